@@ -1,0 +1,38 @@
+# korvik_add_library(NAME SOURCES ... [LIBS ...])
+# A static library of one layer or feature; it exposes src/ as its include root.
+function(korvik_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC korvik_options ${ARG_LIBS})
+endfunction()
+
+# korvik_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# Every test runs headless, in the Belgrade time zone, and isolates its home, XDG and
+# settings folders itself (see tests/support/test_main.h), so it never sees the real
+# user's files, keyring or network.
+function(korvik_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_link_libraries(${name} PRIVATE korvik_testsupport Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Belgrade;LC_ALL=C.UTF-8;KORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVIK_VALIDATORS_DIR=${PROJECT_SOURCE_DIR}/../shared/validators;KORVIK_DATA_DIR=${KORVIK_DATA_DIR}")
+endfunction()
+
+# korvik_add_benchmark(NAME SOURCES ... [LIBS ...])
+function(korvik_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+    target_link_libraries(${name} PRIVATE korvik_options benchmark::benchmark ${ARG_LIBS})
+    if(NOT TARGET korvik_benchmarks)
+        add_custom_target(korvik_benchmarks)
+    endif()
+    add_dependencies(korvik_benchmarks ${name})
+endfunction()

@@ -1,0 +1,45 @@
+#include "app/entry/app_entry.h"
+#include "runner/module_loader.h"
+#include "runner/runner_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+void reportStartFailure(const QString &text)
+{
+    std::fprintf(stderr, "korvik_app: %s\n", text.toUtf8().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Trevalo - Korvik"), text);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication::setOrganizationName(QStringLiteral("Trevalo"));
+    QApplication::setApplicationName(QStringLiteral("Korvik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Trevalo - Korvik"));
+    QApplication application(argc, argv);
+
+    korvik::runner::RunnerWindow window;
+    window.placeOnScreen();
+
+    korvik::AppHostContext context;
+    context.window = &window;
+    context.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    context.arguments = QCoreApplication::arguments().mid(1);
+
+    const QString failure = korvik::runner::ModuleLoader::start(context);
+    if (!failure.isEmpty()) {
+        reportStartFailure(failure);
+        return 1;
+    }
+    window.show();
+    return QApplication::exec();
+}
