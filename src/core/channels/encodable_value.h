@@ -35,7 +35,7 @@ public:
     using EncodableVariant::operator=;
 
     EncodableValue() = default;
-    // Without these a string literal would silently become a bool.
+    // A literal is read as UTF-8 text; explicit, so that it is never taken for a bool.
     explicit EncodableValue(const char *text) : EncodableVariant(QString::fromUtf8(text)) {}
     explicit EncodableValue(QLatin1String text) : EncodableVariant(QString(text)) {}
 

@@ -110,6 +110,8 @@ void StandardMessageCodecTest::writesInt64ThatFitsAsInt32()
     const EncodableValue decoded = StandardMessageCodec::decode(encoded);
     QCOMPARE(decoded, EncodableValue(std::int32_t{-5}));
     QCOMPARE(decoded.toInteger(), std::optional<std::int64_t>(-5));
+    // Minor units are qint64, a type distinct from std::int64_t here; they must not narrow.
+    QVERIFY(std::holds_alternative<std::int64_t>(EncodableValue(qint64{1} << 40)));
 }
 
 void StandardMessageCodecTest::sizePrefixes_data()
