@@ -45,7 +45,7 @@ inline QCoro::Task<> runToEnd(QCoro::Task<> &task, std::exception_ptr &error, bo
 
 // Runs the event loop until the task completes; returns its value or rethrows its exception.
 template<typename T>
-T waitFor(QCoro::Task<T> task)
+T waitForTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::exception_ptr error;

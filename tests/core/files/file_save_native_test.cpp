@@ -57,7 +57,7 @@ void FileSaveNativeTest::asksWithSuggestedNameAndWrites()
         co_return chosen;
     });
     const FileSave fileSave(&saveAs);
-    const auto path = korvik::testsupport::waitFor(fileSave.save("%PDF-1.7", QStringLiteral("Faktura 1.2025.pdf"), QString()));
+    const auto path = korvik::testsupport::waitForTask(fileSave.save("%PDF-1.7", QStringLiteral("Faktura 1.2025.pdf"), QString()));
     QCOMPARE(path, std::optional<QString>(chosen));
     QVERIFY(asked.has_value());
     QCOMPARE(asked->suggestedName, QStringLiteral("Faktura 1.2025.pdf"));
@@ -72,7 +72,7 @@ void FileSaveNativeTest::cancelWritesNothing()
     const ScopedSaveDialogOverride answer([](SaveDialogRequest) -> QCoro::Task<std::optional<QString>> {
         co_return std::nullopt;
     });
-    const auto path = korvik::testsupport::waitFor(saveAs("x", QStringLiteral("izvod"), QStringLiteral("xml"), QString()));
+    const auto path = korvik::testsupport::waitForTask(saveAs("x", QStringLiteral("izvod"), QStringLiteral("xml"), QString()));
     QCOMPARE(path, std::optional<QString>());
     QVERIFY(QDir(dir.path()).isEmpty());
 }
@@ -89,7 +89,7 @@ void FileSaveNativeTest::dialogShowsNameAndOneFilter()
         dialog->reject();
     });
     const SaveDialogRequest request{QStringLiteral("kpo.pdf"), QStringLiteral("PDF"), QStringLiteral("pdf")};
-    QCOMPARE(korvik::testsupport::waitFor(showNativeSaveDialog(request)), std::optional<QString>());
+    QCOMPARE(korvik::testsupport::waitForTask(showNativeSaveDialog(request)), std::optional<QString>());
     QCOMPARE(seenName, QStringLiteral("kpo.pdf"));
     QCOMPARE(seenFilters, QStringList{QStringLiteral("PDF (*.pdf)")});
 
@@ -97,7 +97,7 @@ void FileSaveNativeTest::dialogShowsNameAndOneFilter()
         dialog->selectFile(target);
         static_cast<QDialog *>(dialog)->accept();
     });
-    QCOMPARE(korvik::testsupport::waitFor(showNativeSaveDialog(request)), std::optional<QString>(target));
+    QCOMPARE(korvik::testsupport::waitForTask(showNativeSaveDialog(request)), std::optional<QString>(target));
 }
 
 void FileSaveNativeTest::closingTheWindowUnderTheDialogIsACancel()
@@ -111,7 +111,7 @@ void FileSaveNativeTest::closingTheWindowUnderTheDialogIsACancel()
         delete window;
     });
     const SaveDialogRequest request{QStringLiteral("a.zip"), QStringLiteral("ZIP"), QStringLiteral("zip")};
-    QCOMPARE(korvik::testsupport::waitFor(showNativeSaveDialog(request)), std::optional<QString>());
+    QCOMPARE(korvik::testsupport::waitForTask(showNativeSaveDialog(request)), std::optional<QString>());
 }
 
 KORVIK_TEST_MAIN(FileSaveNativeTest)

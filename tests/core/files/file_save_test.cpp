@@ -72,7 +72,7 @@ void FileSaveTest::splitsAtTheLastDot()
     QFETCH(QString, extension);
     std::optional<SaveCall> call;
     const FileSave fileSave(recording(call, QStringLiteral("/chosen/path.pdf")));
-    const auto path = korvik::testsupport::waitFor(fileSave.save("%PDF", fileName, QStringLiteral("application/pdf")));
+    const auto path = korvik::testsupport::waitForTask(fileSave.save("%PDF", fileName, QStringLiteral("application/pdf")));
     QCOMPARE(path, std::optional<QString>(QStringLiteral("/chosen/path.pdf")));
     QVERIFY(call.has_value());
     QCOMPARE(call->bytes, QByteArray("%PDF"));
@@ -95,7 +95,7 @@ void FileSaveTest::refusesNamesWithoutExtension()
     std::optional<SaveCall> call;
     const FileSave fileSave(recording(call, QStringLiteral("/never")));
     try {
-        korvik::testsupport::waitFor(fileSave.save("x", fileName, QStringLiteral("application/pdf")));
+        korvik::testsupport::waitForTask(fileSave.save("x", fileName, QStringLiteral("application/pdf")));
         QFAIL("save accepted a name without an extension");
     } catch (const korvik::ArgumentError &error) {
         QCOMPARE(error.message(), QStringLiteral("File extension required"));
@@ -107,7 +107,7 @@ void FileSaveTest::passesCancelThrough()
 {
     std::optional<SaveCall> call;
     const FileSave fileSave(recording(call, std::nullopt));
-    QCOMPARE(korvik::testsupport::waitFor(fileSave.save("x", QStringLiteral("a.pdf"), QString())), std::optional<QString>());
+    QCOMPARE(korvik::testsupport::waitForTask(fileSave.save("x", QStringLiteral("a.pdf"), QString())), std::optional<QString>());
     QVERIFY(call.has_value());
 }
 
