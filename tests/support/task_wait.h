@@ -17,7 +17,7 @@ namespace korvik::testsupport {
 namespace detail {
 
 // Parameters by reference are safe here: the caller blocks until the coroutine is done.
-template<typename T>
+template <typename T>
 QCoro::Task<> runToEnd(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error, bool &done,
                        QEventLoop &loop)
 {
@@ -44,8 +44,7 @@ inline QCoro::Task<> runToEnd(QCoro::Task<> &task, std::exception_ptr &error, bo
 } // namespace detail
 
 // Runs the event loop until the task completes; returns its value or rethrows its exception.
-template<typename T>
-T waitForTask(QCoro::Task<T> task)
+template <typename T> T waitForTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::exception_ptr error;

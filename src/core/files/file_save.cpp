@@ -4,10 +4,7 @@
 
 namespace korvik::files {
 
-FileSave::FileSave(SaveAsFunction saveFile)
-    : m_saveFile(std::move(saveFile))
-{
-}
+FileSave::FileSave(SaveAsFunction saveFile) : m_saveFile(std::move(saveFile)) {}
 
 QCoro::Task<std::optional<QString>> FileSave::save(QByteArray bytes, QString fileName, QString mimeType) const
 {

@@ -12,9 +12,8 @@ namespace korvik::files {
 
 // The signature of saveAs: bytes, base name, extension (without the dot), MIME type; the
 // future holds the saved path, or nothing when the user cancelled.
-using SaveAsFunction =
-    std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes, QString baseName, QString extension,
-                                                      QString mimeType)>;
+using SaveAsFunction = std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes, QString baseName,
+                                                                         QString extension, QString mimeType)>;
 
 // Saves generated files (PDFs, SEF documents, backups, the support package) where the user
 // chooses. The application's instances hold the native saveAs; tests hand in their own.

@@ -15,8 +15,8 @@ namespace korvik::files {
 struct SaveDialogRequest
 {
     QString suggestedName; // base name + "." + extension
-    QString filterLabel; // the extension in upper case ("PDF")
-    QString extension; // without the dot ("pdf")
+    QString filterLabel;   // the extension in upper case ("PDF")
+    QString extension;     // without the dot ("pdf")
 };
 
 // Shows a save dialog; the chosen path, or nothing when the user cancelled.

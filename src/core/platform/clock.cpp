@@ -11,9 +11,6 @@ DateTime SystemClock::now() const
         std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
 }
 
-FakeClock::FakeClock(DateTime start)
-    : m_now(start)
-{
-}
+FakeClock::FakeClock(DateTime start) : m_now(start) {}
 
 } // namespace korvik::platform

@@ -18,8 +18,7 @@ struct JobDeleter
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
 
-template<typename JobType>
-std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QString &key)
+template <typename JobType> std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QString &key)
 {
     std::unique_ptr<JobType, JobDeleter> job(new JobType(service));
     // The job must outlive its finished signal: the awaiter is resumed through a queued
@@ -39,10 +38,7 @@ std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QStri
 
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service)
-    : m_service(std::move(service))
-{
-}
+KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
 {

@@ -35,10 +35,7 @@ QString StandardKnownFolders::temporary() const
     return ensureFolder(QDir::tempPath());
 }
 
-RootedKnownFolders::RootedKnownFolders(QString root)
-    : m_root(std::move(root))
-{
-}
+RootedKnownFolders::RootedKnownFolders(QString root) : m_root(std::move(root)) {}
 
 QString RootedKnownFolders::documents() const
 {

@@ -11,8 +11,7 @@ namespace korvik::platform {
 
 SettingsPreferencesStore::SettingsPreferencesStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QCoreApplication::organizationName(),
-                                             QCoreApplication::applicationName()))
+                                             QCoreApplication::organizationName(), QCoreApplication::applicationName()))
 {
 }
 

@@ -22,8 +22,8 @@ QDateTime toQDateTime(qint64 micros, bool utc)
     return QDateTime::fromMSecsSinceEpoch(floorDiv(micros, 1000), utc ? Qt::UTC : Qt::LocalTime);
 }
 
-DateTime fromFields(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                    int microsecond, bool utc)
+DateTime fromFields(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond,
+                    bool utc)
 {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, millisecond);
@@ -56,8 +56,7 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
     return fromFields(year, month, day, hour, minute, second, millisecond, microsecond, false);
 }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                       int microsecond)
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond)
 {
     return fromFields(year, month, day, hour, minute, second, millisecond, microsecond, true);
 }
@@ -104,10 +103,9 @@ QString DateTime::toIsoString() const
     const QTime t = qt.time();
     const int year = d.year();
     // Years outside 0..9999 take a sign and six digits, the ISO-8601 expanded form.
-    QString text = (year >= 0 && year <= 9999)
-                       ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
-                       : (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                             + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+    QString text = (year >= 0 && year <= 9999) ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
+                                               : (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                                                     QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
     text += QStringLiteral("-%1-%2T%3:%4:%5.%6")
                 .arg(d.month(), 2, 10, QLatin1Char('0'))
                 .arg(d.day(), 2, 10, QLatin1Char('0'))
@@ -148,7 +146,8 @@ DateTime DateTime::fromJson(const json::Json &value)
     if (value.is_string())
         return parseIso(*json::toQString(value));
     // Any other kind is read as its text, which is never an ISO-8601 date.
-    throw FormatError(QStringLiteral("Neispravan datum: ") + QString::fromUtf8(json::toCompact(value)) + QStringLiteral("."));
+    throw FormatError(QStringLiteral("Neispravan datum: ") + QString::fromUtf8(json::toCompact(value)) +
+                      QStringLiteral("."));
 }
 
 std::size_t qHash(const DateTime &value, std::size_t seed) noexcept

@@ -30,8 +30,8 @@ public:
     // forward by the length of the gap, as QDateTime does.
     static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                           int millisecond = 0, int microsecond = 0);
-    static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                        int millisecond = 0, int microsecond = 0);
+    static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0,
+                        int microsecond = 0);
     // Local midnight at the start of the date.
     static DateTime startOfDay(QDate date);
 
@@ -46,7 +46,7 @@ public:
 
     // Calendar fields in the value's own frame: the process time zone, or UTC.
     QDate date() const;
-    QTime time() const; // to the millisecond
+    QTime time() const;               // to the millisecond
     int microsecond() const noexcept; // 0..999 within the millisecond
 
     DateTime addMicroseconds(qint64 microseconds) const noexcept;

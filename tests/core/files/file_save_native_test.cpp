@@ -57,7 +57,8 @@ void FileSaveNativeTest::asksWithSuggestedNameAndWrites()
         co_return chosen;
     });
     const FileSave fileSave(&saveAs);
-    const auto path = korvik::testsupport::waitForTask(fileSave.save("%PDF-1.7", QStringLiteral("Faktura 1.2025.pdf"), QString()));
+    const auto path =
+        korvik::testsupport::waitForTask(fileSave.save("%PDF-1.7", QStringLiteral("Faktura 1.2025.pdf"), QString()));
     QCOMPARE(path, std::optional<QString>(chosen));
     QVERIFY(asked.has_value());
     QCOMPARE(asked->suggestedName, QStringLiteral("Faktura 1.2025.pdf"));
@@ -69,10 +70,10 @@ void FileSaveNativeTest::asksWithSuggestedNameAndWrites()
 void FileSaveNativeTest::cancelWritesNothing()
 {
     QTemporaryDir dir;
-    const ScopedSaveDialogOverride answer([](SaveDialogRequest) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
-    });
-    const auto path = korvik::testsupport::waitForTask(saveAs("x", QStringLiteral("izvod"), QStringLiteral("xml"), QString()));
+    const ScopedSaveDialogOverride answer(
+        [](SaveDialogRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    const auto path =
+        korvik::testsupport::waitForTask(saveAs("x", QStringLiteral("izvod"), QStringLiteral("xml"), QString()));
     QCOMPARE(path, std::optional<QString>());
     QVERIFY(QDir(dir.path()).isEmpty());
 }

@@ -60,9 +60,15 @@ void FileSaveTest::splitsAtTheLastDot_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("baseName");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("one dot") << "faktura-12.pdf" << "faktura-12" << "pdf";
-    QTest::newRow("two dots keep the first") << "KPO 2025.01.xml" << "KPO 2025.01" << "xml";
-    QTest::newRow("hidden-style base") << "..zip" << "." << "zip";
+    QTest::newRow("one dot") << "faktura-12.pdf"
+                             << "faktura-12"
+                             << "pdf";
+    QTest::newRow("two dots keep the first") << "KPO 2025.01.xml"
+                                             << "KPO 2025.01"
+                                             << "xml";
+    QTest::newRow("hidden-style base") << "..zip"
+                                       << "."
+                                       << "zip";
 }
 
 void FileSaveTest::splitsAtTheLastDot()
@@ -72,7 +78,8 @@ void FileSaveTest::splitsAtTheLastDot()
     QFETCH(QString, extension);
     std::optional<SaveCall> call;
     const FileSave fileSave(recording(call, QStringLiteral("/chosen/path.pdf")));
-    const auto path = korvik::testsupport::waitForTask(fileSave.save("%PDF", fileName, QStringLiteral("application/pdf")));
+    const auto path =
+        korvik::testsupport::waitForTask(fileSave.save("%PDF", fileName, QStringLiteral("application/pdf")));
     QCOMPARE(path, std::optional<QString>(QStringLiteral("/chosen/path.pdf")));
     QVERIFY(call.has_value());
     QCOMPARE(call->bytes, QByteArray("%PDF"));
@@ -107,7 +114,8 @@ void FileSaveTest::passesCancelThrough()
 {
     std::optional<SaveCall> call;
     const FileSave fileSave(recording(call, std::nullopt));
-    QCOMPARE(korvik::testsupport::waitForTask(fileSave.save("x", QStringLiteral("a.pdf"), QString())), std::optional<QString>());
+    QCOMPARE(korvik::testsupport::waitForTask(fileSave.save("x", QStringLiteral("a.pdf"), QString())),
+             std::optional<QString>());
     QVERIFY(call.has_value());
 }
 

@@ -50,7 +50,8 @@ void CredentialStoreTest::keychainWithoutKeyringFailsAndKeepsNoCopy()
     } catch (const CredentialStoreError &error) {
         QCOMPARE(error.message(), QStringLiteral("Bezbedno skladište nije dostupno."));
     }
-    QVERIFY_THROWS_EXCEPTION(CredentialStoreError, waitForTask(store.read(QStringLiteral("sef_agency_1_demo_api_key"))));
+    QVERIFY_THROWS_EXCEPTION(CredentialStoreError,
+                             waitForTask(store.read(QStringLiteral("sef_agency_1_demo_api_key"))));
 
     // No plain-text fallback: the secret is in no file of the test home.
     QDirIterator files(korvik::testsupport::isolatedHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

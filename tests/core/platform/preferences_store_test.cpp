@@ -48,9 +48,12 @@ void PreferencesStoreTest::keepsTypedValues()
     QFETCH(QString, kind);
     const auto store = makeStore(kind);
     // Texts that INI files treat specially must come back unchanged.
-    const QStringList texts{QStringLiteral(R"({"step":"company","done":[1,2]})"), QStringLiteral("a, b; c = d"),
-                            QStringLiteral("@Variant(x)"), QStringLiteral("\"quoted\"\nnext line"),
-                            QStringLiteral("Šđčćž"), QString()};
+    const QStringList texts{QStringLiteral(R"({"step":"company","done":[1,2]})"),
+                            QStringLiteral("a, b; c = d"),
+                            QStringLiteral("@Variant(x)"),
+                            QStringLiteral("\"quoted\"\nnext line"),
+                            QStringLiteral("Šđčćž"),
+                            QString()};
     for (int i = 0; i < texts.size(); ++i)
         store->setString(QStringLiteral("lumeno.text.%1").arg(i), texts[i]);
     store->setBool(QStringLiteral("sef_agency_7_enabled"), true);

@@ -39,10 +39,11 @@ void DateTimeTest::writesIsoText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("local with milliseconds") << DateTime::local(2025, 3, 5, 14, 7, 9, 123) << "2025-03-05T14:07:09.123";
     QTest::newRow("whole seconds keep .000") << DateTime::local(2025, 3, 1, 9, 30) << "2025-03-01T09:30:00.000";
-    QTest::newRow("microseconds only when set") << DateTime::local(2025, 3, 1, 9, 30, 0, 5, 7)
-                                                << "2025-03-01T09:30:00.005007";
+    QTest::newRow("microseconds only when set")
+        << DateTime::local(2025, 3, 1, 9, 30, 0, 5, 7) << "2025-03-01T09:30:00.005007";
     QTest::newRow("utc has Z") << DateTime::utc(2025, 7, 1, 22, 0) << "2025-07-01T22:00:00.000Z";
-    QTest::newRow("before the epoch") << DateTime::fromMicrosecondsSinceEpoch(-1, true) << "1969-12-31T23:59:59.999999Z";
+    QTest::newRow("before the epoch") << DateTime::fromMicrosecondsSinceEpoch(-1, true)
+                                      << "1969-12-31T23:59:59.999999Z";
 }
 
 void DateTimeTest::writesIsoText()
