@@ -3,8 +3,10 @@
 #include "core/files/atomic_file_writer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPromise>
+#include <QStandardPaths>
 
 #include <QCoro/QCoroFuture>
 
@@ -41,6 +43,10 @@ QCoro::Task<std::optional<QString>> showNativeSaveDialog(SaveDialogRequest reque
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta fajla:"));
     dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Folder:"));
     dialog->setNameFilter(request.filterLabel + QStringLiteral(" (*.") + request.extension + QLatin1Char(')'));
+    // The widget dialog would otherwise start in the working folder of the process.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QDir().mkpath(documents))
+        dialog->setDirectory(documents);
     dialog->selectFile(request.suggestedName);
 
     // Completed when the dialog finishes or, should its parent take it down first, when it

@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QHashFunctions>
 
-#include <limits>
-
 namespace korvik {
 
 namespace {
@@ -17,7 +15,17 @@ constexpr qint64 floorDiv(qint64 a, qint64 b) noexcept
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-QDateTime toQDateTime(qint64 micros, bool utc)
+// Microseconds cover about 292,000 years either side of 1970; beyond that the value
+// cannot be held and is refused instead of wrapping.
+qint64 toMicros(qint64 value, qint64 factor)
+{
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(value, factor, &micros))
+        throw RangeError(QStringLiteral("Datum je izvan dozvoljenog opsega."));
+    return micros;
+}
+
+QDateTime qtDateTime(qint64 micros, bool utc)
 {
     return QDateTime::fromMSecsSinceEpoch(floorDiv(micros, 1000), utc ? Qt::UTC : Qt::LocalTime);
 }
@@ -42,12 +50,12 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 microseconds, bool utc)
 
 DateTime DateTime::fromMillisecondsSinceEpoch(qint64 milliseconds, bool utc)
 {
-    return DateTime(milliseconds * 1000, utc);
+    return DateTime(toMicros(milliseconds, 1000), utc);
 }
 
 DateTime DateTime::fromSecondsSinceEpoch(qint64 seconds)
 {
-    return DateTime(seconds * 1000000, false);
+    return DateTime(toMicros(seconds, 1000000), false);
 }
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
@@ -59,6 +67,17 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
 DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond)
 {
     return fromFields(year, month, day, hour, minute, second, millisecond, microsecond, true);
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime &value)
+{
+    const bool utc = value.timeSpec() == Qt::UTC;
+    return fromMicrosecondsSinceEpoch(toMicros(value.toMSecsSinceEpoch(), 1000), utc);
+}
+
+QDateTime DateTime::toQDateTime() const
+{
+    return qtDateTime(m_micros, m_utc);
 }
 
 DateTime DateTime::startOfDay(QDate date)
@@ -78,12 +97,12 @@ qint64 DateTime::secondsSinceEpoch() const noexcept
 
 QDate DateTime::date() const
 {
-    return toQDateTime(m_micros, m_utc).date();
+    return qtDateTime(m_micros, m_utc).date();
 }
 
 QTime DateTime::time() const
 {
-    return toQDateTime(m_micros, m_utc).time();
+    return qtDateTime(m_micros, m_utc).time();
 }
 
 int DateTime::microsecond() const noexcept
@@ -98,7 +117,7 @@ DateTime DateTime::addMicroseconds(qint64 microseconds) const noexcept
 
 QString DateTime::toIsoString() const
 {
-    const QDateTime qt = toQDateTime(m_micros, m_utc);
+    const QDateTime qt = qtDateTime(m_micros, m_utc);
     const QDate d = qt.date();
     const QTime t = qt.time();
     const int year = d.year();
@@ -138,8 +157,7 @@ DateTime DateTime::fromJson(const json::Json &value)
 {
     if (value.is_number_integer()) {
         const auto ms = json::toInt64(value);
-        // Milliseconds are turned into microseconds, so the range is a thousandth of int64.
-        if (!ms || *ms > std::numeric_limits<qint64>::max() / 1000 || *ms < std::numeric_limits<qint64>::min() / 1000)
+        if (!ms)
             throw RangeError(QStringLiteral("Datum je izvan dozvoljenog opsega."));
         return fromMillisecondsSinceEpoch(*ms);
     }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -84,14 +85,17 @@ void FileSaveNativeTest::dialogShowsNameAndOneFilter()
     const QString target = dir.filePath(QStringLiteral("kpo.pdf"));
     QString seenName;
     QStringList seenFilters;
+    QString seenFolder;
     whenDialogOpens([&](QFileDialog *dialog) {
         seenFilters = dialog->nameFilters();
         seenName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        seenFolder = dialog->directory().absolutePath();
         dialog->reject();
     });
     const SaveDialogRequest request{QStringLiteral("kpo.pdf"), QStringLiteral("PDF"), QStringLiteral("pdf")};
     QCOMPARE(korvik::testsupport::waitForTask(showNativeSaveDialog(request)), std::optional<QString>());
     QCOMPARE(seenName, QStringLiteral("kpo.pdf"));
+    QCOMPARE(seenFolder, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
     QCOMPARE(seenFilters, QStringList{QStringLiteral("PDF (*.pdf)")});
 
     whenDialogOpens([&](QFileDialog *dialog) {

@@ -2,6 +2,8 @@
 #include "core/time/date_time.h"
 #include "test_main.h"
 
+#include <limits>
+
 using korvik::DateTime;
 using Form = korvik::DateTime::JsonForm;
 
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void refusesUnreadableDates();
     void equalityNeedsSameInstantAndFlag();
     void calendarDateFollowsTheLocalZone();
+    void refusesInstantsBeyondTheRange();
+    void convertsToAndFromQDateTime();
 };
 
 void DateTimeTest::databaseSecondsAreLocalAndDropTheFraction()
@@ -133,6 +137,23 @@ void DateTimeTest::calendarDateFollowsTheLocalZone()
     QCOMPARE(utc.toLocal().time(), QTime(0, 30));
     QCOMPARE(DateTime::startOfDay(QDate(2025, 7, 1)).toIsoString(), QStringLiteral("2025-07-01T00:00:00.000"));
     QCOMPARE(DateTime::local(2025, 7, 1).toUtc().toString(), QStringLiteral("2025-06-30 22:00:00.000Z"));
+}
+
+void DateTimeTest::refusesInstantsBeyondTheRange()
+{
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError, DateTime::fromSecondsSinceEpoch(std::numeric_limits<qint64>::max()));
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError,
+                             DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("-9223372036854776"))));
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError,
+                             DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("18446744073709551615"))));
+}
+
+void DateTimeTest::convertsToAndFromQDateTime()
+{
+    const QDateTime local(QDate(2025, 3, 5), QTime(14, 7, 9, 123), Qt::LocalTime);
+    QCOMPARE(DateTime::fromQDateTime(local), DateTime::local(2025, 3, 5, 14, 7, 9, 123));
+    QCOMPARE(DateTime::fromQDateTime(local.toUTC()), DateTime::local(2025, 3, 5, 14, 7, 9, 123).toUtc());
+    QCOMPARE(DateTime::local(2025, 3, 5, 14, 7, 9, 123, 999).toQDateTime(), local);
 }
 
 KORVIK_TEST_GUILESS_MAIN(DateTimeTest)
