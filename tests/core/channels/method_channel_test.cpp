@@ -2,9 +2,9 @@
 #include "core/channels/local_messenger_pair.h"
 #include "core/channels/method_channel.h"
 #include "core/errors/errors.h"
+#include "task_wait.h"
 #include "test_main.h"
 
-#include <QCoroTask>
 #include <QTimer>
 
 using korvik::channels::BinaryMessenger;
@@ -16,6 +16,7 @@ using korvik::channels::MethodChannel;
 using korvik::channels::MethodResponse;
 using korvik::channels::MethodResult;
 using korvik::channels::StandardMethodCodec;
+using korvik::testsupport::waitForTask;
 
 namespace {
 
@@ -46,17 +47,6 @@ void answer(const MethodCall &call, MethodResult result)
     } else {
         result.notImplemented();
     }
-}
-
-// QCoro::waitFor never returns for a task that throws, so the failure is caught inside.
-QCoro::Task<QString> failureOf(QCoro::Task<MethodResponse> call)
-{
-    try {
-        co_await call;
-    } catch (const korvik::FormatError &failure) {
-        co_return failure.message();
-    }
-    co_return QString();
 }
 
 } // namespace
@@ -122,7 +112,7 @@ void MethodChannelTest::answersThroughThePair()
 
     auto call = application.invokeMethod(method, arguments);
     QVERIFY(!handled);
-    QCOMPARE(QCoro::waitFor(call), expected);
+    QCOMPARE(waitForTask(std::move(call)), expected);
     QVERIFY(handled);
 }
 
@@ -133,10 +123,10 @@ void MethodChannelTest::unhandledChannelIsNotImplemented()
     {
         MethodChannel runner(pair.runnerSide(), QStringLiteral("korvik_app/notifications"));
         runner.setMethodCallHandler(answer);
-        QCOMPARE(QCoro::waitFor(application.invokeMethod(QStringLiteral("echo"), true)), MethodResponse::success(true));
+        QCOMPARE(waitForTask(application.invokeMethod(QStringLiteral("echo"), true)), MethodResponse::success(true));
     }
     // The channel took its handler with it.
-    QCOMPARE(QCoro::waitFor(application.invokeMethod(QStringLiteral("echo"), true)), MethodResponse::notImplemented());
+    QCOMPARE(waitForTask(application.invokeMethod(QStringLiteral("echo"), true)), MethodResponse::notImplemented());
 }
 
 void MethodChannelTest::sendsEventsWithoutReply()
@@ -162,8 +152,12 @@ void MethodChannelTest::malformedReplyThrows()
     pair.runnerSide().setMessageHandler(agentChannel,
                                         [](const QByteArray &, BinaryMessenger::Reply reply) { reply("\x02"); });
     MethodChannel application(pair.applicationSide(), agentChannel);
-    QCOMPARE(QCoro::waitFor(failureOf(application.invokeMethod(QStringLiteral("status")))),
-             QStringLiteral("Odgovor na kanalu ima nepoznatu oznaku 2."));
+    try {
+        waitForTask(application.invokeMethod(QStringLiteral("status")));
+        QFAIL("accepted a malformed reply");
+    } catch (const korvik::FormatError &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Odgovor na kanalu ima nepoznatu oznaku 2."));
+    }
 }
 
 void MethodChannelTest::malformedCallIsAnsweredWithError()
