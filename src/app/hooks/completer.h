@@ -94,7 +94,13 @@ public:
     QCoro::Task<T> future() const { return wait(m_state); }
 
 private:
-    static QCoro::Task<T> wait(std::shared_ptr<State> state) { co_return co_await Awaiter{std::move(state)}; }
+    static QCoro::Task<T> wait(std::shared_ptr<State> state)
+    {
+        // A named awaiter: GCC 12 destroys a temporary with a non-trivial destructor inside
+        // a co_await expression twice.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
 
     void finish()
     {

@@ -9,7 +9,7 @@ namespace {
 QCoro::Task<> runReported(QCoro::Task<> task)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         reportError(ErrorOrigin::Async, std::current_exception());
     }

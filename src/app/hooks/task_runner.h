@@ -17,7 +17,7 @@ namespace detail {
 template<typename T>
 QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
-    co_await std::move(task);
+    co_await task;
 }
 } // namespace detail
 

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void coroutineExceptionReachesTheHandler();
     void pageBuildFailureShowsTheFallback();
     void throwingHandlerIsContained();
+    void forwardsToThePublishedHandler();
     void lifecycleNames_data();
     void lifecycleNames();
     void lifecycleAndMemoryNotices();
@@ -172,6 +173,28 @@ void ErrorHooksTest::throwingHandlerIsContained()
     QMetaObject::invokeMethod(&thrower, &Thrower::fail, Qt::QueuedConnection);
     QTimer::singleShot(0, &thrower, [&] { later = true; });
     QTRY_VERIFY(later);
+}
+
+namespace {
+int g_forwarded = 0;
+void recordForwarded(int, const std::exception_ptr *error)
+{
+    g_forwarded += *error ? 1 : 0;
+}
+} // namespace
+
+void ErrorHooksTest::forwardsToThePublishedHandler()
+{
+    // What another copy of the hooks (the runner's) announces on the application object.
+    setErrorHandler({});
+    qApp->setProperty("korvikErrorDispatch", QVariant::fromValue(reinterpret_cast<quintptr>(&recordForwarded)));
+    reportError(ErrorOrigin::Toolkit, std::make_exception_ptr(std::runtime_error("x")));
+    QCOMPARE(g_forwarded, 1);
+    // A handler of its own wins, and replaces the announcement.
+    setErrorHandler([this](const ErrorReport &report) { m_reports << report; });
+    reportError(ErrorOrigin::Toolkit, std::make_exception_ptr(std::runtime_error("y")));
+    QCOMPARE(g_forwarded, 1);
+    QCOMPARE(m_reports.size(), 1);
 }
 
 void ErrorHooksTest::lifecycleNames_data()

@@ -182,7 +182,7 @@ template<typename T>
 QCoro::Task<Failure> failureOf(QCoro::Task<T> task)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         co_return Failure{std::current_exception()};
     }
