@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_entry.h"
 
-#include "core/diagnostics/ordered_json.h"
+#include "core/json/json.h"
 
 #include <QJsonArray>
 
@@ -8,19 +8,19 @@ namespace korvik::diagnostics {
 
 namespace {
 
-void putOptional(OrderedJson &json, const char *key, const std::optional<QString> &value)
+void putOptional(json::Json &object, const char *key, const std::optional<QString> &value)
 {
     if (value)
-        json[key] = toStd(*value);
+        object[key] = json::toUtf8(*value);
 }
 
 } // namespace
 
 QByteArray DiagnosticEntry::toJson() const
 {
-    OrderedJson json = OrderedJson::object();
-    json["time"] = toStd(time);
-    json["event"] = toStd(event);
+    json::Json json = json::Json::object();
+    json["time"] = json::toUtf8(time);
+    json["event"] = json::toUtf8(event);
     putOptional(json, "section", section);
     putOptional(json, "route", route);
     putOptional(json, "from", from);
@@ -28,12 +28,12 @@ QByteArray DiagnosticEntry::toJson() const
     putOptional(json, "reason", reason);
     putOptional(json, "errorType", errorType);
     if (!codeLocations.isEmpty()) {
-        OrderedJson locations = OrderedJson::array();
+        json::Json locations = json::Json::array();
         for (const QString &location : codeLocations)
-            locations.push_back(toStd(location));
+            locations.push_back(json::toUtf8(location));
         json["codeLocations"] = std::move(locations);
     }
-    return dumpJson(json, -1);
+    return json::toCompact(json);
 }
 
 QJsonObject DiagnosticEntry::toJsonObject() const

@@ -40,10 +40,7 @@ void appendSanitizedLines(const QString &path, QList<DiagnosticEntry> &entries)
 
 } // namespace
 
-DiagnosticLog::DiagnosticLog(QString filePath)
-    : m_filePath(std::move(filePath))
-{
-}
+DiagnosticLog::DiagnosticLog(QString filePath) : m_filePath(std::move(filePath)) {}
 
 QString DiagnosticLog::rotatedPath() const
 {

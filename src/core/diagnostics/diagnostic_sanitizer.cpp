@@ -76,9 +76,9 @@ const QStringList &DiagnosticSanitizer::events()
 const QStringList &DiagnosticSanitizer::sections()
 {
     static const QStringList list{
-        QStringLiteral("startup"), QStringLiteral("root"),    QStringLiteral("dashboard"), QStringLiteral("invoices"),
-        QStringLiteral("clients"), QStringLiteral("taxes"),   QStringLiteral("reports"),   QStringLiteral("sef"),
-        QStringLiteral("catalog"), QStringLiteral("more"),    QStringLiteral("account"),
+        QStringLiteral("startup"), QStringLiteral("root"),  QStringLiteral("dashboard"), QStringLiteral("invoices"),
+        QStringLiteral("clients"), QStringLiteral("taxes"), QStringLiteral("reports"),   QStringLiteral("sef"),
+        QStringLiteral("catalog"), QStringLiteral("more"),  QStringLiteral("account"),
     };
     return list;
 }
@@ -86,9 +86,9 @@ const QStringList &DiagnosticSanitizer::sections()
 const QStringList &DiagnosticSanitizer::stateNames()
 {
     static const QStringList list{
-        QStringLiteral("online"),  QStringLiteral("offline"),  QStringLiteral("checking"),
+        QStringLiteral("online"),       QStringLiteral("offline"), QStringLiteral("checking"),
         QStringLiteral("authRequired"), QStringLiteral("resumed"), QStringLiteral("inactive"),
-        QStringLiteral("hidden"),  QStringLiteral("paused"),   QStringLiteral("detached"),
+        QStringLiteral("hidden"),       QStringLiteral("paused"),  QStringLiteral("detached"),
     };
     return list;
 }
@@ -96,20 +96,13 @@ const QStringList &DiagnosticSanitizer::stateNames()
 const QStringList &DiagnosticSanitizer::reasons()
 {
     static const QStringList list{
-        QStringLiteral("preserve_navigation"),
-        QStringLiteral("navigator_observer"),
-        QStringLiteral("AppShell.mount"),
-        QStringLiteral("AppShell._select.user"),
-        QStringLiteral("AppShell.dispose"),
-        QStringLiteral("AppShell.user"),
-        QStringLiteral("AccountAccess._set"),
-        QStringLiteral("matching"),
-        QStringLiteral("not_matching"),
-        QStringLiteral("same_account_refresh"),
-        QStringLiteral("signed_out"),
-        QStringLiteral("account_changed"),
-        QStringLiteral("user_resume"),
-        QStringLiteral("local_sidecar"),
+        QStringLiteral("preserve_navigation"),  QStringLiteral("navigator_observer"),
+        QStringLiteral("AppShell.mount"),       QStringLiteral("AppShell._select.user"),
+        QStringLiteral("AppShell.dispose"),     QStringLiteral("AppShell.user"),
+        QStringLiteral("AccountAccess._set"),   QStringLiteral("matching"),
+        QStringLiteral("not_matching"),         QStringLiteral("same_account_refresh"),
+        QStringLiteral("signed_out"),           QStringLiteral("account_changed"),
+        QStringLiteral("user_resume"),          QStringLiteral("local_sidecar"),
         QStringLiteral("explicit_user_choice"),
     };
     return list;

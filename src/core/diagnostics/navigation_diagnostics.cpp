@@ -3,14 +3,15 @@
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/diagnostics/diagnostic_sanitizer.h"
 #include "core/errors/errors.h"
+#include "core/platform/clock.h"
+#include "core/platform/known_folders.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
@@ -65,18 +66,28 @@ NavigationDiagnostics &NavigationDiagnostics::instance()
     return diagnostics;
 }
 
-NavigationDiagnostics::NavigationDiagnostics(Clock clock)
-    : m_clock(std::move(clock))
-{
-}
+NavigationDiagnostics::NavigationDiagnostics(Clock clock) : m_clock(std::move(clock)) {}
 
 NavigationDiagnostics::~NavigationDiagnostics() = default;
 
+NavigationDiagnostics::Clock NavigationDiagnostics::fromPlatformClock(const platform::Clock &clock)
+{
+    return [&clock] { return DiagnosticTimePoint(std::chrono::microseconds(clock.now().microsecondsSinceEpoch())); };
+}
+
 QCoro::Task<> NavigationDiagnostics::initialize()
 {
-    // On Linux the application-support folder is the per-user data location.
-    initializeIn(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    initializeWith(platform::StandardKnownFolders());
     co_return;
+}
+
+void NavigationDiagnostics::initializeWith(const platform::KnownFolders &folders) noexcept
+{
+    try {
+        initializeIn(folders.applicationSupport());
+    } catch (...) {
+        // No support folder: this run keeps no log.
+    }
 }
 
 void NavigationDiagnostics::initializeIn(const QString &supportFolder) noexcept

@@ -14,6 +14,11 @@
 #include <optional>
 #include <source_location>
 
+namespace korvik::platform {
+class Clock;
+class KnownFolders;
+} // namespace korvik::platform
+
 namespace korvik::diagnostics {
 
 class DiagnosticLog;
@@ -54,6 +59,8 @@ public:
     static NavigationDiagnostics &instance();
 
     explicit NavigationDiagnostics(Clock clock = diagnosticNow);
+    // Reads the time from a platform clock, which must outlive this object.
+    static Clock fromPlatformClock(const platform::Clock &clock);
     ~NavigationDiagnostics();
     NavigationDiagnostics(const NavigationDiagnostics &) = delete;
     NavigationDiagnostics &operator=(const NavigationDiagnostics &) = delete;
@@ -61,6 +68,7 @@ public:
     // Opens "diagnostics/navigation.jsonl" in the application-support folder and writes
     // "app.start". A folder that cannot be made leaves the log closed, silently.
     QCoro::Task<> initialize();
+    void initializeWith(const platform::KnownFolders &folders) noexcept;
     void initializeIn(const QString &supportFolder) noexcept;
 
     void event(QLatin1StringView name, DiagnosticEventFields fields = {}) noexcept;

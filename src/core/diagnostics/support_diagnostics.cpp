@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/diagnostic_sanitizer.h"
 #include "core/errors/errors.h"
+#include "core/files/file_save.h"
 
 #include <QBuffer>
 
@@ -29,17 +30,26 @@ void writeEntry(QuaZip &zip, const QString &name, const QByteArray &content)
 
 SupportDiagnostics::SupportDiagnostics(Collector collector, LogReader logReader, SaveFile saveFile,
                                        LocalClock localClock)
-    : m_collector(std::move(collector))
-    , m_logReader(std::move(logReader))
-    , m_saveFile(std::move(saveFile))
-    , m_localClock(std::move(localClock))
+    : m_collector(std::move(collector)), m_logReader(std::move(logReader)), m_saveFile(std::move(saveFile)),
+      m_localClock(std::move(localClock))
+{
+}
+
+SupportDiagnostics::SupportDiagnostics(Collector collector, LogReader logReader, const files::FileSave &fileSave,
+                                       LocalClock localClock)
+    : SupportDiagnostics(
+          std::move(collector), std::move(logReader),
+          [fileSave](QByteArray bytes, QString fileName, QString mimeType) {
+              return fileSave.save(std::move(bytes), std::move(fileName), std::move(mimeType));
+          },
+          std::move(localClock))
 {
 }
 
 QString SupportDiagnostics::packageFileName(const QDateTime &localTime)
 {
-    return QStringLiteral("Trevalo-Korvik-Dijagnostika-") + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmm"))
-        + QStringLiteral(".zip");
+    return QStringLiteral("Trevalo-Korvik-Dijagnostika-") + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmm")) +
+           QStringLiteral(".zip");
 }
 
 QByteArray SupportDiagnostics::writeArchive(const TechnicalData &technical, const QList<DiagnosticEntry> &entries)
@@ -57,7 +67,7 @@ QByteArray SupportDiagnostics::writeArchive(const TechnicalData &technical, cons
     zip.setUtf8Enabled(true);
     if (!zip.open(QuaZip::mdCreate))
         throw korvik::Error(QStringLiteral("Dijagnostički paket nije moguće napraviti."));
-    writeEntry(zip, QStringLiteral("technical.json"), technical.toJson(2));
+    writeEntry(zip, QStringLiteral("technical.json"), technical.toJson(TechnicalData::Layout::Indented));
     writeEntry(zip, QStringLiteral("application.jsonl"), log);
     zip.close();
     if (zip.getZipError() != 0)

@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace korvik::files {
+class FileSave;
+}
+
 namespace korvik::diagnostics {
 
 // The support package: a ZIP with "technical.json" and "application.jsonl", built only
@@ -26,6 +30,9 @@ public:
     using LocalClock = std::function<QDateTime()>;
 
     SupportDiagnostics(Collector collector, LogReader logReader, SaveFile saveFile,
+                       LocalClock localClock = &QDateTime::currentDateTime);
+    // Saves through the application's FileSave (the native save dialog).
+    SupportDiagnostics(Collector collector, LogReader logReader, const files::FileSave &fileSave,
                        LocalClock localClock = &QDateTime::currentDateTime);
 
     // The ZIP bytes. Throws korvik::Error when the archive cannot be written.

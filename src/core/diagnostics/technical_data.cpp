@@ -1,18 +1,16 @@
 #include "core/diagnostics/technical_data.h"
 
-#include "core/diagnostics/ordered_json.h"
-
-#include <QJsonDocument>
+#include "core/json/json.h"
 
 namespace korvik::diagnostics {
 
-QByteArray TechnicalData::toJson(int indent) const
+QByteArray TechnicalData::toJson(Layout layout) const
 {
-    OrderedJson json = OrderedJson::object();
-    json["app_name"] = toStd(appName);
-    const auto put = [&json](const char *key, const std::optional<QString> &value) {
+    json::Json object = json::Json::object();
+    object["app_name"] = json::toUtf8(appName);
+    const auto put = [&object](const char *key, const std::optional<QString> &value) {
         if (value)
-            json[key] = toStd(*value);
+            object[key] = json::toUtf8(*value);
     };
     put("version", version);
     put("build", build);
@@ -24,8 +22,8 @@ QByteArray TechnicalData::toJson(int indent) const
     put("sef_environment", sefEnvironment);
     put("access_state", accessState);
     if (lastError)
-        json["last_error"] = OrderedJson::parse(lastError->toJson().toStdString());
-    return dumpJson(json, indent);
+        object["last_error"] = json::parse(lastError->toJson());
+    return layout == Layout::Indented ? json::toIndented(object) : json::toCompact(object);
 }
 
 QJsonObject TechnicalData::toJsonObject() const

@@ -26,8 +26,9 @@ struct TechnicalData
     std::optional<QString> accessState;
     std::optional<DiagnosticEntry> lastError;
 
-    // JSON with the keys "app_name", "version", ... in order; indent < 0 gives the compact form.
-    QByteArray toJson(int indent = -1) const;
+    enum class Layout { Compact, Indented };
+    // JSON with the keys "app_name", "version", ... in order; indented by two spaces per level.
+    QByteArray toJson(Layout layout = Layout::Compact) const;
     // The same keys as an object, the raw form the filter and the collector merge.
     QJsonObject toJsonObject() const;
 

@@ -7,8 +7,7 @@
 
 namespace korvik::diagnostics {
 
-TechnicalDataCollector::TechnicalDataCollector(Sources sources)
-    : m_sources(std::move(sources))
+TechnicalDataCollector::TechnicalDataCollector(Sources sources) : m_sources(std::move(sources))
 {
     if (!m_sources.diagnostics)
         m_sources.diagnostics = &NavigationDiagnostics::instance();

@@ -1,6 +1,6 @@
 #include "core/documents/formatted_description.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/json.h"
 
 namespace korvik::documents {
 
@@ -14,7 +14,7 @@ FormattedDescription plainFallback(const QString &plainText)
 }
 
 // Only the JSON value true sets a flag; 1, "true" and the like do not.
-bool flag(const nlohmann::json &object, const char *name)
+bool flag(const json::Json &object, const char *name)
 {
     const auto it = object.find(name);
     return it != object.end() && it->is_boolean() && it->get<bool>();
@@ -22,31 +22,31 @@ bool flag(const nlohmann::json &object, const char *name)
 
 } // namespace
 
-FormattedDescription::FormattedDescription(QList<DescriptionRun> runs)
-    : m_runs(std::move(runs))
-{
-}
+FormattedDescription::FormattedDescription(QList<DescriptionRun> runs) : m_runs(std::move(runs)) {}
 
-FormattedDescription FormattedDescription::read(const std::optional<QString> &json, const QString &plainText)
+FormattedDescription FormattedDescription::read(const std::optional<QString> &formattedJson, const QString &plainText)
 {
-    if (!json)
+    if (!formattedJson)
         return plainFallback(plainText);
-    const QByteArray utf8 = json->toUtf8();
-    const nlohmann::json decoded = nlohmann::json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_array())
+    json::Json decoded;
+    try {
+        decoded = json::parse(*formattedJson);
+    } catch (...) {
+        return plainFallback(plainText);
+    }
+    if (!decoded.is_array())
         return plainFallback(plainText);
 
     QList<DescriptionRun> runs;
     runs.reserve(static_cast<qsizetype>(decoded.size()));
-    for (const nlohmann::json &element : decoded) {
+    for (const json::Json &element : decoded) {
         if (!element.is_object())
             return plainFallback(plainText);
         const auto text = element.find("text");
         if (text == element.end() || !text->is_string())
             return plainFallback(plainText);
-        const auto &utf8Text = text->get_ref<const std::string &>();
-        runs.append(DescriptionRun{QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())),
-                                   flag(element, "bold"), flag(element, "italic"), flag(element, "underline")});
+        runs.append(DescriptionRun{json::fromUtf8(text->get_ref<const std::string &>()), flag(element, "bold"),
+                                   flag(element, "italic"), flag(element, "underline")});
     }
     return FormattedDescription(std::move(runs));
 }
@@ -62,17 +62,16 @@ QString FormattedDescription::text() const
 QString FormattedDescription::encode() const
 {
     // ordered_json keeps the members in insertion order, which the stored form fixes.
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    json::Json array = json::Json::array();
     for (const DescriptionRun &run : m_runs) {
-        nlohmann::ordered_json object;
-        object["text"] = run.text.toStdString();
+        json::Json object = json::Json::object();
+        object["text"] = json::toUtf8(run.text);
         object["bold"] = run.bold;
         object["italic"] = run.italic;
         object["underline"] = run.underline;
         array.push_back(std::move(object));
     }
-    const std::string dumped = array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return QString::fromUtf8(dumped.data(), static_cast<qsizetype>(dumped.size()));
+    return QString::fromUtf8(json::toCompact(array));
 }
 
 } // namespace korvik::documents

@@ -29,7 +29,7 @@ public:
     // Decodes the stored JSON. Anything unusable (absent, not JSON, not an array, an element
     // without a text "text") gives the plain fallback: one unstyled run of plainText, or no
     // run when plainText is empty. Never throws: a damaged row must still show its text.
-    static FormattedDescription read(const std::optional<QString> &json, const QString &plainText);
+    static FormattedDescription read(const std::optional<QString> &formattedJson, const QString &plainText);
 
     const QList<DescriptionRun> &runs() const noexcept { return m_runs; }
     bool isEmpty() const noexcept { return m_runs.isEmpty(); }

@@ -60,8 +60,8 @@ private slots:
         // "root/" + digits + ":PageRoute": 100 characters pass, 101 do not.
         const auto identifier = [](qsizetype length) {
             const QString fixed = QStringLiteral("root/:PageRoute");
-            return QString(QStringLiteral("root/") + QString(length - fixed.size(), QLatin1Char('1'))
-                           + QStringLiteral(":PageRoute"));
+            return QString(QStringLiteral("root/") + QString(length - fixed.size(), QLatin1Char('1')) +
+                           QStringLiteral(":PageRoute"));
         };
         QCOMPARE(identifier(100).size(), 100);
         QVERIFY(DiagnosticSanitizer::route(identifier(100)).has_value());
@@ -81,12 +81,12 @@ private slots:
         QTest::newRow("local summer time") << QJsonValue(QStringLiteral("2025-07-10T12:00"))
                                            << std::optional<QString>(QStringLiteral("2025-07-10T10:00:00.000000Z"));
         QTest::newRow("not a date") << QJsonValue(QStringLiteral("juče u podne")) << std::optional<QString>();
-        QTest::newRow("impossible day") << QJsonValue(QStringLiteral("2025-04-31T10:00:00Z")) << std::optional<QString>();
-        QTest::newRow("40 characters")
-            << QJsonValue(QStringLiteral("2025-03-01T08:15:30.1234567890123456789Z"))
-            << std::optional<QString>(QStringLiteral("2025-03-01T08:15:30.123456Z"));
-        QTest::newRow("41 characters")
-            << QJsonValue(QStringLiteral("2025-03-01T08:15:30.12345678901234567890Z")) << std::optional<QString>();
+        QTest::newRow("impossible day") << QJsonValue(QStringLiteral("2025-04-31T10:00:00Z"))
+                                        << std::optional<QString>();
+        QTest::newRow("40 characters") << QJsonValue(QStringLiteral("2025-03-01T08:15:30.1234567890123456789Z"))
+                                       << std::optional<QString>(QStringLiteral("2025-03-01T08:15:30.123456Z"));
+        QTest::newRow("41 characters") << QJsonValue(QStringLiteral("2025-03-01T08:15:30.12345678901234567890Z"))
+                                       << std::optional<QString>();
         QTest::newRow("number") << QJsonValue(1740816930) << std::optional<QString>();
     }
 
@@ -166,8 +166,8 @@ private slots:
         QTest::newRow("diagnostics") << "src/core/diagnostics/navigation_diagnostics.cpp:1:1" << true;
         QTest::newRow("account") << "src/features/account/application/account_access.cpp:44:12" << true;
         QTest::newRow("editor") << "src/features/invoices/presentation/invoice_editor_page.cpp:999999:1" << true;
-        QTest::newRow("stem in another folder") << "src/features/invoices/application/invoice_editor_page.cpp:1:1"
-                                                << false;
+        QTest::newRow("stem in another folder")
+            << "src/features/invoices/application/invoice_editor_page.cpp:1:1" << false;
         QTest::newRow("other stem") << "src/app/shell/secret_notes.cpp:1:1" << false;
         QTest::newRow("absolute path") << "/home/petar/src/app/app_shell.cpp:1:1" << false;
         QTest::newRow("header") << "src/app/app_shell.h:1:1" << false;
@@ -191,8 +191,10 @@ private slots:
         QCOMPARE(entry->section, QStringLiteral("invoices"));
         QCOMPARE(entry->route, QStringLiteral("root"));
         QVERIFY(!entry->errorType);
-        QCOMPARE(entry->toJson(),
-                 QByteArray(R"({"time":"2025-03-01T08:15:30.100000Z","event":"async.exception","section":"invoices","route":"root"})"));
+        QCOMPARE(
+            entry->toJson(),
+            QByteArray(
+                R"({"time":"2025-03-01T08:15:30.100000Z","event":"async.exception","section":"invoices","route":"root"})"));
     }
 
     void technicalKeepsOnlyAcceptedValues_data()
@@ -202,10 +204,11 @@ private slots:
         QTest::addColumn<std::optional<QString>>("expected");
         const auto same = [](const char *text) { return std::optional<QString>(QString::fromUtf8(text)); };
         QTest::newRow("version") << "version" << QJsonValue(QStringLiteral("1.1.0")) << same("1.1.0");
-        QTest::newRow("pre-release version") << "version" << QJsonValue(QStringLiteral("1.2.3-beta.1"))
-                                             << same("1.2.3-beta.1");
+        QTest::newRow("pre-release version")
+            << "version" << QJsonValue(QStringLiteral("1.2.3-beta.1")) << same("1.2.3-beta.1");
         QTest::newRow("two-part version") << "version" << QJsonValue(QStringLiteral("1.1")) << std::optional<QString>();
-        QTest::newRow("leading letter") << "version" << QJsonValue(QStringLiteral("v1.1.0")) << std::optional<QString>();
+        QTest::newRow("leading letter") << "version" << QJsonValue(QStringLiteral("v1.1.0"))
+                                        << std::optional<QString>();
         QTest::newRow("41-character version")
             << "version" << QJsonValue(QString(QStringLiteral("1.1.0-") + QString(35, QLatin1Char('a'))))
             << std::optional<QString>();
@@ -217,8 +220,8 @@ private slots:
                                         << std::optional<QString>();
         QTest::newRow("empty build") << "build" << QJsonValue(QString()) << std::optional<QString>();
         QTest::newRow("platform") << "platform" << QJsonValue(QStringLiteral("Linux")) << same("Linux");
-        QTest::newRow("platform lower case") << "platform" << QJsonValue(QStringLiteral("linux"))
-                                             << std::optional<QString>();
+        QTest::newRow("platform lower case")
+            << "platform" << QJsonValue(QStringLiteral("linux")) << std::optional<QString>();
         QTest::newRow("windows with build")
             << "windows_version" << QJsonValue(QStringLiteral("Microsoft Windows 10 Pro 10.0 (Build 22631.3007)"))
             << same("Windows 10 (Build 22631)");
@@ -226,24 +229,27 @@ private slots:
                                        << same("Windows 11");
         QTest::newRow("no version") << "windows_version" << QJsonValue(QStringLiteral("Microsoft Windows"))
                                     << std::optional<QString>();
-        QTest::newRow("linux description") << "windows_version"
-                                           << QJsonValue(QStringLiteral("Debian GNU/Linux 12 (bookworm)"))
-                                           << std::optional<QString>();
-        QTest::newRow("201 characters")
-            << "windows_version" << QJsonValue(QString(QStringLiteral("Windows 11 Build 1") + QString(183, QLatin1Char('x'))))
+        QTest::newRow("linux description")
+            << "windows_version" << QJsonValue(QStringLiteral("Debian GNU/Linux 12 (bookworm)"))
             << std::optional<QString>();
+        QTest::newRow("201 characters") << "windows_version"
+                                        << QJsonValue(QString(QStringLiteral("Windows 11 Build 1") +
+                                                              QString(183, QLatin1Char('x'))))
+                                        << std::optional<QString>();
         QTest::newRow("reported at") << "reported_at" << QJsonValue(QStringLiteral("2026-02-03T09:05:00+01:00"))
                                      << same("2026-02-03T08:05:00.000000Z");
         QTest::newRow("module") << "module" << QJsonValue(QStringLiteral("taxes")) << same("taxes");
-        QTest::newRow("unknown module") << "module" << QJsonValue(QStringLiteral("payments")) << std::optional<QString>();
-        QTest::newRow("screen") << "screen" << QJsonValue(QStringLiteral("taxes/4:PageRoute")) << same("taxes/4:PageRoute");
+        QTest::newRow("unknown module") << "module" << QJsonValue(QStringLiteral("payments"))
+                                        << std::optional<QString>();
+        QTest::newRow("screen") << "screen" << QJsonValue(QStringLiteral("taxes/4:PageRoute"))
+                                << same("taxes/4:PageRoute");
         QTest::newRow("sef environment") << "sef_environment" << QJsonValue(QStringLiteral("nije podešeno"))
                                          << same("nije podešeno");
-        QTest::newRow("stored environment code") << "sef_environment" << QJsonValue(QStringLiteral("demo"))
-                                                 << std::optional<QString>();
+        QTest::newRow("stored environment code")
+            << "sef_environment" << QJsonValue(QStringLiteral("demo")) << std::optional<QString>();
         QTest::newRow("access state") << "access_state" << QJsonValue(QStringLiteral("offline")) << same("offline");
-        QTest::newRow("unknown access state") << "access_state" << QJsonValue(QStringLiteral("banned"))
-                                              << std::optional<QString>();
+        QTest::newRow("unknown access state")
+            << "access_state" << QJsonValue(QStringLiteral("banned")) << std::optional<QString>();
     }
 
     void technicalKeepsOnlyAcceptedValues()
@@ -271,9 +277,10 @@ private slots:
         withKnownError.insert(QStringLiteral("last_error"),
                               object(R"({"time":"2025-03-01T08:15:30Z","event":"ui.exception","errorType":"StateError",
                                         "message":"Petar"})"));
-        QCOMPARE(DiagnosticSanitizer::technical(withKnownError).toJson(),
-                 QByteArray(R"({"app_name":"Trevalo - Korvik","platform":"Linux","last_error":)"
-                            R"({"time":"2025-03-01T08:15:30.000000Z","event":"ui.exception","errorType":"StateError"}})"));
+        QCOMPARE(
+            DiagnosticSanitizer::technical(withKnownError).toJson(),
+            QByteArray(R"({"app_name":"Trevalo - Korvik","platform":"Linux","last_error":)"
+                       R"({"time":"2025-03-01T08:15:30.000000Z","event":"ui.exception","errorType":"StateError"}})"));
     }
 
     void technicalKeyOrderIsFixed()
@@ -285,8 +292,9 @@ private slots:
             "build": "7", "version": "1.0.0"
         })");
         const QByteArray json = DiagnosticSanitizer::technical(raw).toJson();
-        const QList<QByteArray> keys{"app_name", "version",     "build",           "platform",     "windows_version",
-                                     "reported_at", "module", "screen", "sef_environment", "access_state", "last_error"};
+        const QList<QByteArray> keys{"app_name",        "version",      "build",     "platform",
+                                     "windows_version", "reported_at",  "module",    "screen",
+                                     "sef_environment", "access_state", "last_error"};
         qsizetype previous = -1;
         for (const QByteArray &key : keys) {
             const qsizetype at = json.indexOf(QByteArray("\"" + key + "\":"));

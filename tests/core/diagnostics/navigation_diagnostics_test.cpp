@@ -73,8 +73,8 @@ private slots:
 
     void beforeInitializeOnlyTheLastErrorChanges()
     {
-        m_diagnostics->event(QLatin1StringView("ui.exception"),
-                             DiagnosticEventFields::failure(std::make_exception_ptr(korvik::StateError(QStringLiteral("Petar")))));
+        m_diagnostics->event(QLatin1StringView("ui.exception"), DiagnosticEventFields::failure(std::make_exception_ptr(
+                                                                    korvik::StateError(QStringLiteral("Petar")))));
         QVERIFY(!QFile::exists(logPath()));
         QVERIFY(!m_diagnostics->logFilePath());
         const auto last = m_diagnostics->lastErrorOfThisRun();
@@ -91,8 +91,8 @@ private slots:
         QCOMPARE(m_diagnostics->logFilePath(), logPath());
         m_diagnostics->setCurrentSection(QStringLiteral("invoices"));
         m_diagnostics->setCurrentRoute(QStringLiteral("invoices/2:PageRoute"));
-        DiagnosticEventFields fields = DiagnosticEventFields::failure(
-            std::make_exception_ptr(korvik::FileSystemError(QStringLiteral("Nije moguće sačuvati"), QStringLiteral("/home/petar/f.pdf"))));
+        DiagnosticEventFields fields = DiagnosticEventFields::failure(std::make_exception_ptr(
+            korvik::FileSystemError(QStringLiteral("Nije moguće sačuvati"), QStringLiteral("/home/petar/f.pdf"))));
         fields.from = QStringLiteral("invoices/1:PageRoute");
         fields.to = QStringLiteral("invoices/2:PageRoute");
         fields.reason = QLatin1StringView("navigator_observer");
@@ -101,14 +101,17 @@ private slots:
 
         const QList<QByteArray> lines = readFile(logPath()).split('\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0),
-                 QByteArray(R"({"time":"2025-03-01T08:15:30.123456Z","event":"app.start","section":"startup","route":"root"})"));
-        QCOMPARE(lines.at(1),
-                 QByteArray(R"({"time":"2025-03-01T08:15:30.123457Z","event":"navigation.push","section":"invoices",)"
-                            R"("route":"invoices/2:PageRoute","from":"invoices/1:PageRoute","to":"invoices/2:PageRoute",)"
-                            R"("reason":"navigator_observer","errorType":"FileSystemError","codeLocations":)"
-                            R"(["src/core/diagnostics/navigation_diagnostics.cpp:10:5",)"
-                            R"("src/core/diagnostics/navigation_diagnostics.cpp:20:5"]})"));
+        QCOMPARE(
+            lines.at(0),
+            QByteArray(
+                R"({"time":"2025-03-01T08:15:30.123456Z","event":"app.start","section":"startup","route":"root"})"));
+        QCOMPARE(
+            lines.at(1),
+            QByteArray(R"({"time":"2025-03-01T08:15:30.123457Z","event":"navigation.push","section":"invoices",)"
+                       R"("route":"invoices/2:PageRoute","from":"invoices/1:PageRoute","to":"invoices/2:PageRoute",)"
+                       R"("reason":"navigator_observer","errorType":"FileSystemError","codeLocations":)"
+                       R"(["src/core/diagnostics/navigation_diagnostics.cpp:10:5",)"
+                       R"("src/core/diagnostics/navigation_diagnostics.cpp:20:5"]})"));
         QCOMPARE(lines.at(2), QByteArray());
     }
 
@@ -122,7 +125,8 @@ private slots:
         const auto entries = QCoro::waitFor(m_diagnostics->sanitizedEntries());
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.last().codeLocations.size(), 8);
-        QCOMPARE(entries.last().codeLocations.last(), QStringLiteral("src/core/diagnostics/navigation_diagnostics.cpp:8:5"));
+        QCOMPARE(entries.last().codeLocations.last(),
+                 QStringLiteral("src/core/diagnostics/navigation_diagnostics.cpp:8:5"));
     }
 
     void rotatesOnlyAboveTheLimit_data()
@@ -142,7 +146,8 @@ private slots:
         writeFile(logPath(), filler);
         QFile::remove(logPath() + QStringLiteral(".previous"));
 
-        m_diagnostics->event(QLatin1StringView("lifecycle"), DiagnosticEventFields{std::nullopt, QStringLiteral("paused"), {}, {}, {}});
+        m_diagnostics->event(QLatin1StringView("lifecycle"),
+                             DiagnosticEventFields{std::nullopt, QStringLiteral("paused"), {}, {}, {}});
         const QByteArray line =
             R"({"time":"2025-03-01T08:15:30.123457Z","event":"lifecycle","section":"startup","route":"root","to":"paused"})"
             "\n";
@@ -189,9 +194,9 @@ private slots:
         m_diagnostics->initializeIn(m_dir.path());
         writeFile(logPath() + QStringLiteral(".previous"),
                   QByteArray(DiagnosticLog::readLimit - 100, ' ') + '\n' + logLine(1) + '\n' + QByteArray(200, ' '));
-        writeFile(logPath(), logLine(2) + "\n{broken\n" + logLine(3, "account.startup.failed") + "\n[1,2]\n"
-                                 + R"({"time":"2025-03-01T08:15:30.1234567890123456789012345Z","event":"app.start"})"
-                                 + "\n" + logLine(4) + "\n");
+        writeFile(logPath(), logLine(2) + "\n{broken\n" + logLine(3, "account.startup.failed") + "\n[1,2]\n" +
+                                 R"({"time":"2025-03-01T08:15:30.1234567890123456789012345Z","event":"app.start"})" +
+                                 "\n" + logLine(4) + "\n");
         const QList<DiagnosticEntry> entries = QCoro::waitFor(m_diagnostics->sanitizedEntries());
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).route, QStringLiteral("root/2:PageRoute"));
@@ -202,8 +207,9 @@ private slots:
     void localOnlyEventsStayInTheFile()
     {
         m_diagnostics->initializeIn(m_dir.path());
-        m_diagnostics->event(QLatin1StringView("account.startup.failed"),
-                             DiagnosticEventFields::failure(std::make_exception_ptr(korvik::StateError(QStringLiteral("x")))));
+        m_diagnostics->event(
+            QLatin1StringView("account.startup.failed"),
+            DiagnosticEventFields::failure(std::make_exception_ptr(korvik::StateError(QStringLiteral("x")))));
         QVERIFY(readFile(logPath()).contains(R"("event":"account.startup.failed")"));
         const auto entries = QCoro::waitFor(m_diagnostics->sanitizedEntries());
         QCOMPARE(entries.size(), 1);
@@ -215,11 +221,10 @@ private slots:
     void lastErrorFallsBackToTheLogButIgnoresUnknownKinds()
     {
         m_diagnostics->initializeIn(m_dir.path());
-        writeFile(logPath(),
-                  R"({"time":"2025-03-01T08:00:00Z","event":"ui.exception","errorType":"SqliteError"})"
-                  "\n"
-                  R"({"time":"2025-03-01T08:01:00Z","event":"async.exception","errorType":"std::bad_alloc"})"
-                  "\n");
+        writeFile(logPath(), R"({"time":"2025-03-01T08:00:00Z","event":"ui.exception","errorType":"SqliteError"})"
+                             "\n"
+                             R"({"time":"2025-03-01T08:01:00Z","event":"async.exception","errorType":"std::bad_alloc"})"
+                             "\n");
         const auto fromLog = QCoro::waitFor(m_diagnostics->lastError());
         QVERIFY(fromLog);
         QCOMPARE(fromLog->errorType, QStringLiteral("SqliteError"));
@@ -233,8 +238,8 @@ private slots:
         QCOMPARE(NavigationDiagnostics::errorTypeOf(std::make_exception_ptr(std::bad_alloc())),
                  QStringLiteral("std::bad_alloc"));
 
-        m_diagnostics->event(QLatin1StringView("ui.exception"),
-                             DiagnosticEventFields::failure(std::make_exception_ptr(korvik::TimeoutError(QStringLiteral("x")))));
+        m_diagnostics->event(QLatin1StringView("ui.exception"), DiagnosticEventFields::failure(std::make_exception_ptr(
+                                                                    korvik::TimeoutError(QStringLiteral("x")))));
         QCOMPARE(QCoro::waitFor(m_diagnostics->lastError())->errorType, QStringLiteral("TimeoutError"));
     }
 
@@ -243,11 +248,13 @@ private slots:
         m_diagnostics->initializeIn(m_dir.path());
         QStringList seen;
         m_diagnostics->setCheckpointFlush([&] {
-            seen.append(QString::fromUtf8(readFile(logPath())).count(QLatin1Char('\n')) == 1 ? QStringLiteral("flush-before")
-                                                                                          : QStringLiteral("flush-after"));
+            seen.append(QString::fromUtf8(readFile(logPath())).count(QLatin1Char('\n')) == 1
+                            ? QStringLiteral("flush-before")
+                            : QStringLiteral("flush-after"));
             throw korvik::StateError(QStringLiteral("editor failed"));
         });
-        m_diagnostics->reportToolkitError(std::make_exception_ptr(korvik::ArgumentError(QStringLiteral("a"), QStringLiteral("b"))));
+        m_diagnostics->reportToolkitError(
+            std::make_exception_ptr(korvik::ArgumentError(QStringLiteral("a"), QStringLiteral("b"))));
         QCOMPARE(seen, QStringList{QStringLiteral("flush-before")});
         m_diagnostics->lifecycleChanged(Qt::ApplicationSuspended);
         m_diagnostics->memoryPressure();

@@ -3,6 +3,9 @@
 #include "core/diagnostics/support_diagnostics.h"
 #include "core/diagnostics/technical_data_collector.h"
 #include "core/errors/errors.h"
+#include "core/files/file_save.h"
+#include "core/platform/clock.h"
+#include "core/platform/known_folders.h"
 
 #include "test_main.h"
 
@@ -120,19 +123,19 @@ private slots:
         QCOMPARE(zip.names.size(), 2);
 
         const QJsonObject technical = QJsonDocument::fromJson(zip.contents.at(0)).object();
-        const QStringList allowed{QStringLiteral("app_name"),     QStringLiteral("version"),
-                                  QStringLiteral("build"),        QStringLiteral("platform"),
-                                  QStringLiteral("windows_version"), QStringLiteral("reported_at"),
-                                  QStringLiteral("module"),       QStringLiteral("screen"),
-                                  QStringLiteral("sef_environment"), QStringLiteral("access_state"),
-                                  QStringLiteral("last_error")};
+        const QStringList allowed{
+            QStringLiteral("app_name"),     QStringLiteral("version"),         QStringLiteral("build"),
+            QStringLiteral("platform"),     QStringLiteral("windows_version"), QStringLiteral("reported_at"),
+            QStringLiteral("module"),       QStringLiteral("screen"),          QStringLiteral("sef_environment"),
+            QStringLiteral("access_state"), QStringLiteral("last_error")};
         for (const QString &key : technical.keys())
             QVERIFY2(allowed.contains(key), qPrintable(key));
         QCOMPARE(technical.value(QStringLiteral("platform")).toString(), QStringLiteral("Linux"));
         QCOMPARE(technical.value(QStringLiteral("build")).toString(), QStringLiteral("311"));
         QCOMPARE(technical.value(QStringLiteral("screen")).toString(), QStringLiteral("taxes/2:PageRoute"));
         QCOMPARE(technical.value(QStringLiteral("access_state")).toString(), QStringLiteral("online"));
-        QCOMPARE(technical.value(QStringLiteral("reported_at")).toString(), QStringLiteral("2025-03-01T08:15:30.000000Z"));
+        QCOMPARE(technical.value(QStringLiteral("reported_at")).toString(),
+                 QStringLiteral("2025-03-01T08:15:30.000000Z"));
         // A Linux description is no Windows version, and a foreign exception type is no known kind.
         QVERIFY(!technical.contains(QStringLiteral("windows_version")));
         QVERIFY(!technical.contains(QStringLiteral("last_error")));
@@ -175,6 +178,32 @@ private slots:
         QCOMPARE(unzip(savedBytes).names.size(), 2);
     }
 
+    void exportGoesThroughFileSaveWithPlatformSeams()
+    {
+        QTemporaryDir dir;
+        const korvik::platform::RootedKnownFolders folders(dir.path());
+        korvik::platform::FakeClock clock(korvik::DateTime::local(2026, 2, 3, 9, 5, 30));
+        NavigationDiagnostics diagnostics(NavigationDiagnostics::fromPlatformClock(clock));
+        diagnostics.initializeWith(folders);
+        QVERIFY(diagnostics.logFilePath()->startsWith(folders.applicationSupport()));
+
+        QStringList offered;
+        const korvik::files::FileSave fileSave(
+            [&offered](QByteArray, QString base, QString extension, QString) -> QCoro::Task<std::optional<QString>> {
+                offered << base << extension;
+                co_return std::nullopt;
+            });
+        const SupportDiagnostics support([]() -> QCoro::Task<TechnicalData> { co_return TechnicalData(); },
+                                         [&diagnostics] { return diagnostics.sanitizedEntries(); }, fileSave,
+                                         [&clock] { return clock.now().toQDateTime(); });
+        QVERIFY(!QCoro::waitFor(support.exportPackage()).has_value());
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("Trevalo-Korvik-Dijagnostika-2026-02-03-0905"), QStringLiteral("zip")}));
+        const auto entries = QCoro::waitFor(diagnostics.sanitizedEntries());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().time, QStringLiteral("2026-02-03T08:05:30.000000Z"));
+    }
+
     void cancelledExportGivesNothing()
     {
         const SupportDiagnostics support(
@@ -211,10 +240,22 @@ private slots:
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("versionLabel");
         QTest::addColumn<QString>("buildLabel");
-        QTest::newRow("both") << "1.1.0" << "17" << "Verzija 1.1.0" << "Build 17";
-        QTest::newRow("pre-release") << "1.2.3-beta.1" << "0" << "Verzija 1.2.3-beta.1" << "Build 0";
-        QTest::newRow("malformed") << "1.1" << "17a" << "Verzija nije dostupna" << "Build nije dostupan";
-        QTest::newRow("missing") << "" << "" << "Verzija nije dostupna" << "Build nije dostupan";
+        QTest::newRow("both") << "1.1.0"
+                              << "17"
+                              << "Verzija 1.1.0"
+                              << "Build 17";
+        QTest::newRow("pre-release") << "1.2.3-beta.1"
+                                     << "0"
+                                     << "Verzija 1.2.3-beta.1"
+                                     << "Build 0";
+        QTest::newRow("malformed") << "1.1"
+                                   << "17a"
+                                   << "Verzija nije dostupna"
+                                   << "Build nije dostupan";
+        QTest::newRow("missing") << ""
+                                 << ""
+                                 << "Verzija nije dostupna"
+                                 << "Build nije dostupan";
     }
 
     void buildInformation()

@@ -6,8 +6,7 @@ using korvik::documents::DescriptionRun;
 using korvik::documents::FormattedDescription;
 
 namespace QTest {
-template<>
-char *toString(const FormattedDescription &description)
+template <> char *toString(const FormattedDescription &description)
 {
     return qstrdup(description.encode().toUtf8().constData());
 }
@@ -47,12 +46,13 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
         QTest::addColumn<bool>("underline");
-        QTest::newRow("all true") << R"([{"text":"a","bold":true,"italic":true,"underline":true}])" << true << true << true;
+        QTest::newRow("all true") << R"([{"text":"a","bold":true,"italic":true,"underline":true}])" << true << true
+                                  << true;
         QTest::newRow("absent flags") << R"([{"text":"a"}])" << false << false << false;
-        QTest::newRow("truthy non-booleans") << R"([{"text":"a","bold":1,"italic":"true","underline":null}])" << false
-                                             << false << false;
-        QTest::newRow("members in any order") << R"([{"underline":true,"text":"a","bold":false}])" << false << false
-                                              << true;
+        QTest::newRow("truthy non-booleans")
+            << R"([{"text":"a","bold":1,"italic":"true","underline":null}])" << false << false << false;
+        QTest::newRow("members in any order")
+            << R"([{"underline":true,"text":"a","bold":false}])" << false << false << true;
     }
 
     void readsFlagsOnlyFromJsonTrue()

@@ -77,8 +77,8 @@ int leadingEmptyCells(QDate displayedMonth, Qt::DayOfWeek firstDayOfWeek)
 
 int gridRows(QDate displayedMonth, Qt::DayOfWeek firstDayOfWeek)
 {
-    const int cells = leadingEmptyCells(displayedMonth, firstDayOfWeek)
-        + daysInMonth(displayedMonth.year(), displayedMonth.month());
+    const int cells =
+        leadingEmptyCells(displayedMonth, firstDayOfWeek) + daysInMonth(displayedMonth.year(), displayedMonth.month());
     return (cells + 6) / 7;
 }
 

@@ -32,7 +32,8 @@ DatePickerRequest checkedDatePickerRequest(DatePickerRequest request)
         throw korvik::ArgumentError(QStringLiteral("lastDate"), QStringLiteral("Mora biti posle firstDate."));
     request.initialDate = date_picker_rules::clampDate(request.initialDate, request.firstDate, request.lastDate);
     if (request.selectedDate && (*request.selectedDate < request.firstDate || *request.selectedDate > request.lastDate))
-        throw korvik::ArgumentError(QStringLiteral("selectedDate"), QStringLiteral("Mora biti između firstDate i lastDate."));
+        throw korvik::ArgumentError(QStringLiteral("selectedDate"),
+                                    QStringLiteral("Mora biti između firstDate i lastDate."));
     return request;
 }
 

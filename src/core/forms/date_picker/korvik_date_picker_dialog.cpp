@@ -32,10 +32,9 @@ constexpr int dayButtonSize = 38;
 const QStringList &monthNames()
 {
     static const QStringList names{
-        QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("Mart"),
-        QStringLiteral("April"),  QStringLiteral("Maj"),     QStringLiteral("Jun"),
-        QStringLiteral("Jul"),    QStringLiteral("Avgust"),  QStringLiteral("Septembar"),
-        QStringLiteral("Oktobar"), QStringLiteral("Novembar"), QStringLiteral("Decembar"),
+        QStringLiteral("Januar"),    QStringLiteral("Februar"), QStringLiteral("Mart"),     QStringLiteral("April"),
+        QStringLiteral("Maj"),       QStringLiteral("Jun"),     QStringLiteral("Jul"),      QStringLiteral("Avgust"),
+        QStringLiteral("Septembar"), QStringLiteral("Oktobar"), QStringLiteral("Novembar"), QStringLiteral("Decembar"),
     };
     return names;
 }
@@ -51,12 +50,8 @@ class NavigationBar : public QWidget
 {
 public:
     NavigationBar(QWidget *month, QWidget *year, QWidget *previous, QWidget *next, QWidget *parent)
-        : QWidget(parent)
-        , m_month(month)
-        , m_year(year)
-        , m_previous(previous)
-        , m_next(next)
-        , m_layout(new QGridLayout(this))
+        : QWidget(parent), m_month(month), m_year(year), m_previous(previous), m_next(next),
+          m_layout(new QGridLayout(this))
     {
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_layout->setHorizontalSpacing(8);
@@ -110,12 +105,8 @@ private:
 
 KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<QDate> selectedDate, QDate firstDate,
                                                QDate lastDate, QDate today, const QString &title, QWidget *parent)
-    : QDialog(parent)
-    , m_firstDate(firstDate)
-    , m_lastDate(lastDate)
-    , m_today(today)
-    , m_displayedMonth(QDate(initialDate.year(), initialDate.month(), 1))
-    , m_selected(selectedDate)
+    : QDialog(parent), m_firstDate(firstDate), m_lastDate(lastDate), m_today(today),
+      m_displayedMonth(QDate(initialDate.year(), initialDate.month(), 1)), m_selected(selectedDate)
 {
     setObjectName(QStringLiteral("korvikDatePicker"));
     setWindowTitle(title);
@@ -297,8 +288,7 @@ QString KorvikDatePickerDialog::dayStyle(QDate day) const
             .arg(shape, colours.color(QPalette::Highlight).name(), colours.color(QPalette::Text).name());
     return QStringLiteral("QToolButton { %1 border: none; color: %2; background: transparent; }"
                           "QToolButton:disabled { color: %3; }")
-        .arg(shape, colours.color(QPalette::Text).name(),
-             colours.color(QPalette::Disabled, QPalette::Text).name());
+        .arg(shape, colours.color(QPalette::Text).name(), colours.color(QPalette::Disabled, QPalette::Text).name());
 }
 
 void KorvikDatePickerDialog::rebuildGrid()

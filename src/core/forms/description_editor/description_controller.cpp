@@ -8,8 +8,8 @@ const QString bulletPrefix = QStringLiteral("\u2022 ");
 
 int maskOf(const documents::DescriptionRun &run)
 {
-    return (run.bold ? DescriptionController::Bold : 0) | (run.italic ? DescriptionController::Italic : 0)
-        | (run.underline ? DescriptionController::Underline : 0);
+    return (run.bold ? DescriptionController::Bold : 0) | (run.italic ? DescriptionController::Italic : 0) |
+           (run.underline ? DescriptionController::Underline : 0);
 }
 
 } // namespace
@@ -42,8 +42,8 @@ void DescriptionController::setValue(const QString &text, int selectionBase, int
         while (prefix < oldLength && prefix < newLength && m_text.at(prefix) == text.at(prefix))
             ++prefix;
         qsizetype suffix = 0;
-        while (suffix < oldLength - prefix && suffix < newLength - prefix
-               && m_text.at(oldLength - 1 - suffix) == text.at(newLength - 1 - suffix))
+        while (suffix < oldLength - prefix && suffix < newLength - prefix &&
+               m_text.at(oldLength - 1 - suffix) == text.at(newLength - 1 - suffix))
             ++suffix;
         const qsizetype oldEnd = oldLength - suffix;
         const qsizetype newEnd = newLength - suffix;
@@ -65,8 +65,8 @@ documents::FormattedDescription DescriptionController::document() const
         qsizetype end = start + 1;
         while (end < m_text.size() && m_styles.at(end) == mask)
             ++end;
-        runs.append(documents::DescriptionRun{m_text.mid(start, end - start), (mask & Bold) != 0,
-                                              (mask & Italic) != 0, (mask & Underline) != 0});
+        runs.append(documents::DescriptionRun{m_text.mid(start, end - start), (mask & Bold) != 0, (mask & Italic) != 0,
+                                              (mask & Underline) != 0});
         start = end;
     }
     return documents::FormattedDescription(std::move(runs));

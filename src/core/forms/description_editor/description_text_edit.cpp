@@ -13,8 +13,7 @@ class DescriptionHighlighter : public QSyntaxHighlighter
 {
 public:
     DescriptionHighlighter(QTextDocument *document, DescriptionController *controller)
-        : QSyntaxHighlighter(document)
-        , m_controller(controller)
+        : QSyntaxHighlighter(document), m_controller(controller)
     {
     }
 
@@ -45,8 +44,7 @@ private:
 };
 
 DescriptionTextEdit::DescriptionTextEdit(DescriptionController *controller, QWidget *parent)
-    : QPlainTextEdit(parent)
-    , m_controller(controller)
+    : QPlainTextEdit(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("descriptionField"));
     m_highlighter = new DescriptionHighlighter(document(), controller);

@@ -11,8 +11,7 @@
 
 namespace korvik::forms {
 
-DescriptionToolbar::DescriptionToolbar(DescriptionController *controller, QWidget *parent)
-    : QWidget(parent)
+DescriptionToolbar::DescriptionToolbar(DescriptionController *controller, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("descriptionToolbar"));
     auto *layout = new QHBoxLayout(this);

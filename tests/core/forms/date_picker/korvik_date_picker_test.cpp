@@ -48,19 +48,19 @@ private slots:
         QTest::addColumn<QDate>("clamped");
         QTest::addColumn<bool>("previous");
         QTest::addColumn<bool>("next");
-        QTest::newRow("inside a wide range") << d(2024, 1, 1) << d(2026, 12, 31) << d(2025, 6, 15) << d(2025, 6, 15)
-                                             << true << true;
-        QTest::newRow("initial after last") << d(2025, 1, 1) << d(2025, 3, 10) << d(2025, 9, 1) << d(2025, 3, 10)
-                                            << true << false;
-        QTest::newRow("initial before first") << d(2025, 5, 20) << d(2025, 12, 31) << d(2024, 1, 1) << d(2025, 5, 20)
-                                              << false << true;
+        QTest::newRow("inside a wide range")
+            << d(2024, 1, 1) << d(2026, 12, 31) << d(2025, 6, 15) << d(2025, 6, 15) << true << true;
+        QTest::newRow("initial after last")
+            << d(2025, 1, 1) << d(2025, 3, 10) << d(2025, 9, 1) << d(2025, 3, 10) << true << false;
+        QTest::newRow("initial before first")
+            << d(2025, 5, 20) << d(2025, 12, 31) << d(2024, 1, 1) << d(2025, 5, 20) << false << true;
         QTest::newRow("one day") << d(2025, 3, 5) << d(2025, 3, 5) << d(2025, 3, 5) << d(2025, 3, 5) << false << false;
-        QTest::newRow("December to January") << d(2025, 1, 1) << d(2026, 1, 1) << d(2025, 12, 24) << d(2025, 12, 24)
-                                             << true << true;
-        QTest::newRow("range ends in December") << d(2025, 1, 1) << d(2025, 12, 31) << d(2025, 12, 24)
-                                                << d(2025, 12, 24) << true << false;
-        QTest::newRow("first on 31 March, shown April") << d(2025, 3, 31) << d(2025, 12, 31) << d(2025, 4, 2)
-                                                        << d(2025, 4, 2) << true << true;
+        QTest::newRow("December to January")
+            << d(2025, 1, 1) << d(2026, 1, 1) << d(2025, 12, 24) << d(2025, 12, 24) << true << true;
+        QTest::newRow("range ends in December")
+            << d(2025, 1, 1) << d(2025, 12, 31) << d(2025, 12, 24) << d(2025, 12, 24) << true << false;
+        QTest::newRow("first on 31 March, shown April")
+            << d(2025, 3, 31) << d(2025, 12, 31) << d(2025, 4, 2) << d(2025, 4, 2) << true << true;
     }
 
     void clampAndRange()

@@ -114,14 +114,14 @@ private slots:
         QTest::addColumn<int>("typing");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("delete inside a bold run") << "abcd" << QList<int>{B, B, B, B} << 0 << "abd"
-                                                  << QList<int>{B, B, B};
-        QTest::newRow("type over a bold selection") << "xBOLDy" << QList<int>{0, B, B, B, B, 0} << 0 << "xnewy"
-                                                    << QList<int>{0, 0, 0, 0, 0};
-        QTest::newRow("paste with italic typing style") << "ad" << QList<int>{B, U} << I << "abcd"
-                                                        << QList<int>{B, I, I, U};
-        QTest::newRow("insert before repeated letters lands last") << "aab" << QList<int>{B, B, 0} << U << "aaab"
-                                                                   << QList<int>{B, B, U, 0};
+        QTest::newRow("delete inside a bold run")
+            << "abcd" << QList<int>{B, B, B, B} << 0 << "abd" << QList<int>{B, B, B};
+        QTest::newRow("type over a bold selection")
+            << "xBOLDy" << QList<int>{0, B, B, B, B, 0} << 0 << "xnewy" << QList<int>{0, 0, 0, 0, 0};
+        QTest::newRow("paste with italic typing style")
+            << "ad" << QList<int>{B, U} << I << "abcd" << QList<int>{B, I, I, U};
+        QTest::newRow("insert before repeated letters lands last")
+            << "aab" << QList<int>{B, B, 0} << U << "aaab" << QList<int>{B, B, U, 0};
         QTest::newRow("clear everything") << "abc" << QList<int>{B, I, U} << 0 << "" << QList<int>{};
         QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << QList<int>{0, B, B, 0} << 0
                                         << QStringLiteral("ab") << QList<int>{0, 0};
@@ -197,7 +197,8 @@ private slots:
         QCOMPARE(field.toPlainText(), QStringLiteral("\u2022 abc"));
         QCOMPARE(field.textCursor().position(), 5);
         QCOMPARE(changed.count(), 3);
-        QCOMPARE(toolbar.findChild<QToolButton *>(QStringLiteral("descriptionItalic"))->toolTip(), QStringLiteral("Kurziv"));
+        QCOMPARE(toolbar.findChild<QToolButton *>(QStringLiteral("descriptionItalic"))->toolTip(),
+                 QStringLiteral("Kurziv"));
 
         // The bold letters are drawn bold.
         const QList<QTextLayout::FormatRange> formats = field.document()->firstBlock().layout()->formats();
