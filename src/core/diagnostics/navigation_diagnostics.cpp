@@ -6,10 +6,8 @@
 #include "core/platform/clock.h"
 #include "core/platform/known_folders.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -196,23 +194,16 @@ void NavigationDiagnostics::reportAsyncError(std::exception_ptr error) noexcept
     event(QLatin1StringView("async.exception"), DiagnosticEventFields::failure(std::move(error)));
 }
 
-void NavigationDiagnostics::lifecycleChanged(Qt::ApplicationState state) noexcept
-{
-    const auto name = lifecycleName(state);
-    if (!name)
-        return;
-    flushCheckpoints();
-    DiagnosticEventFields fields;
-    fields.to = QString(*name);
-    event(QLatin1StringView("lifecycle"), std::move(fields));
-}
-
-void NavigationDiagnostics::applicationDetached() noexcept
+void NavigationDiagnostics::lifecycleChanged(const QString &stateName) noexcept
 {
     flushCheckpoints();
-    DiagnosticEventFields fields;
-    fields.to = QStringLiteral("detached");
-    event(QLatin1StringView("lifecycle"), std::move(fields));
+    try {
+        DiagnosticEventFields fields;
+        fields.to = stateName;
+        event(QLatin1StringView("lifecycle"), std::move(fields));
+    } catch (...) {
+        // Copying the name can only fail for want of memory; the event is then lost.
+    }
 }
 
 void NavigationDiagnostics::memoryPressure() noexcept
@@ -221,34 +212,6 @@ void NavigationDiagnostics::memoryPressure() noexcept
     DiagnosticEventFields fields;
     fields.reason = QLatin1StringView("preserve_navigation");
     event(QLatin1StringView("memory.pressure"), std::move(fields));
-}
-
-void NavigationDiagnostics::installHandlers()
-{
-    if (m_handlersInstalled)
-        return;
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return;
-    m_handlersInstalled = true;
-    QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                     [this](Qt::ApplicationState state) { lifecycleChanged(state); });
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { applicationDetached(); });
-}
-
-std::optional<QLatin1StringView> NavigationDiagnostics::lifecycleName(Qt::ApplicationState state)
-{
-    switch (state) {
-    case Qt::ApplicationActive:
-        return QLatin1StringView("resumed");
-    case Qt::ApplicationInactive:
-        return QLatin1StringView("inactive");
-    case Qt::ApplicationHidden:
-        return QLatin1StringView("hidden");
-    case Qt::ApplicationSuspended:
-        return QLatin1StringView("paused");
-    }
-    return std::nullopt;
 }
 
 QString NavigationDiagnostics::errorTypeOf(const std::exception_ptr &error)

@@ -91,19 +91,16 @@ public:
     void setCheckpointFlush(std::function<void()> flush) { m_checkpointFlush = std::move(flush); }
     void reportToolkitError(std::exception_ptr error) noexcept;
     void reportAsyncError(std::exception_ptr error) noexcept;
-    void lifecycleChanged(Qt::ApplicationState state) noexcept;
-    void applicationDetached() noexcept;
+    // stateName: "resumed", "inactive", "hidden", "paused" or "detached", as the toolkit's
+    // lifecycle names them.
+    void lifecycleChanged(const QString &stateName) noexcept;
     // This platform sends no memory-pressure notice; a platform layer or a test calls this.
     void memoryPressure() noexcept;
-
-    // Follows the application's state changes and its end ("detached").
-    void installHandlers();
 
     // "StateError", ... for our errors, the demangled type name for other exceptions.
     static QString errorTypeOf(const std::exception_ptr &error);
     // "src/<path>:<line>:<column>" for a place in our own sources, else absent.
     static std::optional<QString> codeLocationText(const CodeFrame &frame);
-    static std::optional<QLatin1StringView> lifecycleName(Qt::ApplicationState state);
 
 private:
     void flushCheckpoints() noexcept;
@@ -114,7 +111,6 @@ private:
     QString m_currentSection = QStringLiteral("startup");
     QString m_currentRoute = QStringLiteral("root");
     std::function<void()> m_checkpointFlush;
-    bool m_handlersInstalled = false;
 };
 
 } // namespace korvik::diagnostics

@@ -256,7 +256,7 @@ private slots:
         m_diagnostics->reportToolkitError(
             std::make_exception_ptr(korvik::ArgumentError(QStringLiteral("a"), QStringLiteral("b"))));
         QCOMPARE(seen, QStringList{QStringLiteral("flush-before")});
-        m_diagnostics->lifecycleChanged(Qt::ApplicationSuspended);
+        m_diagnostics->lifecycleChanged(QStringLiteral("paused"));
         m_diagnostics->memoryPressure();
         m_diagnostics->reportAsyncError(std::make_exception_ptr(korvik::FormatError(QStringLiteral("c"))));
 
@@ -269,23 +269,6 @@ private slots:
         QCOMPARE(entries.at(3).reason, QStringLiteral("preserve_navigation"));
         QCOMPARE(entries.at(4).event, QStringLiteral("async.exception"));
         QCOMPARE(seen.size(), 4);
-    }
-
-    void lifecycleNames_data()
-    {
-        QTest::addColumn<int>("state");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("active") << int(Qt::ApplicationActive) << "resumed";
-        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << "inactive";
-        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << "hidden";
-        QTest::newRow("suspended") << int(Qt::ApplicationSuspended) << "paused";
-    }
-
-    void lifecycleNames()
-    {
-        QFETCH(int, state);
-        QFETCH(QString, name);
-        QCOMPARE(QString(*NavigationDiagnostics::lifecycleName(Qt::ApplicationState(state))), name);
     }
 
     void unwritableFolderLeavesTheLogClosed()
