@@ -257,7 +257,7 @@ void DesignMenuPanel::openSubmenuFor(DesignMenuRow *row)
     m_submenuRow = row;
     QWidget *window = parentWidget();
     const QPoint rowTopLeft = row->mapTo(window, QPoint(0, 0));
-    m_submenu->openAt(window, QPoint(rowTopLeft.x() + row->width(), rowTopLeft.y() - 8), rowTopLeft.x());
+    m_submenu->openAt(window, QPoint(geometry().right() + 1, rowTopLeft.y() - 8), geometry().left());
     row->update();
 }
 

@@ -5,6 +5,7 @@
 #include "app/design/design_menu_panel.h"
 #include "app/design/design_typography.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,6 +21,54 @@ QFont labelFont(const QFont &base)
 {
     return designFont(base, 13, QFont::Medium);
 }
+
+// Announced as a button that is selected or not; Qt's own button interface would call a
+// button with a state a check box.
+class NavButtonAccessible final : public QAccessibleWidget
+{
+public:
+    explicit NavButtonAccessible(DesignNavButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.selectable = true;
+        st.selected = static_cast<const DesignNavButton *>(widget())->isSelected();
+        return st;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const DesignNavButton *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<DesignNavButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *navButtonAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("korvik::design::DesignNavButton") && object && object->isWidgetType())
+        return new NavButtonAccessible(static_cast<DesignNavButton *>(object));
+    return nullptr;
+}
+
+void installNavButtonAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(navButtonAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 } // namespace
 
 DesignNavButton::DesignNavButton(const QString &label, const QIcon &icon, bool selected, bool compact,
@@ -30,20 +79,15 @@ DesignNavButton::DesignNavButton(const QString &label, const QIcon &icon, bool s
     , m_opensOnHover(opensOnHover)
     , m_color(color)
 {
+    installNavButtonAccessibility();
     setObjectName(QStringLiteral("nav-") + label);
     setText(label);
     setIcon(icon);
     setAccessibleName(label);
-    // Checkable so that accessibility tools announce the selected state; the check state
-    // itself never changes on a click.
-    setCheckable(true);
-    setChecked(selected);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(compact ? 64 : 80, 42);
 }
-
-void DesignNavButton::nextCheckState() {}
 
 QSize DesignNavButton::sizeHint() const
 {

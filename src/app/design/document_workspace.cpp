@@ -147,8 +147,9 @@ void DocumentWorkspace::applyLayout()
 void DocumentWorkspace::fitBottomBar()
 {
     const int contentWidth = std::max(0, width() - 2 * m_inset);
-    const int contentHeight = m_bottomBar->hasHeightForWidth() ? m_bottomBar->heightForWidth(contentWidth)
-                                                                : m_bottomBar->sizeHint().height();
+    const int contentHeight = m_bottomBar->hasHeightForWidth()
+                                  ? m_bottomBar->heightForWidth(contentWidth)
+                                  : m_bottomBar->sizeHint().expandedTo(m_bottomBar->minimumSize()).height();
     const QMargins margins = m_barLayout->contentsMargins();
     const int natural = contentHeight + margins.top() + margins.bottom();
     const int cap = static_cast<int>(std::floor(height() * bottomBarMaxShare));
