@@ -1,6 +1,7 @@
 #include "app/design/design_bars.h"
 
 #include "app/design/design_colors.h"
+#include "app/design/design_label.h"
 #include "app/design/design_typography.h"
 #include "app/design/money_text.h"
 
@@ -27,10 +28,7 @@ class BarSlot final : public QWidget
 {
 public:
     BarSlot(const QString &label, qint64 amount, qint64 maximum, QWidget *parent)
-        : QWidget(parent)
-        , m_label(label)
-        , m_amount(amount)
-        , m_maximum(maximum)
+        : QWidget(parent), m_label(label), m_amount(amount), m_maximum(maximum)
     {
         setObjectName(QStringLiteral("design-bar-") + label);
         const QString text = label + QStringLiteral(": ") + formatRsdText(amount);
@@ -50,8 +48,8 @@ protected:
         const int labelHeight = metrics.height();
         painter.setFont(labelFont);
         painter.setPen(colors.onSurface);
-        painter.drawText(QRect(inner.x(), inner.bottom() + 1 - labelHeight, inner.width(), labelHeight), Qt::AlignCenter,
-                         metrics.elidedText(m_label, Qt::ElideRight, inner.width() + 2 * slotPadding));
+        painter.drawText(QRect(inner.x(), inner.bottom() + 1 - labelHeight, inner.width(), labelHeight),
+                         Qt::AlignCenter, metrics.elidedText(m_label, Qt::ElideRight, inner.width() + 2 * slotPadding));
         if (m_amount <= 0)
             return;
         const int room = std::max(0, inner.height() - labelHeight - labelGap);
@@ -81,17 +79,14 @@ private:
 class BarCanvas final : public QWidget
 {
 public:
-    BarCanvas(const DesignBars::Values &values, QWidget *parent)
-        : QWidget(parent)
+    BarCanvas(const DesignBars::Values &values, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("design-bars-canvas"));
         const qint64 maximum = DesignBars::scaleMaximum(values);
-        m_scale = new QLabel(formatRsdText(maximum), this);
+        m_scale = new DesignLabel(formatRsdText(maximum), 1, this);
         m_scale->setObjectName(QStringLiteral("design-bars-scale"));
         m_scale->setFont(designFont(TextStyle::BodySmall, font()));
-        QPalette scalePalette = m_scale->palette();
-        scalePalette.setColor(QPalette::WindowText, DesignColors::of(this).onSurfaceVariant);
-        m_scale->setPalette(scalePalette);
+        m_scale->setInk([](const DesignColors &colors) { return colors.onSurfaceVariant; });
         for (const auto &[label, amount] : values)
             m_slots.append(new BarSlot(label, amount, maximum, this));
         setFixedHeight(DesignBars::chartHeight);
@@ -112,16 +107,15 @@ protected:
     }
 
 private:
-    QLabel *m_scale;
+    DesignLabel *m_scale;
     QList<BarSlot *> m_slots;
 };
 
 } // namespace
 
 DesignBars::DesignBars(Values values, QWidget *parent)
-    : QWidget(parent)
-    , m_values(std::move(values))
-    , m_empty(std::all_of(m_values.begin(), m_values.end(), [](const auto &entry) { return entry.second == 0; }))
+    : QWidget(parent), m_values(std::move(values)),
+      m_empty(std::all_of(m_values.begin(), m_values.end(), [](const auto &entry) { return entry.second == 0; }))
 {
     setObjectName(QStringLiteral("design-bars"));
     auto *layout = new QVBoxLayout(this);
@@ -142,6 +136,7 @@ DesignBars::DesignBars(Values values, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(m_canvas);
+    // After setWidget, which turns the widget's background filling on.
     m_scroll->viewport()->setAutoFillBackground(false);
     m_canvas->setAutoFillBackground(false);
     m_scroll->setFixedHeight(chartHeight);

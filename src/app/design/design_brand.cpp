@@ -23,10 +23,8 @@ QFont nameFont(const QFont &base)
 } // namespace
 
 DesignBrand::DesignBrand(std::function<void()> onTap, bool compact, const QColor &color, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_compact(compact)
-    , m_color(color)
-    , m_logo(designAssetPath(QString::fromLatin1(logoAsset)))
+    : QAbstractButton(parent), m_compact(compact), m_color(color),
+      m_logo(designAssetPath(QString::fromLatin1(logoAsset)))
 {
     setObjectName(QStringLiteral("design-brand"));
     setAccessibleName(QStringLiteral("Trevalo - Korvik - Početna"));

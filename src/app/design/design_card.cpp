@@ -14,8 +14,7 @@ constexpr qreal cardRadius = 8;
 const QColor cardShadow = QColor::fromRgba(0x15002A66);
 } // namespace
 
-DesignCard::DesignCard(QWidget *parent)
-    : QWidget(parent)
+DesignCard::DesignCard(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover, false);
 }
@@ -112,7 +111,8 @@ void DesignCard::mouseReleaseEvent(QMouseEvent *event)
 
 void DesignCard::keyPressEvent(QKeyEvent *event)
 {
-    if (isTappable() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (isTappable() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         tap();
         event->accept();
         return;

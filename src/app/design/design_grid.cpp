@@ -14,10 +14,7 @@ class GridLayout final : public QLayout
 {
 public:
     GridLayout(QWidget *parent, int minTileWidth, int maxColumns, int spacing)
-        : QLayout(parent)
-        , m_minTileWidth(minTileWidth)
-        , m_maxColumns(maxColumns)
-        , m_spacing(spacing)
+        : QLayout(parent), m_minTileWidth(minTileWidth), m_maxColumns(maxColumns), m_spacing(spacing)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -67,14 +64,16 @@ private:
             int rowHeight = 0;
             for (int i = start; i < end; ++i) {
                 const int column = i - start;
-                const int cellWidth = shareStart(available, column + 1, columns) - shareStart(available, column, columns);
+                const int cellWidth =
+                    shareStart(available, column + 1, columns) - shareStart(available, column, columns);
                 rowHeight = std::max(rowHeight, itemHeightFor(shown[i], cellWidth));
             }
             if (apply) {
                 for (int i = start; i < end; ++i) {
                     const int column = i - start;
                     const int x = shareStart(available, column, columns) + column * m_spacing;
-                    const int cellWidth = shareStart(available, column + 1, columns) - shareStart(available, column, columns);
+                    const int cellWidth =
+                        shareStart(available, column + 1, columns) - shareStart(available, column, columns);
                     shown[i]->setGeometry(QRect(rect.x() + x, rect.y() + y, cellWidth, rowHeight));
                 }
             }

@@ -8,10 +8,7 @@
 namespace korvik::design {
 
 DesignIconView::DesignIconView(const QIcon &icon, int size, Ink ink, QWidget *parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_ink(std::move(ink))
+    : QWidget(parent), m_icon(icon), m_size(size), m_ink(std::move(ink))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -199,10 +199,7 @@ void drawArtwork(QPainter &p, DesignIcon kind)
 class DesignIconEngine final : public QIconEngine
 {
 public:
-    explicit DesignIconEngine(DesignIcon kind)
-        : m_kind(kind)
-    {
-    }
+    explicit DesignIconEngine(DesignIcon kind) : m_kind(kind) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {

@@ -8,9 +8,7 @@
 namespace korvik::design {
 
 DesignLabel::DesignLabel(const QString &text, int maxLines, QWidget *parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_maxLines(maxLines)
+    : QWidget(parent), m_text(text), m_maxLines(maxLines)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -95,7 +93,8 @@ bool DesignLabel::hasHeightForWidth() const
 
 int DesignLabel::heightForWidth(int width) const
 {
-    const int lines = m_text.isEmpty() ? 0 : std::max<int>(1, static_cast<int>(visibleLines(std::max(1, width)).size()));
+    const int lines =
+        m_text.isEmpty() ? 0 : std::max<int>(1, static_cast<int>(visibleLines(std::max(1, width)).size()));
     return lines * QFontMetrics(font()).lineSpacing();
 }
 

@@ -18,10 +18,7 @@ namespace korvik::design {
 class DesignMenuRow final : public QWidget
 {
 public:
-    DesignMenuRow(DesignMenuPanel *panel, int index)
-        : QWidget(panel)
-        , m_panel(panel)
-        , m_index(index)
+    DesignMenuRow(DesignMenuPanel *panel, int index) : QWidget(panel), m_panel(panel), m_index(index)
     {
         const DesignMenuEntry &e = entry();
         switch (e.kind) {
@@ -112,8 +109,8 @@ protected:
         x += 20 + 12;
         int right = width() - 16;
         if (e.kind == DesignMenuEntry::Kind::Submenu) {
-            paintTintedIcon(painter, designIcon(DesignIcon::ChevronRight), QRectF(right - 18, (height() - 18) / 2.0, 18, 18),
-                            colors.onSurfaceVariant);
+            paintTintedIcon(painter, designIcon(DesignIcon::ChevronRight),
+                            QRectF(right - 18, (height() - 18) / 2.0, 18, 18), colors.onSurfaceVariant);
             right -= 18 + 12;
         }
         const QFont font = designFont(TextStyle::BodyMedium, this->font());
@@ -130,8 +127,7 @@ private:
 };
 
 DesignMenuPanel::DesignMenuPanel(QList<DesignMenuEntry> entries, QWidget *parent)
-    : QWidget(parent)
-    , m_entries(std::move(entries))
+    : QWidget(parent), m_entries(std::move(entries))
 {
     setObjectName(QStringLiteral("design-menu"));
     hide();

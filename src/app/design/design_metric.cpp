@@ -17,22 +17,21 @@ namespace {
 class MetricTile final : public QWidget
 {
 public:
-    MetricTile(const DesignMetric *metric, const QIcon &icon, QWidget *parent)
-        : QWidget(parent)
-        , m_metric(metric)
+    MetricTile(const DesignMetric *metric, const QIcon &icon, QWidget *parent) : QWidget(parent), m_metric(metric)
     {
         setObjectName(QStringLiteral("metric-icon-tile"));
         setFixedSize(48, 56);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         QPointer<const DesignMetric> owner(metric);
-        layout->addWidget(new DesignIconView(icon, 28,
-                                             [owner](const DesignColors &) {
-                                                 if (!owner)
-                                                     return QColor(Qt::white);
-                                                 return owner->isHighlighted() ? QColor(Qt::white) : owner->accent();
-                                             },
-                                             this),
+        layout->addWidget(new DesignIconView(
+                              icon, 28,
+                              [owner](const DesignColors &) {
+                                  if (!owner)
+                                      return QColor(Qt::white);
+                                  return owner->isHighlighted() ? QColor(Qt::white) : owner->accent();
+                              },
+                              this),
                           0, Qt::AlignCenter);
     }
 
@@ -42,7 +41,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_metric->isHighlighted() ? withOpacity(Qt::white, 0.16) : withOpacity(m_metric->accent(), 0.09));
+        painter.setBrush(m_metric->isHighlighted() ? withOpacity(Qt::white, 0.16)
+                                                   : withOpacity(m_metric->accent(), 0.09));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 
@@ -55,9 +55,7 @@ private:
 DesignMetric::DesignMetric(const QString &label, const QString &value, const std::optional<QString> &caption,
                            const QIcon &icon, const std::optional<QColor> &color, bool highlighted,
                            std::function<void()> onTap, QWidget *parent)
-    : DesignCard(parent)
-    , m_color(color)
-    , m_highlighted(highlighted)
+    : DesignCard(parent), m_color(color), m_highlighted(highlighted)
 {
     setObjectName(QStringLiteral("design-metric"));
     setAccessibleName(label + QStringLiteral(": ") + value);

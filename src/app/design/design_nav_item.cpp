@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <cmath>
+
 namespace korvik::design {
 
 namespace {
@@ -27,8 +29,7 @@ QFont labelFont(const QFont &base)
 class NavButtonAccessible final : public QAccessibleWidget
 {
 public:
-    explicit NavButtonAccessible(DesignNavButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
+    explicit NavButtonAccessible(DesignNavButton *button) : QAccessibleWidget(button, QAccessible::Button)
     {
         addControllingSignal(QStringLiteral("clicked(bool)"));
     }
@@ -73,11 +74,7 @@ void installNavButtonAccessibility()
 
 DesignNavButton::DesignNavButton(const QString &label, const QIcon &icon, bool selected, bool compact,
                                  bool opensOnHover, const QColor &color, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_selected(selected)
-    , m_compact(compact)
-    , m_opensOnHover(opensOnHover)
-    , m_color(color)
+    : QAbstractButton(parent), m_selected(selected), m_compact(compact), m_opensOnHover(opensOnHover), m_color(color)
 {
     installNavButtonAccessibility();
     setObjectName(QStringLiteral("nav-") + label);
@@ -91,7 +88,9 @@ DesignNavButton::DesignNavButton(const QString &label, const QIcon &icon, bool s
 
 QSize DesignNavButton::sizeHint() const
 {
-    const int textWidth = QFontMetrics(labelFont(font())).horizontalAdvance(text());
+    // Rounded up, with a pixel to spare: advances are fractional and a hint rounded down
+    // would elide the label it was measured for.
+    const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(labelFont(font())).horizontalAdvance(text()))) + 1;
     return QSize(std::max(m_compact ? 64 : 80, padding + navIconSize + iconGap + textWidth + padding), 42);
 }
 
@@ -146,11 +145,8 @@ void DesignNavButton::paintEvent(QPaintEvent *)
 DesignNavItem::DesignNavItem(const QString &label, const QIcon &icon, bool selected, bool compact, bool opensOnHover,
                              const QColor &color, std::function<void()> onPressed, QList<DesignMenuEntry> menuEntries,
                              QWidget *parent)
-    : QWidget(parent)
-    , m_label(label)
-    , m_opensOnHover(opensOnHover)
-    , m_onPressed(std::move(onPressed))
-    , m_entries(std::move(menuEntries))
+    : QWidget(parent), m_label(label), m_opensOnHover(opensOnHover), m_onPressed(std::move(onPressed)),
+      m_entries(std::move(menuEntries))
 {
     setObjectName(QStringLiteral("nav-item-") + label);
     auto *layout = new QHBoxLayout(this);

@@ -8,8 +8,7 @@
 
 namespace korvik::design {
 
-DesignSection::DesignSection(const QString &title, QWidget *child, QWidget *action, QWidget *parent)
-    : QWidget(parent)
+DesignSection::DesignSection(const QString &title, QWidget *child, QWidget *action, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("design-section-") + title);
     auto *column = new QVBoxLayout(this);

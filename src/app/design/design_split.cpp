@@ -4,8 +4,7 @@
 
 namespace korvik::design {
 
-DesignSplit::DesignSplit(QWidget *main, QWidget *side, int breakpoint, QWidget *parent)
-    : QWidget(parent)
+DesignSplit::DesignSplit(QWidget *main, QWidget *side, int breakpoint, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("design-split"));
     auto *layout = new ResponsiveRowLayout({.breakpoint = breakpoint, .spacing = 16, .equalHeights = false}, this);

@@ -8,9 +8,7 @@
 namespace korvik::design {
 
 DesignTabController::DesignTabController(int length, QWidget *page, int initialIndex)
-    : QObject(page)
-    , m_length(std::max(1, length))
-    , m_index(std::clamp(initialIndex, 0, m_length - 1))
+    : QObject(page), m_length(std::max(1, length)), m_index(std::clamp(initialIndex, 0, m_length - 1))
 {
     setObjectName(QStringLiteral("design-tab-controller"));
 }

@@ -12,7 +12,8 @@ class DesignTableHeading : public QWidget
     Q_OBJECT
 
 public:
-    explicit DesignTableHeading(const QList<QWidget *> &cells, const QList<int> &shares = {}, QWidget *parent = nullptr);
+    explicit DesignTableHeading(const QList<QWidget *> &cells, const QList<int> &shares = {},
+                                QWidget *parent = nullptr);
 
     // Column titles as plain text cells.
     static DesignTableHeading *fromTitles(const QStringList &titles, const QList<int> &shares = {},

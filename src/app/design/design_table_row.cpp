@@ -10,9 +10,7 @@
 namespace korvik::design {
 
 DesignTableRow::DesignTableRow(QWidget *child, std::function<void()> onTap, bool selected, QWidget *parent)
-    : QWidget(parent)
-    , m_onTap(std::move(onTap))
-    , m_selected(selected)
+    : QWidget(parent), m_onTap(std::move(onTap)), m_selected(selected)
 {
     setObjectName(QStringLiteral("design-table-row"));
     auto *layout = new QHBoxLayout(this);
@@ -49,8 +47,9 @@ void DesignTableRow::paintEvent(QPaintEvent *)
 {
     const DesignColors colors = DesignColors::of(this);
     QPainter painter(this);
-    const QColor fill = m_animation->state() == QAbstractAnimation::Running ? m_animation->currentValue().value<QColor>()
-                                                                             : targetFill();
+    const QColor fill = m_animation->state() == QAbstractAnimation::Running
+                            ? m_animation->currentValue().value<QColor>()
+                            : targetFill();
     painter.fillRect(rect(), fill);
     if (isTappable() && (m_hovered || m_pressed))
         painter.fillRect(rect(), withOpacity(colors.onSurface, m_pressed ? 0.10 : 0.04));

@@ -18,9 +18,7 @@ namespace {
 class IconButton final : public QToolButton
 {
 public:
-    IconButton(const QIcon &icon, QWidget *parent)
-        : QToolButton(parent)
-        , m_source(icon)
+    IconButton(const QIcon &icon, QWidget *parent) : QToolButton(parent), m_source(icon)
     {
         setAutoRaise(true);
         setIconSize(QSize(24, 24));
@@ -53,8 +51,7 @@ QToolButton *makeDesignIconButton(const QIcon &icon, const QString &toolTip, QWi
     return button;
 }
 
-DesignTopBar::DesignTopBar(const QString &title, const QList<QWidget *> &trailing, QWidget *parent)
-    : QWidget(parent)
+DesignTopBar::DesignTopBar(const QString &title, const QList<QWidget *> &trailing, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("design-top-bar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

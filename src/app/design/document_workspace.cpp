@@ -47,9 +47,7 @@ protected:
 
 DocumentWorkspace::DocumentWorkspace(const QList<QWidget *> &formChildren, QWidget *preview, QWidget *bottomBar,
                                      QWidget *parent)
-    : QWidget(parent)
-    , m_preview(preview)
-    , m_bottomBar(bottomBar)
+    : QWidget(parent), m_preview(preview), m_bottomBar(bottomBar)
 {
     setObjectName(QStringLiteral("document-workspace"));
     auto *root = new QVBoxLayout(this);
@@ -88,6 +86,7 @@ DocumentWorkspace::DocumentWorkspace(const QList<QWidget *> &formChildren, QWidg
     m_barLayout = new QVBoxLayout(m_barFrame);
     m_barLayout->setSpacing(0);
     m_barScroll = makeVerticalScroll(QStringLiteral("document-bottom-bar-scroll"), bottomBar, m_barFrame);
+    // The bar's surface shows through; setWidget turned the content's filling on.
     m_barScroll->viewport()->setAutoFillBackground(false);
     bottomBar->setAutoFillBackground(false);
     m_barLayout->addWidget(m_barScroll);

@@ -7,9 +7,7 @@
 namespace korvik::design {
 
 FlowLayout::FlowLayout(int spacing, int runSpacing, QWidget *parent)
-    : QLayout(parent)
-    , m_spacing(spacing)
-    , m_runSpacing(runSpacing)
+    : QLayout(parent), m_spacing(spacing), m_runSpacing(runSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

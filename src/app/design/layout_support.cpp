@@ -9,7 +9,8 @@ namespace korvik::design {
 int itemHeightFor(const QLayoutItem *item, int width)
 {
     const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-    return std::clamp(height, item->minimumSize().height(), std::max(item->minimumSize().height(), item->maximumSize().height()));
+    return std::clamp(height, item->minimumSize().height(),
+                      std::max(item->minimumSize().height(), item->maximumSize().height()));
 }
 
 int shareStart(int length, int weightBefore, int totalWeight)

@@ -4,8 +4,7 @@
 
 namespace korvik::design {
 
-LumenoActionRow::LumenoActionRow(const QList<QWidget *> &actions, QWidget *parent)
-    : QWidget(parent)
+LumenoActionRow::LumenoActionRow(const QList<QWidget *> &actions, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("lumeno-action-row"));
     auto *layout = new ResponsiveRowLayout({.breakpoint = sideBySideWidth,

@@ -15,9 +15,7 @@ class CappedLayout final : public QLayout
 {
 public:
     CappedLayout(QWidget *parent, int maxWidth, Qt::Alignment alignment)
-        : QLayout(parent)
-        , m_maxWidth(maxWidth)
-        , m_alignment(alignment)
+        : QLayout(parent), m_maxWidth(maxWidth), m_alignment(alignment)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -54,7 +52,10 @@ public:
         return QSize(std::min(minimum.width(), m_maxWidth), minimum.height());
     }
     bool hasHeightForWidth() const override { return m_item && m_item->hasHeightForWidth(); }
-    int heightForWidth(int width) const override { return m_item ? itemHeightFor(m_item, std::min(width, m_maxWidth)) : 0; }
+    int heightForWidth(int width) const override
+    {
+        return m_item ? itemHeightFor(m_item, std::min(width, m_maxWidth)) : 0;
+    }
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
@@ -78,9 +79,7 @@ private:
 } // namespace
 
 LumenoContent::LumenoContent(QWidget *child, int maxWidth, Qt::Alignment alignment, QWidget *parent)
-    : QWidget(parent)
-    , m_child(child)
-    , m_maxWidth(maxWidth)
+    : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
 {
     setObjectName(QStringLiteral("lumeno-content"));
     auto *layout = new CappedLayout(this, maxWidth, alignment);

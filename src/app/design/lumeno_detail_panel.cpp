@@ -7,6 +7,7 @@
 #include "app/design/design_typography.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QPromise>
 #include <QScrollArea>
@@ -18,8 +19,25 @@
 
 namespace korvik::design {
 
-LumenoDetailPanel::LumenoDetailPanel(const QString &title, QWidget *content, QWidget *parent)
-    : QDialog(parent)
+namespace {
+
+// A 1 px line in the outline variant of the current theme.
+class DesignDivider final : public QWidget
+{
+public:
+    explicit DesignDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), DesignColors::of(this).outlineVariant);
+    }
+};
+
+} // namespace
+
+LumenoDetailPanel::LumenoDetailPanel(const QString &title, QWidget *content, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("lumeno-detail-panel"));
     setWindowTitle(title);
@@ -43,13 +61,8 @@ LumenoDetailPanel::LumenoDetailPanel(const QString &title, QWidget *content, QWi
     row->addWidget(close, 0, Qt::AlignVCenter);
     layout->addWidget(m_titleRow);
 
-    auto *divider = new QWidget(this);
+    auto *divider = new DesignDivider(this);
     divider->setObjectName(QStringLiteral("detail-panel-divider"));
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, DesignColors::of(this).outlineVariant);
-    divider->setPalette(dividerPalette);
     layout->addWidget(divider);
 
     auto *padded = new QWidget;

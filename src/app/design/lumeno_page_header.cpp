@@ -24,14 +24,14 @@ constexpr int spaceBelow = 16;
 class IconTile final : public QWidget
 {
 public:
-    IconTile(DesignIcon icon, QWidget *parent)
-        : QWidget(parent)
+    IconTile(DesignIcon icon, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("page-header-icon"));
         setFixedSize(52, 56);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new DesignIconView(designIcon(icon), 30, [](const DesignColors &c) { return c.primary; }, this),
+        layout->addWidget(new DesignIconView(
+                              designIcon(icon), 30, [](const DesignColors &c) { return c.primary; }, this),
                           0, Qt::AlignCenter);
     }
 
@@ -53,8 +53,7 @@ class PageHeaderLayout final : public QLayout
 {
 public:
     PageHeaderLayout(QWidget *parent, QWidget *titleBlock, QWidget *actions, FlowLayout *flow)
-        : QLayout(parent)
-        , m_flow(flow)
+        : QLayout(parent), m_flow(flow)
     {
         setContentsMargins(0, 0, 0, spaceBelow);
         addChildWidget(titleBlock);
@@ -163,8 +162,7 @@ LumenoPageHeader::Style LumenoPageHeader::styleFor(const QString &title)
 }
 
 LumenoPageHeader::LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, QWidget *parent)
-    : QWidget(parent)
-    , m_title(title)
+    : QWidget(parent), m_title(title)
 {
     setObjectName(QStringLiteral("lumeno-page-header"));
     const Style style = styleFor(title);

@@ -11,9 +11,7 @@
 namespace korvik::design {
 
 LumenoPageScaffold::LumenoPageScaffold(QWidget *body, QWidget *topBar, QWidget *parent)
-    : QWidget(parent)
-    , m_topBar(topBar)
-    , m_body(body)
+    : QWidget(parent), m_topBar(topBar), m_body(body)
 {
     setObjectName(QStringLiteral("lumeno-page-scaffold"));
     setAutoFillBackground(true);

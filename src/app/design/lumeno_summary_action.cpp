@@ -23,7 +23,8 @@ LumenoSummaryAction::LumenoSummaryAction(const QString &title, const QIcon &icon
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
-    auto *iconView = new DesignIconView(icon, 24, [](const DesignColors &c) { return c.primary; }, this);
+    auto *iconView = new DesignIconView(
+        icon, 24, [](const DesignColors &c) { return c.primary; }, this);
     iconView->setObjectName(QStringLiteral("summary-action-icon"));
     row->addWidget(iconView, 0, Qt::AlignTop);
     row->addSpacing(12);
@@ -45,8 +46,8 @@ LumenoSummaryAction::LumenoSummaryAction(const QString &title, const QIcon &icon
     row->addLayout(column, 1);
 
     if (tappable) {
-        auto *chevron = new DesignIconView(designIcon(DesignIcon::ChevronRight), 18,
-                                           [](const DesignColors &c) { return c.onSurfaceVariant; }, this);
+        auto *chevron = new DesignIconView(
+            designIcon(DesignIcon::ChevronRight), 18, [](const DesignColors &c) { return c.onSurfaceVariant; }, this);
         chevron->setObjectName(QStringLiteral("summary-action-chevron"));
         row->addWidget(chevron, 0, Qt::AlignTop);
     }

@@ -4,8 +4,7 @@
 
 namespace korvik::design {
 
-LumenoSummaryGrid::LumenoSummaryGrid(const QList<QWidget *> &children, QWidget *parent)
-    : QWidget(parent)
+LumenoSummaryGrid::LumenoSummaryGrid(const QList<QWidget *> &children, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("lumeno-summary-grid"));
     auto *layout = new ResponsiveRowLayout({.breakpoint = sideBySideWidth, .spacing = 16}, this);

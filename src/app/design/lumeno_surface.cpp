@@ -4,8 +4,7 @@
 
 namespace korvik::design {
 
-LumenoSurface::LumenoSurface(const QList<QWidget *> &children, QWidget *parent)
-    : DesignCard(parent)
+LumenoSurface::LumenoSurface(const QList<QWidget *> &children, QWidget *parent) : DesignCard(parent)
 {
     setObjectName(QStringLiteral("lumeno-surface"));
     auto *layout = new QVBoxLayout(this);

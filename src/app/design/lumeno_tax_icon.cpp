@@ -4,9 +4,7 @@
 
 namespace korvik::design {
 
-LumenoTaxIcon::LumenoTaxIcon(const QString &taxName, QWidget *parent)
-    : QWidget(parent)
-    , m_style(styleFor(taxName))
+LumenoTaxIcon::LumenoTaxIcon(const QString &taxName, QWidget *parent) : QWidget(parent), m_style(styleFor(taxName))
 {
     setObjectName(QStringLiteral("lumeno-tax-icon"));
     setFixedSize(44, 44);

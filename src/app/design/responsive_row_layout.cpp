@@ -8,9 +8,7 @@
 
 namespace korvik::design {
 
-ResponsiveRowLayout::ResponsiveRowLayout(Options options, QWidget *parent)
-    : QLayout(parent)
-    , m_options(options)
+ResponsiveRowLayout::ResponsiveRowLayout(Options options, QWidget *parent) : QLayout(parent), m_options(options)
 {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(options.spacing);

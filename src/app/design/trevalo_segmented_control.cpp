@@ -21,9 +21,7 @@ class SegmentButton final : public QAbstractButton
 {
 public:
     SegmentButton(TrevaloSegmentedControl *control, int index, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_control(control)
-        , m_index(index)
+        : QAbstractButton(parent), m_control(control), m_index(index)
     {
         const QString &label = control->m_segments.at(index).label;
         setObjectName(QStringLiteral("segment-") + label);
@@ -83,10 +81,7 @@ private:
 
 TrevaloSegmentedControl::TrevaloSegmentedControl(QList<Segment> segments, const QVariant &selected,
                                                  std::function<void(const QVariant &value)> onChanged, QWidget *parent)
-    : QWidget(parent)
-    , m_segments(std::move(segments))
-    , m_selected(selected)
-    , m_onChanged(std::move(onChanged))
+    : QWidget(parent), m_segments(std::move(segments)), m_selected(selected), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("trevalo-segmented-control"));
     m_row = new QWidget;
@@ -107,9 +102,10 @@ TrevaloSegmentedControl::TrevaloSegmentedControl(QList<Segment> segments, const 
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidget(m_row);
+    // After setWidget, which turns the widget's background filling on.
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row->setAutoFillBackground(false);
-    m_scroll->setWidget(m_row);
     m_scroll->setMinimumHeight(minimumSegmentHeight);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -51,8 +51,7 @@ private:
     QScrollArea *m_scroll;
 };
 
-template <typename T>
-struct TrevaloSegment
+template <typename T> struct TrevaloSegment
 {
     T value;
     QString label;

@@ -8,9 +8,7 @@
 
 namespace korvik::design {
 
-TrevaloTabSelector::TrevaloTabSelector(const QStringList &labels, QWidget *parent)
-    : QWidget(parent)
-    , m_labels(labels)
+TrevaloTabSelector::TrevaloTabSelector(const QStringList &labels, QWidget *parent) : QWidget(parent), m_labels(labels)
 {
     setObjectName(QStringLiteral("trevalo-tab-selector"));
     auto *layout = new QVBoxLayout(this);

@@ -5,9 +5,7 @@
 
 namespace korvik::design {
 
-WindowWidthWatcher::WindowWidthWatcher(QWidget *target)
-    : QObject(target)
-    , m_target(target)
+WindowWidthWatcher::WindowWidthWatcher(QWidget *target) : QObject(target), m_target(target)
 {
     target->installEventFilter(this);
     attach();

@@ -2,6 +2,7 @@
 #include "test_main.h"
 
 #include "app/design/design_bars.h"
+#include "app/design/design_label.h"
 #include "app/design/money_text.h"
 
 #include <QLabel>
@@ -116,7 +117,8 @@ private slots:
         QCOMPARE(barColor(canvas->findChild<QWidget *>(QStringLiteral("design-bar-03/2025"))).rgb(), primary.rgb());
         QCOMPARE(barColor(canvas->findChild<QWidget *>(QStringLiteral("design-bar-01/2025"))).alpha(),
                  qRound(255 * 0.35));
-        QCOMPARE(canvas->findChild<QLabel *>(QStringLiteral("design-bars-scale"))->text(), u"10.000,00\u00A0RSD"_qs);
+        QCOMPARE(canvas->findChild<DesignLabel *>(QStringLiteral("design-bars-scale"))->text(),
+                 u"10.000,00\u00A0RSD"_qs);
     }
 
     void tooltipsAndAccessibleLabels()
@@ -135,7 +137,8 @@ private slots:
         auto *bars = new DesignBars(values);
         std::unique_ptr<QWidget> window(showInWindow(bars, 600));
         QVERIFY(!bars->isEmptyChart());
-        QCOMPARE(bars->canvas()->findChild<QLabel *>(QStringLiteral("design-bars-scale"))->text(), u"0,01\u00A0RSD"_qs);
+        QCOMPARE(bars->canvas()->findChild<DesignLabel *>(QStringLiteral("design-bars-scale"))->text(),
+                 u"0,01\u00A0RSD"_qs);
         QCOMPARE(barColor(bars->canvas()->findChild<QWidget *>(QStringLiteral("design-bar-01/2025"))).alpha(), 0);
     }
 };

@@ -62,7 +62,8 @@ private slots:
         DesignMenuPanel *menu = openDesignMenu(
             f.anchor,
             {lumenoMenuItem(designIcon(DesignIcon::Pencil), QStringLiteral("Izmeni klijenta"), ClientAction::Edit),
-             lumenoMenuItem(designIcon(DesignIcon::Close), QStringLiteral("Obriši klijenta"), ClientAction::Delete, true)},
+             lumenoMenuItem(designIcon(DesignIcon::Close), QStringLiteral("Obriši klijenta"), ClientAction::Delete,
+                            true)},
             [&chosen](const QVariant &value) { chosen = value; });
         QPointer<DesignMenuPanel> alive(menu);
         // In the window, below its anchor: not a popup window of its own.
@@ -83,9 +84,8 @@ private slots:
     {
         Fixture f;
         DesignMenuPanel *menu = openDesignMenu(
-            f.anchor,
-            {lumenoMenuItem(designIcon(DesignIcon::Pencil), QStringLiteral("Izmeni"), 1),
-             lumenoMenuItem(designIcon(DesignIcon::Close), QStringLiteral("Obriši klijenta"), 2, true)});
+            f.anchor, {lumenoMenuItem(designIcon(DesignIcon::Pencil), QStringLiteral("Izmeni"), 1),
+                       lumenoMenuItem(designIcon(DesignIcon::Close), QStringLiteral("Obriši klijenta"), 2, true)});
         settle(f.window.get());
         const QColor error = testing::sampleError(false);
         const QImage destructive = menu->entryWidget(QStringLiteral("Obriši klijenta"))->grab().toImage();
@@ -115,12 +115,12 @@ private slots:
     {
         Fixture f;
         QVariant chosen;
-        DesignMenuPanel *menu = openDesignMenu(
-            f.anchor,
-            {DesignMenuEntry::caption(QStringLiteral("Organizacija")), DesignMenuEntry::divider(),
-             DesignMenuEntry::submenu(designIcon(DesignIcon::Document), QStringLiteral("Domaća"),
-                                      {lumenoMenuItem(QIcon(), QStringLiteral("Nova faktura"), 7)})},
-            [&chosen](const QVariant &value) { chosen = value; });
+        DesignMenuPanel *menu =
+            openDesignMenu(f.anchor,
+                           {DesignMenuEntry::caption(QStringLiteral("Organizacija")), DesignMenuEntry::divider(),
+                            DesignMenuEntry::submenu(designIcon(DesignIcon::Document), QStringLiteral("Domaća"),
+                                                     {lumenoMenuItem(QIcon(), QStringLiteral("Nova faktura"), 7)})},
+                           [&chosen](const QVariant &value) { chosen = value; });
         QTest::mouseClick(menu->findChild<QWidget *>(QStringLiteral("menu-caption-Organizacija")), Qt::LeftButton);
         QVERIFY(menu->isOpen());
         QWidget *submenuRow = menu->entryWidget(QStringLiteral("Domaća"));

@@ -21,7 +21,8 @@ const QColor barInk = QColor(Qt::white);
 
 void enter(QWidget *widget)
 {
-    QEnterEvent event(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)), widget->mapToGlobal(QPointF(2, 2)));
+    QEnterEvent event(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)),
+                      widget->mapToGlobal(QPointF(2, 2)));
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -56,12 +57,13 @@ struct Bar
                                      {DesignMenuEntry::action(QIcon(), QStringLiteral("Nova faktura"),
                                                               [this] { log.append(QStringLiteral("invoice")); })}),
             DesignMenuEntry::action(QIcon(), QStringLiteral("Unesi postojeću"), [] {})};
-        item = new DesignNavItem(QStringLiteral("Fakture"), designIcon(DesignIcon::Document), selected, compact,
-                                 opensOnHover, barInk, [this] {
-                                     log.append(item->isMenuOpen() ? QStringLiteral("pressed, menu open")
-                                                                   : QStringLiteral("pressed, menu closed"));
-                                 },
-                                 entries);
+        item = new DesignNavItem(
+            QStringLiteral("Fakture"), designIcon(DesignIcon::Document), selected, compact, opensOnHover, barInk,
+            [this] {
+                log.append(item->isMenuOpen() ? QStringLiteral("pressed, menu open")
+                                              : QStringLiteral("pressed, menu closed"));
+            },
+            entries);
         layout->addWidget(item);
         window->show();
         settle(window.get());

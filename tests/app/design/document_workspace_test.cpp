@@ -34,9 +34,8 @@ struct Workspace
     std::unique_ptr<QWidget> window;
 
     Workspace(int width, int height, int barHeight = 40)
-        : bar(box(QStringLiteral("bar"), barHeight))
-        , workspace(new DocumentWorkspace({formA, formB}, preview, bar))
-        , window(showInWindow(workspace, width, height, true))
+        : bar(box(QStringLiteral("bar"), barHeight)), workspace(new DocumentWorkspace({formA, formB}, preview, bar)),
+          window(showInWindow(workspace, width, height, true))
     {
     }
 

@@ -26,7 +26,8 @@ private slots:
         QTest::newRow("invoices") << u"Fakture"_qs << DesignIcon::Document
                                   << u"Pregled, pretraga i upravljanje dokumentima."_qs;
         QTest::newRow("clients have no subtitle") << u"Klijenti"_qs << DesignIcon::People << QString();
-        QTest::newRow("taxes") << u"Porezi"_qs << DesignIcon::BankBuilding << u"Pregled obaveza, uplata i dokumenata."_qs;
+        QTest::newRow("taxes") << u"Porezi"_qs << DesignIcon::BankBuilding
+                               << u"Pregled obaveza, uplata i dokumenata."_qs;
         QTest::newRow("reports") << u"Izveštaji"_qs << DesignIcon::BarChart << u"Pregled poslovanja i evidencija."_qs;
         QTest::newRow("catalog") << u"Katalog"_qs << DesignIcon::StorageBox << u"Usluge i proizvodi."_qs;
         QTest::newRow("sef") << u"SEF / eFakture"_qs << DesignIcon::Cloud

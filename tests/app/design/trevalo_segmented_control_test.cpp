@@ -98,7 +98,8 @@ private slots:
             stack->addWidget(new QWidget);
         controller->bindStack(stack);
         auto *layout = new QVBoxLayout(page);
-        auto *selector = new TrevaloTabSelector({QStringLiteral("KPO"), QStringLiteral("Fakture"), QStringLiteral("Porezi")});
+        auto *selector =
+            new TrevaloTabSelector({QStringLiteral("KPO"), QStringLiteral("Fakture"), QStringLiteral("Porezi")});
         layout->addWidget(selector);
         layout->addWidget(stack);
         std::unique_ptr<QWidget> window(showInWindow(page, 800));
