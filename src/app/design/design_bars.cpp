@@ -3,7 +3,7 @@
 #include "app/design/design_colors.h"
 #include "app/design/design_label.h"
 #include "app/design/design_typography.h"
-#include "app/design/money_text.h"
+#include "core/formatters/currency_formatter.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +31,7 @@ public:
         : QWidget(parent), m_label(label), m_amount(amount), m_maximum(maximum)
     {
         setObjectName(QStringLiteral("design-bar-") + label);
-        const QString text = label + QStringLiteral(": ") + formatRsdText(amount);
+        const QString text = label + QStringLiteral(": ") + formatters::formatRsd(amount);
         setToolTip(text);
         setAccessibleName(text);
     }
@@ -83,7 +83,7 @@ public:
     {
         setObjectName(QStringLiteral("design-bars-canvas"));
         const qint64 maximum = DesignBars::scaleMaximum(values);
-        m_scale = new DesignLabel(formatRsdText(maximum), 1, this);
+        m_scale = new DesignLabel(formatters::formatRsd(maximum), 1, this);
         m_scale->setObjectName(QStringLiteral("design-bars-scale"));
         m_scale->setFont(designFont(TextStyle::BodySmall, font()));
         m_scale->setInk([](const DesignColors &colors) { return colors.onSurfaceVariant; });

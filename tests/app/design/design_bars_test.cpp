@@ -3,7 +3,6 @@
 
 #include "app/design/design_bars.h"
 #include "app/design/design_label.h"
-#include "app/design/money_text.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -41,23 +40,6 @@ class DesignBarsTest : public QObject
 
 private slots:
     void initTestCase() { testing::applySampleTheme(false); }
-
-    void moneyText_data()
-    {
-        QTest::addColumn<qint64>("amount");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("grouped") << qint64(123456) << u"1.234,56\u00A0RSD"_qs;
-        QTest::newRow("negative para") << qint64(-5) << u"-0,05\u00A0RSD"_qs;
-        QTest::newRow("one para") << qint64(1) << u"0,01\u00A0RSD"_qs;
-        QTest::newRow("millions") << qint64(100000000) << u"1.000.000,00\u00A0RSD"_qs;
-        QTest::newRow("beyond double precision") << qint64(9007199254740993) << u"90.071.992.547.409,93\u00A0RSD"_qs;
-    }
-    void moneyText()
-    {
-        QFETCH(qint64, amount);
-        QFETCH(QString, text);
-        QCOMPARE(formatRsdText(amount), text);
-    }
 
     void noTurnoverShowsOnlyTheText_data()
     {
