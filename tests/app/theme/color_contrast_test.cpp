@@ -6,8 +6,7 @@ using namespace korvik::theme;
 Q_DECLARE_METATYPE(korvik::theme::Color)
 
 namespace QTest {
-template<>
-char *toString(const korvik::theme::Color &color)
+template <> char *toString(const korvik::theme::Color &color)
 {
     return qstrdup(color.name().toUtf8().constData());
 }
@@ -90,13 +89,12 @@ void ColorContrastTest::ink_data()
     QTest::addColumn<Color>("expected");
     const QList<Color> light = {c(0xFFF4F6FA), c(0xFFFFFFFF), c(0xFFFFFFFF)};
     QTest::newRow("ink that reads is kept") << c(0xFF216E39) << light << c(0xFF0F2D57) << c(0xFF216E39);
-    QTest::newRow("no backgrounds keeps the ink") << c(0xFFFFFFFF) << QList<Color>{} << c(0xFF000000)
-                                                  << c(0xFFFFFFFF);
+    QTest::newRow("no backgrounds keeps the ink") << c(0xFFFFFFFF) << QList<Color>{} << c(0xFF000000) << c(0xFFFFFFFF);
     QTest::newRow("unreachable gives the target")
         << c(0xFF777777) << QList<Color>{c(0xFF777777)} << c(0xFF787878) << c(0xFF787878);
     // Light amber on white is pulled towards the navy foreground until it reaches 4.5.
-    QTest::newRow("pulled towards the target") << c(0xFFFFCC80) << light << c(0xFF0F2D57)
-                                               << blend(c(0xFFFFCC80), c(0xFF0F2D57), 0.58);
+    QTest::newRow("pulled towards the target")
+        << c(0xFFFFCC80) << light << c(0xFF0F2D57) << blend(c(0xFFFFCC80), c(0xFF0F2D57), 0.58);
 }
 
 void ColorContrastTest::ink()
@@ -148,14 +146,13 @@ void ColorContrastTest::gradient_data()
         << c(0xFFFFFFFF) << 0.12 << blend(c(0xFFFFFFFF), c(0xFF000000), 0.024) << c(0xFFFFFFFF);
     QTest::newRow("navy: lightened end") << c(0xFF0F2D57) << 0.12 << c(0xFF0F2D57)
                                          << blend(c(0xFF0F2D57), c(0xFFFFFFFF), 0.12);
-    QTest::newRow("strength clamped to 0.24") << c(0xFF0F2D57) << 0.9 << c(0xFF0F2D57)
-                                              << blend(c(0xFF0F2D57), c(0xFFFFFFFF), 0.24);
+    QTest::newRow("strength clamped to 0.24")
+        << c(0xFF0F2D57) << 0.9 << c(0xFF0F2D57) << blend(c(0xFF0F2D57), c(0xFFFFFFFF), 0.24);
     QTest::newRow("negative strength is none") << c(0xFF0F2D57) << -1.0 << c(0xFF0F2D57) << c(0xFF0F2D57);
     // Blue lightened by 24 % falls below 4.5 against white; two half-way pull-backs restore it.
     const Color lightBlue = blend(c(0xFF1E63F3), c(0xFFFFFFFF), 0.24);
     QTest::newRow("blue pulled back twice")
-        << c(0xFF1E63F3) << 0.24 << c(0xFF1E63F3)
-        << blend(blend(lightBlue, c(0xFF1E63F3), 0.5), c(0xFF1E63F3), 0.5);
+        << c(0xFF1E63F3) << 0.24 << c(0xFF1E63F3) << blend(blend(lightBlue, c(0xFF1E63F3), 0.5), c(0xFF1E63F3), 0.5);
 }
 
 void ColorContrastTest::gradient()

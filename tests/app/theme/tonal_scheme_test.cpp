@@ -12,7 +12,10 @@ namespace {
 
 QString hex(uint32_t argb)
 {
-    return QStringLiteral("0x%1").arg(argb, 8, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x%1")
+        .arg(argb, 8, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
 
 } // namespace
@@ -63,7 +66,8 @@ void TonalSchemeTest::matchesReference()
     for (const auto &[name, argb] : roles) {
         QVERIFY2(expected.contains(name), qPrintable(name));
         const QString want = expected.value(name).toString();
-        QVERIFY2(hex(argb) == want, qPrintable(name + QStringLiteral(": ") + hex(argb) + QStringLiteral(" != ") + want));
+        QVERIFY2(hex(argb) == want,
+                 qPrintable(name + QStringLiteral(": ") + hex(argb) + QStringLiteral(" != ") + want));
     }
 }
 

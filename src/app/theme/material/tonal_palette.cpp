@@ -61,10 +61,7 @@ Hct findKeyColor(double hue, double requestedChroma)
 
 } // namespace
 
-TonalPalette::TonalPalette(double hue, double chroma, Hct keyColor)
-    : m_hue(hue)
-    , m_chroma(chroma)
-    , m_keyColor(keyColor)
+TonalPalette::TonalPalette(double hue, double chroma, Hct keyColor) : m_hue(hue), m_chroma(chroma), m_keyColor(keyColor)
 {
 }
 
@@ -80,7 +77,7 @@ uint32_t TonalPalette::tone(double tone) const
         return it->second;
     // Tone 99 of a yellow hue comes out greenish; the reference averages its neighbours.
     const uint32_t argb = (tone == 99 && isYellow(m_hue)) ? averageArgb(this->tone(98), this->tone(100))
-                                                         : Hct::from(m_hue, m_chroma, tone).toArgb();
+                                                          : Hct::from(m_hue, m_chroma, tone).toArgb();
     m_cache.emplace(tone, argb);
     return argb;
 }

@@ -17,16 +17,54 @@ namespace korvik::theme {
 namespace {
 
 enum class Role {
-    Background, OnBackground, Surface, SurfaceDim, SurfaceBright, SurfaceContainerLowest, SurfaceContainerLow,
-    SurfaceContainer, SurfaceContainerHigh, SurfaceContainerHighest, OnSurface, OnSurfaceVariant,
-    InverseSurface, InverseOnSurface, Outline, OutlineVariant, Shadow, Scrim, SurfaceTint,
-    Primary, OnPrimary, PrimaryContainer, OnPrimaryContainer, InversePrimary,
-    Secondary, OnSecondary, SecondaryContainer, OnSecondaryContainer,
-    Tertiary, OnTertiary, TertiaryContainer, OnTertiaryContainer,
-    Error, OnError, ErrorContainer, OnErrorContainer,
-    PrimaryFixed, PrimaryFixedDim, OnPrimaryFixed, OnPrimaryFixedVariant,
-    SecondaryFixed, SecondaryFixedDim, OnSecondaryFixed, OnSecondaryFixedVariant,
-    TertiaryFixed, TertiaryFixedDim, OnTertiaryFixed, OnTertiaryFixedVariant,
+    Background,
+    OnBackground,
+    Surface,
+    SurfaceDim,
+    SurfaceBright,
+    SurfaceContainerLowest,
+    SurfaceContainerLow,
+    SurfaceContainer,
+    SurfaceContainerHigh,
+    SurfaceContainerHighest,
+    OnSurface,
+    OnSurfaceVariant,
+    InverseSurface,
+    InverseOnSurface,
+    Outline,
+    OutlineVariant,
+    Shadow,
+    Scrim,
+    SurfaceTint,
+    Primary,
+    OnPrimary,
+    PrimaryContainer,
+    OnPrimaryContainer,
+    InversePrimary,
+    Secondary,
+    OnSecondary,
+    SecondaryContainer,
+    OnSecondaryContainer,
+    Tertiary,
+    OnTertiary,
+    TertiaryContainer,
+    OnTertiaryContainer,
+    Error,
+    OnError,
+    ErrorContainer,
+    OnErrorContainer,
+    PrimaryFixed,
+    PrimaryFixedDim,
+    OnPrimaryFixed,
+    OnPrimaryFixedVariant,
+    SecondaryFixed,
+    SecondaryFixedDim,
+    OnSecondaryFixed,
+    OnSecondaryFixedVariant,
+    TertiaryFixed,
+    TertiaryFixedDim,
+    OnTertiaryFixed,
+    OnTertiaryFixedVariant,
 };
 
 enum class PaletteId { Primary, Secondary, Tertiary, Neutral, NeutralVariant, Error };
@@ -70,12 +108,18 @@ struct Scheme
     const TonalPalette &palette(PaletteId id) const
     {
         switch (id) {
-        case PaletteId::Primary: return primary;
-        case PaletteId::Secondary: return secondary;
-        case PaletteId::Tertiary: return tertiary;
-        case PaletteId::Neutral: return neutral;
-        case PaletteId::NeutralVariant: return neutralVariant;
-        case PaletteId::Error: return error;
+        case PaletteId::Primary:
+            return primary;
+        case PaletteId::Secondary:
+            return secondary;
+        case PaletteId::Tertiary:
+            return tertiary;
+        case PaletteId::Neutral:
+            return neutral;
+        case PaletteId::NeutralVariant:
+            return neutralVariant;
+        case PaletteId::Error:
+            return error;
         }
         return primary;
     }
@@ -108,12 +152,18 @@ ColorSpec spec(Role role, const Scheme &s)
     const auto fixedPair = [](Role fixed, Role dim) { return ToneDeltaPair{fixed, dim, 10, Polarity::Lighter, true}; };
     using P = PaletteId;
     switch (role) {
-    case Role::Background: return {P::Neutral, by(6, 98), true, {}, {}, {}, {}};
-    case Role::OnBackground: return {P::Neutral, by(90, 10), false, Role::Background, {}, ContrastCurve{3, 3, 4.5, 7}, {}};
-    case Role::Surface: return {P::Neutral, by(6, 98), true, {}, {}, {}, {}};
-    case Role::SurfaceDim: return {P::Neutral, d ? 6 : level({87, 87, 80, 75}), true, {}, {}, {}, {}};
-    case Role::SurfaceBright: return {P::Neutral, d ? level({24, 24, 29, 34}) : 98, true, {}, {}, {}, {}};
-    case Role::SurfaceContainerLowest: return {P::Neutral, d ? level({4, 4, 2, 0}) : 100, true, {}, {}, {}, {}};
+    case Role::Background:
+        return {P::Neutral, by(6, 98), true, {}, {}, {}, {}};
+    case Role::OnBackground:
+        return {P::Neutral, by(90, 10), false, Role::Background, {}, ContrastCurve{3, 3, 4.5, 7}, {}};
+    case Role::Surface:
+        return {P::Neutral, by(6, 98), true, {}, {}, {}, {}};
+    case Role::SurfaceDim:
+        return {P::Neutral, d ? 6 : level({87, 87, 80, 75}), true, {}, {}, {}, {}};
+    case Role::SurfaceBright:
+        return {P::Neutral, d ? level({24, 24, 29, 34}) : 98, true, {}, {}, {}, {}};
+    case Role::SurfaceContainerLowest:
+        return {P::Neutral, d ? level({4, 4, 2, 0}) : 100, true, {}, {}, {}, {}};
     case Role::SurfaceContainerLow:
         return {P::Neutral, d ? level({10, 10, 11, 12}) : level({96, 96, 96, 95}), true, {}, {}, {}, {}};
     case Role::SurfaceContainer:
@@ -122,55 +172,72 @@ ColorSpec spec(Role role, const Scheme &s)
         return {P::Neutral, d ? level({17, 17, 21, 25}) : level({92, 92, 88, 85}), true, {}, {}, {}, {}};
     case Role::SurfaceContainerHighest:
         return {P::Neutral, d ? level({22, 22, 26, 30}) : level({90, 90, 84, 80}), true, {}, {}, {}, {}};
-    case Role::OnSurface: return {P::Neutral, by(90, 10), false, highest, {}, text, {}};
-    case Role::OnSurfaceVariant: return {P::NeutralVariant, by(80, 30), false, highest, {}, onContainer, {}};
-    case Role::InverseSurface: return {P::Neutral, by(90, 20), true, {}, {}, {}, {}};
-    case Role::InverseOnSurface: return {P::Neutral, by(20, 95), false, Role::InverseSurface, {}, text, {}};
-    case Role::Outline: return {P::NeutralVariant, by(60, 50), false, highest, {}, ContrastCurve{1.5, 3, 4.5, 7}, {}};
-    case Role::OutlineVariant: return {P::NeutralVariant, by(30, 80), false, highest, {}, container, {}};
+    case Role::OnSurface:
+        return {P::Neutral, by(90, 10), false, highest, {}, text, {}};
+    case Role::OnSurfaceVariant:
+        return {P::NeutralVariant, by(80, 30), false, highest, {}, onContainer, {}};
+    case Role::InverseSurface:
+        return {P::Neutral, by(90, 20), true, {}, {}, {}, {}};
+    case Role::InverseOnSurface:
+        return {P::Neutral, by(20, 95), false, Role::InverseSurface, {}, text, {}};
+    case Role::Outline:
+        return {P::NeutralVariant, by(60, 50), false, highest, {}, ContrastCurve{1.5, 3, 4.5, 7}, {}};
+    case Role::OutlineVariant:
+        return {P::NeutralVariant, by(30, 80), false, highest, {}, container, {}};
     case Role::Shadow:
-    case Role::Scrim: return {P::Neutral, 0, false, {}, {}, {}, {}};
-    case Role::SurfaceTint: return {P::Primary, by(80, 40), true, {}, {}, {}, {}};
+    case Role::Scrim:
+        return {P::Neutral, 0, false, {}, {}, {}, {}};
+    case Role::SurfaceTint:
+        return {P::Primary, by(80, 40), true, {}, {}, {}, {}};
     case Role::Primary:
         return {P::Primary, by(80, 40), true, highest, {}, accent, pairOf(Role::PrimaryContainer, Role::Primary)};
-    case Role::OnPrimary: return {P::Primary, by(20, 100), false, Role::Primary, {}, text, {}};
+    case Role::OnPrimary:
+        return {P::Primary, by(20, 100), false, Role::Primary, {}, text, {}};
     case Role::PrimaryContainer:
         return {P::Primary, by(30, 90), true, highest, {}, container, pairOf(Role::PrimaryContainer, Role::Primary)};
-    case Role::OnPrimaryContainer: return {P::Primary, by(90, 30), false, Role::PrimaryContainer, {}, onContainer, {}};
-    case Role::InversePrimary: return {P::Primary, by(40, 80), false, Role::InverseSurface, {}, accent, {}};
+    case Role::OnPrimaryContainer:
+        return {P::Primary, by(90, 30), false, Role::PrimaryContainer, {}, onContainer, {}};
+    case Role::InversePrimary:
+        return {P::Primary, by(40, 80), false, Role::InverseSurface, {}, accent, {}};
     case Role::Secondary:
         return {P::Secondary, by(80, 40), true, highest, {}, accent, pairOf(Role::SecondaryContainer, Role::Secondary)};
-    case Role::OnSecondary: return {P::Secondary, by(20, 100), false, Role::Secondary, {}, text, {}};
+    case Role::OnSecondary:
+        return {P::Secondary, by(20, 100), false, Role::Secondary, {}, text, {}};
     case Role::SecondaryContainer:
-        return {P::Secondary, by(30, 90), true, highest, {}, container,
-                pairOf(Role::SecondaryContainer, Role::Secondary)};
+        return {
+            P::Secondary, by(30, 90), true, highest, {}, container, pairOf(Role::SecondaryContainer, Role::Secondary)};
     case Role::OnSecondaryContainer:
         return {P::Secondary, by(90, 30), false, Role::SecondaryContainer, {}, onContainer, {}};
     case Role::Tertiary:
         return {P::Tertiary, by(80, 40), true, highest, {}, accent, pairOf(Role::TertiaryContainer, Role::Tertiary)};
-    case Role::OnTertiary: return {P::Tertiary, by(20, 100), false, Role::Tertiary, {}, text, {}};
+    case Role::OnTertiary:
+        return {P::Tertiary, by(20, 100), false, Role::Tertiary, {}, text, {}};
     case Role::TertiaryContainer:
         return {P::Tertiary, by(30, 90), true, highest, {}, container, pairOf(Role::TertiaryContainer, Role::Tertiary)};
     case Role::OnTertiaryContainer:
         return {P::Tertiary, by(90, 30), false, Role::TertiaryContainer, {}, onContainer, {}};
-    case Role::Error: return {P::Error, by(80, 40), true, highest, {}, accent, pairOf(Role::ErrorContainer, Role::Error)};
-    case Role::OnError: return {P::Error, by(20, 100), false, Role::Error, {}, text, {}};
+    case Role::Error:
+        return {P::Error, by(80, 40), true, highest, {}, accent, pairOf(Role::ErrorContainer, Role::Error)};
+    case Role::OnError:
+        return {P::Error, by(20, 100), false, Role::Error, {}, text, {}};
     case Role::ErrorContainer:
         return {P::Error, by(30, 90), true, highest, {}, container, pairOf(Role::ErrorContainer, Role::Error)};
-    case Role::OnErrorContainer: return {P::Error, by(90, 30), false, Role::ErrorContainer, {}, onContainer, {}};
+    case Role::OnErrorContainer:
+        return {P::Error, by(90, 30), false, Role::ErrorContainer, {}, onContainer, {}};
     case Role::PrimaryFixed:
         return {P::Primary, 90, true, highest, {}, container, fixedPair(Role::PrimaryFixed, Role::PrimaryFixedDim)};
     case Role::PrimaryFixedDim:
         return {P::Primary, 80, true, highest, {}, container, fixedPair(Role::PrimaryFixed, Role::PrimaryFixedDim)};
-    case Role::OnPrimaryFixed: return {P::Primary, 10, false, Role::PrimaryFixedDim, Role::PrimaryFixed, text, {}};
+    case Role::OnPrimaryFixed:
+        return {P::Primary, 10, false, Role::PrimaryFixedDim, Role::PrimaryFixed, text, {}};
     case Role::OnPrimaryFixedVariant:
         return {P::Primary, 30, false, Role::PrimaryFixedDim, Role::PrimaryFixed, onContainer, {}};
     case Role::SecondaryFixed:
-        return {P::Secondary, 90, true, highest, {}, container,
-                fixedPair(Role::SecondaryFixed, Role::SecondaryFixedDim)};
+        return {
+            P::Secondary, 90, true, highest, {}, container, fixedPair(Role::SecondaryFixed, Role::SecondaryFixedDim)};
     case Role::SecondaryFixedDim:
-        return {P::Secondary, 80, true, highest, {}, container,
-                fixedPair(Role::SecondaryFixed, Role::SecondaryFixedDim)};
+        return {
+            P::Secondary, 80, true, highest, {}, container, fixedPair(Role::SecondaryFixed, Role::SecondaryFixedDim)};
     case Role::OnSecondaryFixed:
         return {P::Secondary, 10, false, Role::SecondaryFixedDim, Role::SecondaryFixed, text, {}};
     case Role::OnSecondaryFixedVariant:
@@ -179,7 +246,8 @@ ColorSpec spec(Role role, const Scheme &s)
         return {P::Tertiary, 90, true, highest, {}, container, fixedPair(Role::TertiaryFixed, Role::TertiaryFixedDim)};
     case Role::TertiaryFixedDim:
         return {P::Tertiary, 80, true, highest, {}, container, fixedPair(Role::TertiaryFixed, Role::TertiaryFixedDim)};
-    case Role::OnTertiaryFixed: return {P::Tertiary, 10, false, Role::TertiaryFixedDim, Role::TertiaryFixed, text, {}};
+    case Role::OnTertiaryFixed:
+        return {P::Tertiary, 10, false, Role::TertiaryFixedDim, Role::TertiaryFixed, text, {}};
     case Role::OnTertiaryFixedVariant:
         return {P::Tertiary, 30, false, Role::TertiaryFixedDim, Role::TertiaryFixed, onContainer, {}};
     }
