@@ -2,6 +2,8 @@
 
 #include "app/theme/color.h"
 
+#include <QMetaType>
+
 #include <optional>
 
 namespace korvik::theme {
@@ -44,3 +46,5 @@ struct AppVisualColors
 };
 
 } // namespace korvik::theme
+
+Q_DECLARE_METATYPE(korvik::theme::AppVisualColors)
