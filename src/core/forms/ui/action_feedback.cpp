@@ -1,5 +1,6 @@
 #include "core/forms/ui/action_feedback.h"
 
+#include "app/navigation/overlay.h"
 #include "core/forms/ui/feedback_overlay.h"
 
 #include <QLoggingCategory>
@@ -67,7 +68,7 @@ ActionFeedbackHost::ActionFeedbackHost(QWidget *child, QWidget *parent) : QWidge
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    FeedbackOverlay::attach(this);
+    new app::navigation::Overlay(this);
 }
 
 ActionFeedbackMessage::ActionFeedbackMessage(QWidget *parent) : QWidget(parent)
@@ -132,7 +133,10 @@ void CentralDialog::close(const QVariant &result)
     m_promise.addResult(result);
     m_promise.finish();
     hide();
-    deleteLater();
+    if (auto *overlay = app::navigation::Overlay::of(this); overlay && overlay->contains(this))
+        overlay->remove(this);
+    else
+        deleteLater();
 }
 
 void CentralDialog::paintEvent(QPaintEvent *)
@@ -175,7 +179,7 @@ CentralDialog *openCentralDialog(QWidget *context, const std::function<QWidget *
     layout->setContentsMargins(24, 24, 24, 24);
     QWidget *view = builder(dialog, dialog);
     layout->addWidget(view, 0, Qt::AlignCenter);
-    overlay->insert(dialog, true);
+    overlay->overlay()->insert(dialog, app::navigation::Overlay::Placement::Fill);
     view->setFocus(Qt::OtherFocusReason);
     if (QWidget *first = view->nextInFocusChain(); first && view->isAncestorOf(first))
         first->setFocus(Qt::OtherFocusReason);

@@ -2,49 +2,41 @@
 
 #include "core/forms/feedback_queue.h"
 
+#include "app/navigation/overlay.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
+class QWidget;
+
 namespace korvik::forms {
 
-// The overlay area in which central notices and dialogs are shown: one per page stack and one
-// per ActionFeedbackHost. It is attached to the widget that covers that area and lives as
-// long as that widget, and with it the notice queue of the area.
+// The notice queue of one overlay (a navigator's, or an ActionFeedbackHost's). It is owned
+// by the overlay, so the queue goes away together with it.
 class FeedbackOverlay : public QObject
 {
     Q_OBJECT
 
 public:
-    // The overlay of the area, made on first use.
-    static FeedbackOverlay *attach(QWidget *area);
-    // The overlay of the nearest area above (or at) the widget, or null when there is none.
+    // The queue of the nearest overlay at or above the widget (made on first use), or null
+    // when the widget has no overlay above it.
     static FeedbackOverlay *nearest(const QWidget *context);
+    static FeedbackOverlay *of(app::navigation::Overlay *overlay);
     ~FeedbackOverlay() override;
 
-    QWidget *area() const { return m_area; }
+    app::navigation::Overlay *overlay() const { return m_overlay; }
+    QWidget *area() const;
     FeedbackQueue &queue() { return *m_queue; }
 
-    // Adds a view that covers the whole area (or, when it does not fill, is centred in it),
-    // kept above every other child of the area.
-    void insert(QWidget *view, bool fill);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    explicit FeedbackOverlay(QWidget *area);
+    explicit FeedbackOverlay(app::navigation::Overlay *overlay);
     class Surface;
 
-    void layoutViews();
-
-    QPointer<QWidget> m_area;
+    QPointer<app::navigation::Overlay> m_overlay;
     std::unique_ptr<Surface> m_surface;
     std::unique_ptr<FeedbackQueue> m_queue;
-    QList<QPointer<QWidget>> m_views;
-    QList<QPointer<QWidget>> m_filling;
 };
 
 } // namespace korvik::forms

@@ -1,3 +1,4 @@
+#include "app/navigation/navigator.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/ui/app_theme_applier.h"
 #include "core/forms/ui/action_feedback.h"
@@ -6,6 +7,7 @@
 #include "test_main.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void maybeOfWithoutOverlay();
     void messageComponentPostsEachNewText();
     void centralDialogDeliversTheFirstResult();
+    void noticeStaysWithinItsPageStack();
     void screenshotInLightAndDarkTheme();
 };
 
@@ -208,6 +211,35 @@ void ActionFeedbackTest::centralDialogDeliversTheFirstResult()
     settle();
     w.clickAt(w.pageButton);
     QCOMPARE(w.pageClicks, 1);
+}
+
+void ActionFeedbackTest::noticeStaysWithinItsPageStack()
+{
+    using korvik::app::navigation::Navigator;
+    using korvik::app::navigation::RouteSpec;
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *left = new Navigator(&window);
+    auto *right = new Navigator(&window);
+    layout->addWidget(left);
+    layout->addWidget(right);
+    QPointer<QPushButton> leftButton;
+    left->pushRoute(RouteSpec::page([&] {
+        auto *page = new QWidget;
+        leftButton = new QPushButton(QStringLiteral("Levo"), page);
+        return page;
+    }));
+    right->pushRoute(RouteSpec::page([] { return new QWidget; }));
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showActionFeedback(leftButton, QStringLiteral("Nije poslato."), FeedbackKind::Error);
+    auto *view = window.findChild<ActionFeedbackView *>();
+    QVERIFY(view);
+    QVERIFY(left->isAncestorOf(view));
+    QVERIFY(!right->isAncestorOf(view));
+    // The blocking barrier covers the left stack only.
+    QCOMPARE(view->geometry(), left->rect());
 }
 
 void ActionFeedbackTest::screenshotInLightAndDarkTheme()
