@@ -4,6 +4,9 @@
 // central dialog or of a provider's computation. Copies share one state; the first
 // complete() or fail() wins and later calls are ignored.
 //
+// Complete or fail a completer on every path: one dropped without a result leaves its
+// waiters suspended for good.
+//
 // Waiters are resumed from the event loop, never from inside complete(): the code that
 // completes (a pop, a close button) is usually still on the stack of the widget that is
 // going away, and the awaiting coroutine must not run on top of it.
@@ -94,7 +97,13 @@ public:
     QCoro::Task<T> future() const { return wait(m_state); }
 
 private:
-    static QCoro::Task<T> wait(std::shared_ptr<State> state) { co_return co_await Awaiter{std::move(state)}; }
+    static QCoro::Task<T> wait(std::shared_ptr<State> state)
+    {
+        // A named awaiter: GCC 12 destroys a temporary with a non-trivial destructor inside
+        // a co_await expression twice.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
 
     void finish()
     {

@@ -2,7 +2,9 @@
 
 #include "core/errors/errors.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QVariant>
 
 #include <cxxabi.h>
 
@@ -24,6 +26,41 @@ ErrorHandler &handlerSlot()
 
 bool g_reporting = false;
 
+// The runner and the application module each link their own copy of this library (the
+// module hides its symbols), and the runner's copy is the one its application object's
+// notify() reaches. The copy that has a handler therefore publishes a dispatch function
+// on the application object, which both share, and a copy without a handler forwards to it.
+constexpr char dispatchProperty[] = "korvikErrorDispatch";
+using Dispatch = void (*)(int origin, const std::exception_ptr *error);
+
+void dispatchHere(int origin, const std::exception_ptr *error)
+{
+    reportError(static_cast<ErrorOrigin>(origin), *error);
+}
+
+Dispatch publishedDispatch()
+{
+    const auto *app = QCoreApplication::instance();
+    if (!app) {
+        return nullptr;
+    }
+    const QVariant value = app->property(dispatchProperty);
+    return value.isValid() ? reinterpret_cast<Dispatch>(value.value<quintptr>()) : nullptr;
+}
+
+void publish(bool hasHandler)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    if (hasHandler) {
+        app->setProperty(dispatchProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&dispatchHere)));
+    } else if (publishedDispatch() == &dispatchHere) {
+        app->setProperty(dispatchProperty, QVariant());
+    }
+}
+
 QString demangled(const std::type_info &type)
 {
     int status = 0;
@@ -41,6 +78,7 @@ const char *originName(ErrorOrigin origin)
 
 ErrorHandler setErrorHandler(ErrorHandler handler)
 {
+    publish(bool(handler));
     return std::exchange(handlerSlot(), std::move(handler));
 }
 
@@ -73,6 +111,12 @@ void reportError(ErrorOrigin origin, std::exception_ptr error) noexcept
         return;
     }
     try {
+        if (!handlerSlot() && !g_reporting) {
+            if (const Dispatch remote = publishedDispatch(); remote && remote != &dispatchHere) {
+                remote(static_cast<int>(origin), &error);
+                return;
+            }
+        }
         const ErrorReport report = describeError(origin, error);
         if (g_reporting) {
             // The handler itself failed in a way that came back here; do not recurse.

@@ -5,7 +5,7 @@
 // the terminate handler, the page builders of the navigator) all hand the failure to
 // reportError(), which passes it to the one registered handler. Diagnostics registers the
 // handler at start-up (checkpoint flush, then the log line); without one, the failure is
-// only logged.
+// only logged. UI thread only.
 
 #include <QString>
 
@@ -33,7 +33,9 @@ struct ErrorReport
 
 using ErrorHandler = std::function<void(const ErrorReport &report)>;
 
-// Replaces the handler and returns the previous one (empty when none was set).
+// Replaces the handler and returns the previous one (empty when none was set). Call it
+// after the application object exists: the handler is also announced on it, so that
+// failures caught by the runner's application object reach it too.
 ErrorHandler setErrorHandler(ErrorHandler handler);
 
 // Hands one failure to the handler. Never throws: a handler that throws is logged and

@@ -1,6 +1,10 @@
 #include "app/hooks/task_runner.h"
 
+#include "app/hooks/completer.h"
 #include "app/hooks/error_hooks.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace korvik::app {
 
@@ -9,13 +13,22 @@ namespace {
 QCoro::Task<> runReported(QCoro::Task<> task)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         reportError(ErrorOrigin::Async, std::current_exception());
     }
 }
 
 } // namespace
+
+QCoro::Task<> nextEventLoopTurn()
+{
+    Completer<bool> turn;
+    auto post = [turn]() mutable { turn.complete(true); };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(post), Qt::QueuedConnection);
+    auto next = turn.future();
+    co_await next;
+}
 
 void startTask(QCoro::Task<> task)
 {

@@ -148,7 +148,7 @@ private:
         std::optional<T> value;
         std::exception_ptr error;
         try {
-            value.emplace(co_await std::move(task));
+            value.emplace(co_await task);
         } catch (...) {
             error = std::current_exception();
         }

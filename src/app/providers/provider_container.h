@@ -142,7 +142,7 @@ private:
     template<typename T>
     static QCoro::Task<T> keepWhile([[maybe_unused]] ProviderSubscription keep, QCoro::Task<T> task)
     {
-        co_return co_await std::move(task);
+        co_return co_await task;
     }
 
     std::shared_ptr<detail::ContainerCore> m_core;

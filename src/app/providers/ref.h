@@ -96,7 +96,7 @@ private:
     static QCoro::Task<T> passOn(std::shared_ptr<detail::RefState> state, QCoro::Task<T> task)
     {
         try {
-            co_return co_await std::move(task);
+            co_return co_await task;
         } catch (...) {
             state->passedOn.push_back(std::current_exception());
             throw;

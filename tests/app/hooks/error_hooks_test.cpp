@@ -51,8 +51,10 @@ private Q_SLOTS:
     void slotExceptionReachesTheHandler();
     void eventHandlerExceptionReachesTheHandler();
     void coroutineExceptionReachesTheHandler();
+    void nextTurnComesAfterPostedEvents();
     void pageBuildFailureShowsTheFallback();
     void throwingHandlerIsContained();
+    void forwardsToThePublishedHandler();
     void lifecycleNames_data();
     void lifecycleNames();
     void lifecycleAndMemoryNotices();
@@ -143,6 +145,19 @@ void ErrorHooksTest::coroutineExceptionReachesTheHandler()
     QCOMPARE(m_reports.first().message, QStringLiteral("veza je prekinuta"));
 }
 
+void ErrorHooksTest::nextTurnComesAfterPostedEvents()
+{
+    QStringList order;
+    QMetaObject::invokeMethod(qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
+    auto waiting = [&order]() -> QCoro::Task<> {
+        co_await nextEventLoopTurn();
+        order << QStringLiteral("resumed");
+    };
+    startTask(waiting());
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(order, (QStringList{"posted", "resumed"}));
+}
+
 void ErrorHooksTest::pageBuildFailureShowsTheFallback()
 {
     setFallbackViewBuilder([](const ErrorReport &) { return new FallbackView(QStringLiteral("Prikaz nije moguće učitati.")); });
@@ -172,6 +187,28 @@ void ErrorHooksTest::throwingHandlerIsContained()
     QMetaObject::invokeMethod(&thrower, &Thrower::fail, Qt::QueuedConnection);
     QTimer::singleShot(0, &thrower, [&] { later = true; });
     QTRY_VERIFY(later);
+}
+
+namespace {
+int g_forwarded = 0;
+void recordForwarded(int, const std::exception_ptr *error)
+{
+    g_forwarded += *error ? 1 : 0;
+}
+} // namespace
+
+void ErrorHooksTest::forwardsToThePublishedHandler()
+{
+    // What another copy of the hooks (the runner's) announces on the application object.
+    setErrorHandler({});
+    qApp->setProperty("korvikErrorDispatch", QVariant::fromValue(reinterpret_cast<quintptr>(&recordForwarded)));
+    reportError(ErrorOrigin::Toolkit, std::make_exception_ptr(std::runtime_error("x")));
+    QCOMPARE(g_forwarded, 1);
+    // A handler of its own wins, and replaces the announcement.
+    setErrorHandler([this](const ErrorReport &report) { m_reports << report; });
+    reportError(ErrorOrigin::Toolkit, std::make_exception_ptr(std::runtime_error("y")));
+    QCOMPARE(g_forwarded, 1);
+    QCOMPARE(m_reports.size(), 1);
 }
 
 void ErrorHooksTest::lifecycleNames_data()

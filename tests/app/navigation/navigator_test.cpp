@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -90,6 +91,7 @@ void NavigatorTest::pushAndAwaitResult()
     navigator->pushRoute(RouteSpec::page(label(QStringLiteral("root")), QStringLiteral("root")));
     Route *form = navigator->pushRoute(RouteSpec::page(label(QStringLiteral("form")), QStringLiteral("form")));
     auto result = form->result();
+    QPointer<Route> guard(form);
     QVERIFY(form->isCurrent());
     QVERIFY(form->canGoBack());
 
@@ -104,9 +106,10 @@ void NavigatorTest::pushAndAwaitResult()
     } else {
         navigator.reset();
     }
+    QVERIFY(!navigator || !form->isActive());
     QCOMPARE(QCoro::waitFor(std::move(result)), expected);
+    QTRY_VERIFY(!guard); // gone from the widget tree too
     if (navigator) {
-        QVERIFY(!form->isActive());
         if (ending == QLatin1String("replace")) {
             QCOMPARE(navigator->routes().size(), 2);
             QCOMPARE(navigator->currentRoute()->page()->objectName(), QStringLiteral("other"));
@@ -245,6 +248,8 @@ void NavigatorTest::dialogShowsThePageBelow()
     QCOMPARE(Navigator::of(dialog->page()), &navigator);
 
     auto result = dialog->result();
+    QTest::mouseClick(dialog->page(), Qt::LeftButton); // on the dialog itself: stays
+    QCOMPARE(navigator.currentRoute(), dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2)); // on the barrier
     QCOMPARE(QCoro::waitFor(std::move(result)), QVariant());
     QCOMPARE(navigator.currentRoute(), detail);
