@@ -6,6 +6,8 @@
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_detail_header.h"
 #include "app/design/lumeno_page_scaffold.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/route.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -120,6 +122,33 @@ private slots:
         scaffold->setCanGoBack(false);
         settle(window.get());
         QVERIFY(!scaffold->shownTopBar());
+    }
+
+    void followsItsRouteOnANavigator()
+    {
+        using korvik::app::navigation::Navigator;
+        using korvik::app::navigation::RouteSpec;
+        auto *navigator = new Navigator;
+        std::unique_ptr<QWidget> window(showInWindow(navigator, 1000, 700, true));
+        LumenoPageScaffold *root = nullptr;
+        LumenoPageScaffold *pushed = nullptr;
+        navigator->pushRoute(
+            RouteSpec::page([&root] { return root = new LumenoPageScaffold(new QLabel(u"koren"_qs)); }));
+        settle(window.get());
+        QVERIFY(!root->shownTopBar());
+
+        navigator->pushRoute(
+            RouteSpec::page([&pushed] { return pushed = new LumenoPageScaffold(new QLabel(u"detalj"_qs)); }));
+        settle(window.get());
+        auto *bar = pushed->findChild<DesignTopBar *>(QStringLiteral("page-back-bar"));
+        QVERIFY(bar);
+        QVERIFY(bar->backButton()->isVisible());
+        QVERIFY(!root->shownTopBar());
+
+        // The back control is a back request to the page's own stack.
+        bar->backButton()->click();
+        settle(window.get());
+        QCOMPARE(navigator->routes().size(), 1);
     }
 
     void otherBarsAreWrappedInsetAndCapped()
