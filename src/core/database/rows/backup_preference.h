@@ -49,30 +49,32 @@ struct BackupPreference
 
 std::size_t qHash(const BackupPreference &row, std::size_t seed = 0);
 
+// The fields that BackupPreferencesCompanion::insert may be given besides its required values.
+struct BackupPreferencesCompanionInsertOptions
+{
+    Value<qint64> id{};
+    Value<QString> storageMode{};
+    Value<std::optional<QString>> selectedProvider{};
+    Value<QString> connectionStatus{};
+    Value<std::optional<DateTime>> lastSuccessfulBackupAt{};
+    Value<bool> backupPending{};
+    Value<std::optional<QString>> lastBackupError{};
+    Value<DateTime> updatedAt{};
+};
+
 // The insert and partial-update record of `backup_preferences`: every field absent unless given.
 struct BackupPreferencesCompanion
 {
-    Value<qint64> id;
-    Value<QString> storageMode;
-    Value<std::optional<QString>> selectedProvider;
-    Value<QString> connectionStatus;
-    Value<std::optional<DateTime>> lastSuccessfulBackupAt;
-    Value<bool> backupPending;
-    Value<std::optional<QString>> lastBackupError;
-    Value<DateTime> updatedAt;
+    Value<qint64> id{};
+    Value<QString> storageMode{};
+    Value<std::optional<QString>> selectedProvider{};
+    Value<QString> connectionStatus{};
+    Value<std::optional<DateTime>> lastSuccessfulBackupAt{};
+    Value<bool> backupPending{};
+    Value<std::optional<QString>> lastBackupError{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<qint64> id;
-        Value<QString> storageMode;
-        Value<std::optional<QString>> selectedProvider;
-        Value<QString> connectionStatus;
-        Value<std::optional<DateTime>> lastSuccessfulBackupAt;
-        Value<bool> backupPending;
-        Value<std::optional<QString>> lastBackupError;
-        Value<DateTime> updatedAt;
-    };
+    using InsertOptions = BackupPreferencesCompanionInsertOptions;
 
     // The insert form: no field is required; only the options given are present.
     static BackupPreferencesCompanion insert(InsertOptions options = {});

@@ -58,31 +58,33 @@ struct BankAccount
 
 std::size_t qHash(const BankAccount &row, std::size_t seed = 0);
 
+// The fields that BankAccountsCompanion::insert may be given besides its required values.
+struct BankAccountsCompanionInsertOptions
+{
+    Value<std::optional<QString>> currency{};
+    Value<bool> isDefault{};
+    Value<std::optional<QString>> iban{};
+    Value<std::optional<QString>> swiftBic{};
+    Value<std::optional<QString>> bankName{};
+    Value<DateTime> updatedAt{};
+};
+
 // The insert and partial-update record of `bank_accounts`: every field absent unless given.
 struct BankAccountsCompanion
 {
-    Value<qint64> id;
-    Value<qint64> companyId;
-    Value<QString> label;
-    Value<QString> accountNumber;
-    Value<std::optional<QString>> currency;
-    Value<bool> isDefault;
-    Value<std::optional<QString>> iban;
-    Value<std::optional<QString>> swiftBic;
-    Value<std::optional<QString>> bankName;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<qint64> id{};
+    Value<qint64> companyId{};
+    Value<QString> label{};
+    Value<QString> accountNumber{};
+    Value<std::optional<QString>> currency{};
+    Value<bool> isDefault{};
+    Value<std::optional<QString>> iban{};
+    Value<std::optional<QString>> swiftBic{};
+    Value<std::optional<QString>> bankName{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<QString>> currency;
-        Value<bool> isDefault;
-        Value<std::optional<QString>> iban;
-        Value<std::optional<QString>> swiftBic;
-        Value<std::optional<QString>> bankName;
-        Value<DateTime> updatedAt;
-    };
+    using InsertOptions = BankAccountsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id, createdAt always absent, so
     // the database fills them.

@@ -54,25 +54,27 @@ struct CatalogItem
 
 std::size_t qHash(const CatalogItem &row, std::size_t seed = 0);
 
+// The fields that CatalogItemsCompanion::insert may be given besides its required values.
+struct CatalogItemsCompanionInsertOptions
+{
+    Value<std::optional<QString>> description{};
+    Value<std::optional<QString>> unit{};
+    Value<std::optional<qint64>> priceMinor{};
+    Value<QString> currency{};
+};
+
 // The insert and partial-update record of `catalog_items`: every field absent unless given.
 struct CatalogItemsCompanion
 {
-    Value<qint64> id;
-    Value<QString> kind;
-    Value<QString> name;
-    Value<std::optional<QString>> description;
-    Value<std::optional<QString>> unit;
-    Value<std::optional<qint64>> priceMinor;
-    Value<QString> currency;
+    Value<qint64> id{};
+    Value<QString> kind{};
+    Value<QString> name{};
+    Value<std::optional<QString>> description{};
+    Value<std::optional<QString>> unit{};
+    Value<std::optional<qint64>> priceMinor{};
+    Value<QString> currency{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<QString>> description;
-        Value<std::optional<QString>> unit;
-        Value<std::optional<qint64>> priceMinor;
-        Value<QString> currency;
-    };
+    using InsertOptions = CatalogItemsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id always absent, so the database
     // fills them.

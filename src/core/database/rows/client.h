@@ -62,43 +62,45 @@ struct Client
 
 std::size_t qHash(const Client &row, std::size_t seed = 0);
 
+// The fields that ClientsCompanion::insert may be given besides its required values.
+struct ClientsCompanionInsertOptions
+{
+    Value<QString> partnerRole{};
+    Value<qint64> id{};
+    Value<std::optional<QString>> taxId{};
+    Value<std::optional<QString>> registrationNumber{};
+    Value<std::optional<QString>> address{};
+    Value<std::optional<QString>> city{};
+    Value<std::optional<QString>> postalCode{};
+    Value<std::optional<QString>> email{};
+    Value<std::optional<QString>> representative{};
+    Value<std::optional<QString>> phone{};
+    Value<QString> market{};
+    Value<std::optional<QString>> country{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+};
+
 // The insert and partial-update record of `clients`: every field absent unless given.
 struct ClientsCompanion
 {
-    Value<QString> partnerRole;
-    Value<qint64> id;
-    Value<QString> name;
-    Value<std::optional<QString>> taxId;
-    Value<std::optional<QString>> registrationNumber;
-    Value<std::optional<QString>> address;
-    Value<std::optional<QString>> city;
-    Value<std::optional<QString>> postalCode;
-    Value<std::optional<QString>> email;
-    Value<std::optional<QString>> representative;
-    Value<std::optional<QString>> phone;
-    Value<QString> market;
-    Value<std::optional<QString>> country;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<QString> partnerRole{};
+    Value<qint64> id{};
+    Value<QString> name{};
+    Value<std::optional<QString>> taxId{};
+    Value<std::optional<QString>> registrationNumber{};
+    Value<std::optional<QString>> address{};
+    Value<std::optional<QString>> city{};
+    Value<std::optional<QString>> postalCode{};
+    Value<std::optional<QString>> email{};
+    Value<std::optional<QString>> representative{};
+    Value<std::optional<QString>> phone{};
+    Value<QString> market{};
+    Value<std::optional<QString>> country{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<QString> partnerRole;
-        Value<qint64> id;
-        Value<std::optional<QString>> taxId;
-        Value<std::optional<QString>> registrationNumber;
-        Value<std::optional<QString>> address;
-        Value<std::optional<QString>> city;
-        Value<std::optional<QString>> postalCode;
-        Value<std::optional<QString>> email;
-        Value<std::optional<QString>> representative;
-        Value<std::optional<QString>> phone;
-        Value<QString> market;
-        Value<std::optional<QString>> country;
-        Value<DateTime> createdAt;
-        Value<DateTime> updatedAt;
-    };
+    using InsertOptions = ClientsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given.
     static ClientsCompanion insert(QString name, InsertOptions options = {});

@@ -266,24 +266,29 @@ def header(t):
     out.append(f"std::size_t qHash(const {t.row} &row, std::size_t seed = 0);")
     out.append("")
     # companion
+    if t.insert is not None and t.optional:
+        # Outside the companion: a nested struct with member initializers cannot be the
+        # default argument of a function of its enclosing class.
+        out.append(f"// The fields that {t.companion}::insert may be given besides its required values.")
+        out.append(f"struct {t.companion}InsertOptions")
+        out.append("{")
+        for f in t.optional:
+            _, _, kind, nullable = t.column(f)
+            out.append(f"    Value<{cpp_type(kind, nullable)}> {f}{{}};")
+        out.append("};")
+        out.append("")
     out.append(f"// The insert and partial-update record of `{t.sql}`: every field absent unless given.")
     out.append(f"struct {t.companion}")
     out.append("{")
     for sql, field, kind, nullable in t.columns:
-        out.append(f"    Value<{cpp_type(kind, nullable)}> {field};")
+        out.append(f"    Value<{cpp_type(kind, nullable)}> {field}{{}};")
     if t.extra:
         out.append(f"    // SQLite's row id; never set by the program and never written.")
-        out.append(f"    Value<qint64> {t.extra};")
+        out.append(f"    Value<qint64> {t.extra}{{}};")
     out.append("")
     if t.insert is not None:
         if t.optional:
-            out.append("    // The fields the insert form may be given besides its required values.")
-            out.append("    struct InsertOptions")
-            out.append("    {")
-            for f in t.optional:
-                _, _, kind, nullable = t.column(f)
-                out.append(f"        Value<{cpp_type(kind, nullable)}> {f};")
-            out.append("    };")
+            out.append(f"    using InsertOptions = {t.companion}InsertOptions;")
             out.append("")
         params = []
         for f in t.insert:

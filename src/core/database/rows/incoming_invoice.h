@@ -65,21 +65,21 @@ std::size_t qHash(const IncomingInvoice &row, std::size_t seed = 0);
 // The insert and partial-update record of `incoming_invoices`: every field absent unless given.
 struct IncomingInvoicesCompanion
 {
-    Value<qint64> id;
-    Value<qint64> companyId;
-    Value<qint64> supplierId;
-    Value<QString> supplierName;
-    Value<std::optional<QString>> supplierTaxId;
-    Value<QString> supplierNumber;
-    Value<DateTime> issueDate;
-    Value<std::optional<DateTime>> supplyDate;
-    Value<DateTime> dueDate;
-    Value<QString> currency;
-    Value<qint64> totalAmountMinor;
-    Value<QString> paymentStatus;
-    Value<std::optional<QString>> note;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<qint64> id{};
+    Value<qint64> companyId{};
+    Value<qint64> supplierId{};
+    Value<QString> supplierName{};
+    Value<std::optional<QString>> supplierTaxId{};
+    Value<QString> supplierNumber{};
+    Value<DateTime> issueDate{};
+    Value<std::optional<DateTime>> supplyDate{};
+    Value<DateTime> dueDate{};
+    Value<QString> currency{};
+    Value<qint64> totalAmountMinor{};
+    Value<QString> paymentStatus{};
+    Value<std::optional<QString>> note{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
     // The present fields in column order; a present null becomes SQL NULL.
     QList<ColumnValue> toColumns() const;

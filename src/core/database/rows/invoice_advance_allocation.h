@@ -53,21 +53,23 @@ struct InvoiceAdvanceAllocation
 
 std::size_t qHash(const InvoiceAdvanceAllocation &row, std::size_t seed = 0);
 
+// The fields that InvoiceAdvanceAllocationsCompanion::insert may be given besides its required values.
+struct InvoiceAdvanceAllocationsCompanionInsertOptions
+{
+    Value<std::optional<DateTime>> releasedAt{};
+};
+
 // The insert and partial-update record of `invoice_advance_allocations`: every field absent unless given.
 struct InvoiceAdvanceAllocationsCompanion
 {
-    Value<qint64> id;
-    Value<qint64> finalInvoiceId;
-    Value<qint64> advanceInvoiceId;
-    Value<qint64> appliedAmountMinor;
-    Value<DateTime> createdAt;
-    Value<std::optional<DateTime>> releasedAt;
+    Value<qint64> id{};
+    Value<qint64> finalInvoiceId{};
+    Value<qint64> advanceInvoiceId{};
+    Value<qint64> appliedAmountMinor{};
+    Value<DateTime> createdAt{};
+    Value<std::optional<DateTime>> releasedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<DateTime>> releasedAt;
-    };
+    using InsertOptions = InvoiceAdvanceAllocationsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id always absent, so the database
     // fills them.

@@ -56,12 +56,12 @@ std::size_t qHash(const InvoiceAuditEntry &row, std::size_t seed = 0);
 // The insert and partial-update record of `invoice_audit_entries`: every field absent unless given.
 struct InvoiceAuditEntriesCompanion
 {
-    Value<qint64> id;
-    Value<qint64> invoiceId;
-    Value<QString> action;
-    Value<QString> oldValues;
-    Value<QString> newValues;
-    Value<DateTime> changedAt;
+    Value<qint64> id{};
+    Value<qint64> invoiceId{};
+    Value<QString> action{};
+    Value<QString> oldValues{};
+    Value<QString> newValues{};
+    Value<DateTime> changedAt{};
 
     // The insert form: the required columns as plain values and the options as given; id always absent, so the database
     // fills them.

@@ -61,39 +61,41 @@ struct InvoiceItem
 
 std::size_t qHash(const InvoiceItem &row, std::size_t seed = 0);
 
+// The fields that InvoiceItemsCompanion::insert may be given besides its required values.
+struct InvoiceItemsCompanionInsertOptions
+{
+    Value<std::optional<QString>> turnoverKind{};
+    Value<qint64> discountBasisPoints{};
+    Value<std::optional<QString>> descriptionJson{};
+    Value<qint64> quantityMilli{};
+    Value<std::optional<QString>> unit{};
+    Value<std::optional<QString>> sefUnitCode{};
+    Value<std::optional<QString>> sefTaxCategory{};
+    Value<std::optional<QString>> sefTaxExemptionReasonCode{};
+    Value<std::optional<qint64>> unitPriceTenThousandths{};
+    Value<qint64> sortOrder{};
+};
+
 // The insert and partial-update record of `invoice_items`: every field absent unless given.
 struct InvoiceItemsCompanion
 {
-    Value<std::optional<QString>> turnoverKind;
-    Value<qint64> discountBasisPoints;
-    Value<std::optional<QString>> descriptionJson;
-    Value<qint64> id;
-    Value<qint64> invoiceId;
-    Value<QString> description;
-    Value<qint64> quantityMilli;
-    Value<std::optional<QString>> unit;
-    Value<std::optional<QString>> sefUnitCode;
-    Value<std::optional<QString>> sefTaxCategory;
-    Value<std::optional<QString>> sefTaxExemptionReasonCode;
-    Value<qint64> unitPriceMinor;
-    Value<std::optional<qint64>> unitPriceTenThousandths;
-    Value<qint64> totalAmountMinor;
-    Value<qint64> sortOrder;
+    Value<std::optional<QString>> turnoverKind{};
+    Value<qint64> discountBasisPoints{};
+    Value<std::optional<QString>> descriptionJson{};
+    Value<qint64> id{};
+    Value<qint64> invoiceId{};
+    Value<QString> description{};
+    Value<qint64> quantityMilli{};
+    Value<std::optional<QString>> unit{};
+    Value<std::optional<QString>> sefUnitCode{};
+    Value<std::optional<QString>> sefTaxCategory{};
+    Value<std::optional<QString>> sefTaxExemptionReasonCode{};
+    Value<qint64> unitPriceMinor{};
+    Value<std::optional<qint64>> unitPriceTenThousandths{};
+    Value<qint64> totalAmountMinor{};
+    Value<qint64> sortOrder{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<QString>> turnoverKind;
-        Value<qint64> discountBasisPoints;
-        Value<std::optional<QString>> descriptionJson;
-        Value<qint64> quantityMilli;
-        Value<std::optional<QString>> unit;
-        Value<std::optional<QString>> sefUnitCode;
-        Value<std::optional<QString>> sefTaxCategory;
-        Value<std::optional<QString>> sefTaxExemptionReasonCode;
-        Value<std::optional<qint64>> unitPriceTenThousandths;
-        Value<qint64> sortOrder;
-    };
+    using InsertOptions = InvoiceItemsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id always absent, so the database
     // fills them.

@@ -62,27 +62,29 @@ struct KpoEntry
 
 std::size_t qHash(const KpoEntry &row, std::size_t seed = 0);
 
+// The fields that KpoEntriesCompanion::insert may be given besides its required values.
+struct KpoEntriesCompanionInsertOptions
+{
+    Value<std::optional<qint64>> productAmountMinor{};
+};
+
 // The insert and partial-update record of `kpo_entries`: every field absent unless given.
 struct KpoEntriesCompanion
 {
-    Value<std::optional<qint64>> productAmountMinor;
-    Value<qint64> id;
-    Value<qint64> invoiceId;
-    Value<qint64> entryNumber;
-    Value<DateTime> entryDate;
-    Value<QString> documentNumber;
-    Value<QString> description;
-    Value<qint64> amountMinor;
-    Value<bool> isVoided;
-    Value<std::optional<DateTime>> voidedAt;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<std::optional<qint64>> productAmountMinor{};
+    Value<qint64> id{};
+    Value<qint64> invoiceId{};
+    Value<qint64> entryNumber{};
+    Value<DateTime> entryDate{};
+    Value<QString> documentNumber{};
+    Value<QString> description{};
+    Value<qint64> amountMinor{};
+    Value<bool> isVoided{};
+    Value<std::optional<DateTime>> voidedAt{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<qint64>> productAmountMinor;
-    };
+    using InsertOptions = KpoEntriesCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id, isVoided, voidedAt,
     // createdAt, updatedAt always absent, so the database fills them.

@@ -53,24 +53,26 @@ struct Payment
 
 std::size_t qHash(const Payment &row, std::size_t seed = 0);
 
+// The fields that PaymentsCompanion::insert may be given besides its required values.
+struct PaymentsCompanionInsertOptions
+{
+    Value<std::optional<DateTime>> paidOn{};
+    Value<QString> method{};
+    Value<std::optional<QString>> note{};
+};
+
 // The insert and partial-update record of `payments`: every field absent unless given.
 struct PaymentsCompanion
 {
-    Value<qint64> id;
-    Value<qint64> invoiceId;
-    Value<std::optional<DateTime>> paidOn;
-    Value<qint64> amountMinor;
-    Value<QString> method;
-    Value<std::optional<QString>> note;
-    Value<DateTime> createdAt;
+    Value<qint64> id{};
+    Value<qint64> invoiceId{};
+    Value<std::optional<DateTime>> paidOn{};
+    Value<qint64> amountMinor{};
+    Value<QString> method{};
+    Value<std::optional<QString>> note{};
+    Value<DateTime> createdAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<DateTime>> paidOn;
-        Value<QString> method;
-        Value<std::optional<QString>> note;
-    };
+    using InsertOptions = PaymentsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id, createdAt always absent, so
     // the database fills them.

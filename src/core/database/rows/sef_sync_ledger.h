@@ -57,15 +57,15 @@ std::size_t qHash(const SefSyncLedger &row, std::size_t seed = 0);
 // The insert and partial-update record of `sef_sync_ledgers`: every field absent unless given.
 struct SefSyncLedgersCompanion
 {
-    Value<qint64> companyId;
-    Value<QString> environment;
-    Value<QString> supplierTaxId;
-    Value<QString> documentsJson;
-    Value<DateTime> historyFrom;
-    Value<DateTime> completedThrough;
-    Value<DateTime> checkedAt;
+    Value<qint64> companyId{};
+    Value<QString> environment{};
+    Value<QString> supplierTaxId{};
+    Value<QString> documentsJson{};
+    Value<DateTime> historyFrom{};
+    Value<DateTime> completedThrough{};
+    Value<DateTime> checkedAt{};
     // SQLite's row id; never set by the program and never written.
-    Value<qint64> rowid;
+    Value<qint64> rowid{};
 
     // The insert form: the required columns as plain values and the options as given.
     static SefSyncLedgersCompanion insert(qint64 companyId, QString environment, QString supplierTaxId,

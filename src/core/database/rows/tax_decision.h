@@ -59,27 +59,29 @@ struct TaxDecision
 
 std::size_t qHash(const TaxDecision &row, std::size_t seed = 0);
 
+// The fields that TaxDecisionsCompanion::insert may be given besides its required values.
+struct TaxDecisionsCompanionInsertOptions
+{
+    Value<DateTime> createdAt{};
+};
+
 // The insert and partial-update record of `tax_decisions`: every field absent unless given.
 struct TaxDecisionsCompanion
 {
-    Value<qint64> id;
-    Value<qint64> obligationId;
-    Value<qint64> decisionYear;
-    Value<qint64> amountMinor;
-    Value<QString> recipient;
-    Value<QString> recipientAccount;
-    Value<QString> paymentCode;
-    Value<QString> model;
-    Value<QString> purposeTemplate;
-    Value<DateTime> effectiveFrom;
-    Value<DateTime> enteredAt;
-    Value<DateTime> createdAt;
+    Value<qint64> id{};
+    Value<qint64> obligationId{};
+    Value<qint64> decisionYear{};
+    Value<qint64> amountMinor{};
+    Value<QString> recipient{};
+    Value<QString> recipientAccount{};
+    Value<QString> paymentCode{};
+    Value<QString> model{};
+    Value<QString> purposeTemplate{};
+    Value<DateTime> effectiveFrom{};
+    Value<DateTime> enteredAt{};
+    Value<DateTime> createdAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<DateTime> createdAt;
-    };
+    using InsertOptions = TaxDecisionsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id always absent, so the database
     // fills them.

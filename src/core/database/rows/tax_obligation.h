@@ -58,31 +58,33 @@ struct TaxObligation
 
 std::size_t qHash(const TaxObligation &row, std::size_t seed = 0);
 
+// The fields that TaxObligationsCompanion::insert may be given besides its required values.
+struct TaxObligationsCompanionInsertOptions
+{
+    Value<std::optional<QString>> scheduleJson{};
+    Value<std::optional<qint64>> annualDueMonth{};
+    Value<std::optional<qint64>> annualDueDay{};
+    Value<std::optional<DateTime>> oneTimeDueDate{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+};
+
 // The insert and partial-update record of `tax_obligations`: every field absent unless given.
 struct TaxObligationsCompanion
 {
-    Value<std::optional<QString>> scheduleJson;
-    Value<qint64> id;
-    Value<QString> name;
-    Value<QString> recurrenceType;
-    Value<bool> active;
-    Value<DateTime> validFrom;
-    Value<std::optional<qint64>> annualDueMonth;
-    Value<std::optional<qint64>> annualDueDay;
-    Value<std::optional<DateTime>> oneTimeDueDate;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<std::optional<QString>> scheduleJson{};
+    Value<qint64> id{};
+    Value<QString> name{};
+    Value<QString> recurrenceType{};
+    Value<bool> active{};
+    Value<DateTime> validFrom{};
+    Value<std::optional<qint64>> annualDueMonth{};
+    Value<std::optional<qint64>> annualDueDay{};
+    Value<std::optional<DateTime>> oneTimeDueDate{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<std::optional<QString>> scheduleJson;
-        Value<std::optional<qint64>> annualDueMonth;
-        Value<std::optional<qint64>> annualDueDay;
-        Value<std::optional<DateTime>> oneTimeDueDate;
-        Value<DateTime> createdAt;
-        Value<DateTime> updatedAt;
-    };
+    using InsertOptions = TaxObligationsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; id, active always absent, so the
     // database fills them.

@@ -75,48 +75,50 @@ struct TaxPeriod
 
 std::size_t qHash(const TaxPeriod &row, std::size_t seed = 0);
 
+// The fields that TaxPeriodsCompanion::insert may be given besides its required values.
+struct TaxPeriodsCompanionInsertOptions
+{
+    Value<qint64> obligationMonth{};
+    Value<std::optional<QString>> payer{};
+    Value<std::optional<QString>> referenceNumber{};
+    Value<std::optional<QString>> qrPayload{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+};
+
 // The insert and partial-update record of `tax_periods`: every field absent unless given.
 struct TaxPeriodsCompanion
 {
-    Value<std::optional<QString>> paymentNote;
-    Value<qint64> id;
-    Value<qint64> obligationId;
-    Value<qint64> obligationYear;
-    Value<qint64> obligationMonth;
-    Value<QString> periodLabel;
-    Value<DateTime> dueDate;
-    Value<qint64> originalAssessedAmountMinor;
-    Value<qint64> assessedAmountMinor;
-    Value<std::optional<QString>> payer;
-    Value<QString> recipient;
-    Value<QString> recipientAccount;
-    Value<QString> paymentCode;
-    Value<QString> model;
-    Value<std::optional<QString>> referenceNumber;
-    Value<QString> purpose;
-    Value<std::optional<QString>> qrPayload;
-    Value<QString> status;
-    Value<std::optional<DateTime>> paidDate;
-    Value<std::optional<qint64>> paidAmountMinor;
-    Value<std::optional<QString>> correctionType;
-    Value<std::optional<qint64>> differenceAmountMinor;
-    Value<std::optional<QString>> correctionQrPayload;
-    Value<bool> correctionPaid;
-    Value<std::optional<DateTime>> correctionPaidDate;
-    Value<std::optional<qint64>> correctionPaidAmountMinor;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
+    Value<std::optional<QString>> paymentNote{};
+    Value<qint64> id{};
+    Value<qint64> obligationId{};
+    Value<qint64> obligationYear{};
+    Value<qint64> obligationMonth{};
+    Value<QString> periodLabel{};
+    Value<DateTime> dueDate{};
+    Value<qint64> originalAssessedAmountMinor{};
+    Value<qint64> assessedAmountMinor{};
+    Value<std::optional<QString>> payer{};
+    Value<QString> recipient{};
+    Value<QString> recipientAccount{};
+    Value<QString> paymentCode{};
+    Value<QString> model{};
+    Value<std::optional<QString>> referenceNumber{};
+    Value<QString> purpose{};
+    Value<std::optional<QString>> qrPayload{};
+    Value<QString> status{};
+    Value<std::optional<DateTime>> paidDate{};
+    Value<std::optional<qint64>> paidAmountMinor{};
+    Value<std::optional<QString>> correctionType{};
+    Value<std::optional<qint64>> differenceAmountMinor{};
+    Value<std::optional<QString>> correctionQrPayload{};
+    Value<bool> correctionPaid{};
+    Value<std::optional<DateTime>> correctionPaidDate{};
+    Value<std::optional<qint64>> correctionPaidAmountMinor{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<qint64> obligationMonth;
-        Value<std::optional<QString>> payer;
-        Value<std::optional<QString>> referenceNumber;
-        Value<std::optional<QString>> qrPayload;
-        Value<DateTime> createdAt;
-        Value<DateTime> updatedAt;
-    };
+    using InsertOptions = TaxPeriodsCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given; paymentNote, id, status,
     // paidDate, paidAmountMinor, correctionType, differenceAmountMinor, correctionQrPayload, correctionPaid,

@@ -51,19 +51,21 @@ struct TaxReference
 
 std::size_t qHash(const TaxReference &row, std::size_t seed = 0);
 
+// The fields that TaxReferencesCompanion::insert may be given besides its required values.
+struct TaxReferencesCompanionInsertOptions
+{
+    Value<qint64> id{};
+};
+
 // The insert and partial-update record of `tax_references`: every field absent unless given.
 struct TaxReferencesCompanion
 {
-    Value<qint64> id;
-    Value<qint64> decisionId;
-    Value<qint64> referenceYear;
-    Value<QString> referenceNumber;
+    Value<qint64> id{};
+    Value<qint64> decisionId{};
+    Value<qint64> referenceYear{};
+    Value<QString> referenceNumber{};
 
-    // The fields the insert form may be given besides its required values.
-    struct InsertOptions
-    {
-        Value<qint64> id;
-    };
+    using InsertOptions = TaxReferencesCompanionInsertOptions;
 
     // The insert form: the required columns as plain values and the options as given.
     static TaxReferencesCompanion insert(qint64 decisionId, qint64 referenceYear, QString referenceNumber,
