@@ -175,7 +175,16 @@ public:
                 },
                 Qt::QueuedConnection);
         };
-        return addWatch(state, std::move(rerun));
+        auto fail = [relay, state, guard, onError](std::exception_ptr error) {
+            QMetaObject::invokeMethod(
+                relay,
+                [state, guard, onError, error]() {
+                    if (state->active && guard && onError)
+                        onError(error);
+                },
+                Qt::QueuedConnection);
+        };
+        return addWatch(state, std::move(rerun), std::move(fail));
     }
 
     // Calls onChange (on this object's thread) after every committed write that touched
@@ -188,12 +197,16 @@ public:
 
 private:
     void enqueue(std::function<void(Session &)> run, std::function<void(std::exception_ptr)> fail);
-    WatchSubscription addWatch(std::shared_ptr<WatchSubscription::State> state, std::function<void(Session &)> rerun);
-    void startPreparation(PathPreparer preparer);
+    WatchSubscription addWatch(std::shared_ptr<WatchSubscription::State> state, std::function<void(Session &)> rerun,
+                               std::function<void(std::exception_ptr)> fail);
+    static QCoro::Task<> prepare(QPointer<AppDatabase> self, PathPreparer preparer);
+    WatchSubscription subscription(std::shared_ptr<WatchSubscription::State> state);
 
     QObject *m_relay = nullptr; // lives on this object's thread until the worker is gone
     std::unique_ptr<DatabaseWorker> m_worker;
     DiagnosticsSink m_diagnostics;
+    bool m_closed = false;
+    bool m_started = false;
 };
 
 } // namespace korvik::database

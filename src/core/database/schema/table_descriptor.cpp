@@ -10,15 +10,18 @@ TableDescriptor::TableDescriptor(QString name, QString rowTypeName, QString comp
       m_columns(std::move(columns)), m_tablePrimaryKey(std::move(tablePrimaryKey)),
       m_constraints(std::move(constraints))
 {
+    m_index.reserve(m_columns.size());
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        m_index.insert(m_columns.at(i).name, i);
+        if (m_columns.at(i).requiredOnInsert())
+            m_required.append(i);
+    }
 }
 
 const ColumnDescriptor *TableDescriptor::column(const QString &sqlName) const
 {
-    for (const ColumnDescriptor &c : m_columns) {
-        if (c.name == sqlName)
-            return &c;
-    }
-    return nullptr;
+    const auto it = m_index.constFind(sqlName);
+    return it == m_index.constEnd() ? nullptr : &m_columns.at(*it);
 }
 
 const ColumnDescriptor *TableDescriptor::columnByField(const QString &fieldName) const
@@ -30,14 +33,7 @@ const ColumnDescriptor *TableDescriptor::columnByField(const QString &fieldName)
     return nullptr;
 }
 
-qsizetype TableDescriptor::indexOf(const QString &sqlName) const
-{
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).name == sqlName)
-            return i;
-    }
-    return -1;
-}
+qsizetype TableDescriptor::indexOf(const QString &sqlName) const { return m_index.value(sqlName, -1); }
 
 QStringList TableDescriptor::columnNames() const
 {

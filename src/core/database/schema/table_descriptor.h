@@ -2,6 +2,7 @@
 
 #include "core/database/schema/column_descriptor.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ public:
     const ColumnDescriptor *columnByField(const QString &fieldName) const;
     qsizetype indexOf(const QString &sqlName) const;
     QStringList columnNames() const;
+    // Indexes of the columns an insert must give, in column order.
+    const QList<qsizetype> &requiredColumnIndexes() const { return m_required; }
 
     // The key columns: the auto-increment column, else the table-level key.
     QStringList primaryKey() const;
@@ -48,6 +51,8 @@ private:
     QList<ColumnDescriptor> m_columns;
     QStringList m_tablePrimaryKey;
     QStringList m_constraints;
+    QHash<QString, qsizetype> m_index;
+    QList<qsizetype> m_required;
 };
 
 } // namespace korvik::database::schema
