@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 namespace korvik::database {
 
@@ -43,6 +44,10 @@ struct TableCase
     std::function<QStringList(const json::Json &)> companionColumnNames;
     // fromJson only (throws what the reader throws).
     std::function<void(const json::Json &)> read;
+    // The restore path: fromJson, then every column of toCompanion(), with its text form.
+    std::function<std::pair<QList<ColumnValue>, QString>(const json::Json &)> restoreColumns;
+    // A result row read with fromSqlRow, in the backup writing.
+    std::function<QByteArray(const SqlRow &)> readBack;
 };
 
 template <class Row>
@@ -65,6 +70,13 @@ TableCase tableCase(const char *golden)
         return names;
     };
     c.read = [](const json::Json &j) { (void)Row::fromJson(j); };
+    c.restoreColumns = [](const json::Json &j) {
+        const auto companion = Row::fromJson(j).toCompanion();
+        return std::make_pair(companion.toColumns(), companion.toString());
+    };
+    c.readBack = [](const SqlRow &row) {
+        return json::toCompact(Row::fromSqlRow(row).toJson(ValueSerializer::isoText()));
+    };
     return c;
 }
 
