@@ -254,9 +254,13 @@ void RowJsonTest::acceptedInput_data()
     const TableCase item = readableTable(QStringLiteral("invoice_items"));
     add("empty turnover kind stays empty, not null", "invoice_items", withMember(item.golden, "turnoverKind", json::Json("")),
         withMember(item.golden, "turnoverKind", json::Json("")));
-    add("codes outside the documented lists are kept", "invoices",
-        withMember(invoice.golden, "sefRemoteStatus", json::Json("Cancelled")),
-        withMember(invoice.golden, "sefRemoteStatus", json::Json("Cancelled")));
+    // Codes that other parts of the program write beside the documented ones stay as text.
+    for (const auto &[key, code] : {std::pair{"sefStatus", "sefRejected"}, std::pair{"sefStornoState", "rejected"},
+                                    std::pair{"sefRemoteStatus", "Cancelled"}}) {
+        const QByteArray name = QByteArray("kept code ") + key + ' ' + code;
+        add(name.constData(), "invoices", withMember(invoice.golden, key, json::Json(code)),
+            withMember(invoice.golden, key, json::Json(code)));
+    }
 }
 
 void RowJsonTest::acceptedInput()
