@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct BackupPreferencesCompanion;
 
-// One row of `backup_preferences`: how the workspace wants its data backed up, and the state of the cloud backup. A
-// plain value: fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay text,
-// so every stored value round-trips unchanged.
+// One row of `backup_preferences`: how the workspace wants its data backed up, and the state of
+// the cloud backup. A plain value: fields in CREATE order, a std::optional exactly where the
+// column is nullable; stored codes stay text, so every stored value round-trips unchanged.
 struct BackupPreference
 {
     qint64 id = 0;

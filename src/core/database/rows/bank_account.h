@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct BankAccountsCompanion;
 
-// One row of `bank_accounts`: one of the trader's own bank accounts. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `bank_accounts`: one of the trader's own bank accounts. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct BankAccount
 {
     qint64 id = 0;
@@ -86,8 +86,8 @@ struct BankAccountsCompanion
 
     using InsertOptions = BankAccountsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id, createdAt always absent, so
-    // the database fills them.
+    // The insert form: the required columns as plain values and the options as given; id, createdAt
+    // always absent, so the database fills them.
     static BankAccountsCompanion insert(qint64 companyId, QString label, QString accountNumber,
                                         InsertOptions options = {});
 

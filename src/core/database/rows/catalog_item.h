@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct CatalogItemsCompanion;
 
-// One row of `catalog_items`: the trader's catalog of services and goods. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `catalog_items`: the trader's catalog of services and goods. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct CatalogItem
 {
     qint64 id = 0;
@@ -76,8 +76,8 @@ struct CatalogItemsCompanion
 
     using InsertOptions = CatalogItemsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id always absent, so the database
-    // fills them.
+    // The insert form: the required columns as plain values and the options as given; id always
+    // absent, so the database fills them.
     static CatalogItemsCompanion insert(QString kind, QString name, InsertOptions options = {});
 
     // The present fields in column order; a present null becomes SQL NULL.

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct ClientsCompanion;
 
-// One row of `clients`: a business partner: customer, supplier or both. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `clients`: a business partner: customer, supplier or both. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct Client
 {
     QString partnerRole;

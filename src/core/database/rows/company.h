@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct CompaniesCompanion;
 
-// One row of `companies`: the single business row of a workspace with every business setting. A plain value: fields in
-// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so every stored value
-// round-trips unchanged.
+// One row of `companies`: the single business row of a workspace with every business setting. A
+// plain value: fields in CREATE order, a std::optional exactly where the column is nullable;
+// stored codes stay text, so every stored value round-trips unchanged.
 struct Company
 {
     QString defaultTurnoverKind;

@@ -312,7 +312,7 @@ def header(t):
 
 
 def comment(text, indent=""):
-    return [indent + "// " + line for line in textwrap.wrap(text, 116 - len(indent))]
+    return [indent + "// " + line for line in textwrap.wrap(text, 96 - len(indent), break_on_hyphens=False)]
 
 
 def insert_doc(t):

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct IncomingInvoicesCompanion;
 
-// One row of `incoming_invoices`: a document received from a supplier. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `incoming_invoices`: a document received from a supplier. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct IncomingInvoice
 {
     qint64 id = 0;

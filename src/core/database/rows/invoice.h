@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct InvoicesCompanion;
 
-// One row of `invoices`: an invoice, pro-forma or advance invoice, local, historical or imported from SEF. A plain
-// value: fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
-// every stored value round-trips unchanged.
+// One row of `invoices`: an invoice, pro-forma or advance invoice, local, historical or imported
+// from SEF. A plain value: fields in CREATE order, a std::optional exactly where the column is
+// nullable; stored codes stay text, so every stored value round-trips unchanged.
 struct Invoice
 {
     std::optional<qint64> sourceProformaId;
@@ -311,8 +311,8 @@ struct InvoicesCompanion
 
     using InsertOptions = InvoicesCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; always dueDays = 0 (the column
-    // default never applies to rows made here).
+    // The insert form: the required columns as plain values and the options as given; always dueDays =
+    // 0 (the column default never applies to rows made here).
     static InvoicesCompanion insert(qint64 companyId, DateTime issueDate, DateTime supplyDate, DateTime dueDate,
                                     InsertOptions options = {});
 

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct InvoiceAdvanceAllocationsCompanion;
 
-// One row of `invoice_advance_allocations`: the part of an advance invoice applied to a final invoice. A plain value:
-// fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so every
-// stored value round-trips unchanged.
+// One row of `invoice_advance_allocations`: the part of an advance invoice applied to a final
+// invoice. A plain value: fields in CREATE order, a std::optional exactly where the column is
+// nullable; stored codes stay text, so every stored value round-trips unchanged.
 struct InvoiceAdvanceAllocation
 {
     qint64 id = 0;
@@ -71,8 +71,8 @@ struct InvoiceAdvanceAllocationsCompanion
 
     using InsertOptions = InvoiceAdvanceAllocationsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id always absent, so the database
-    // fills them.
+    // The insert form: the required columns as plain values and the options as given; id always
+    // absent, so the database fills them.
     static InvoiceAdvanceAllocationsCompanion insert(qint64 finalInvoiceId, qint64 advanceInvoiceId,
                                                      qint64 appliedAmountMinor, DateTime createdAt,
                                                      InsertOptions options = {});

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct InvoiceAuditEntriesCompanion;
 
-// One row of `invoice_audit_entries`: one recorded change of a document. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `invoice_audit_entries`: one recorded change of a document. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct InvoiceAuditEntry
 {
     qint64 id = 0;
@@ -63,8 +63,8 @@ struct InvoiceAuditEntriesCompanion
     Value<QString> newValues{};
     Value<DateTime> changedAt{};
 
-    // The insert form: the required columns as plain values and the options as given; id always absent, so the database
-    // fills them.
+    // The insert form: the required columns as plain values and the options as given; id always
+    // absent, so the database fills them.
     static InvoiceAuditEntriesCompanion insert(qint64 invoiceId, QString action, QString oldValues, QString newValues,
                                                DateTime changedAt);
 

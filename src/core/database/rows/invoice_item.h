@@ -18,8 +18,9 @@ namespace korvik::database {
 
 struct InvoiceItemsCompanion;
 
-// One row of `invoice_items`: one line of a document. A plain value: fields in CREATE order, a std::optional exactly
-// where the column is nullable; stored codes stay text, so every stored value round-trips unchanged.
+// One row of `invoice_items`: one line of a document. A plain value: fields in CREATE order, a
+// std::optional exactly where the column is nullable; stored codes stay text, so every stored
+// value round-trips unchanged.
 struct InvoiceItem
 {
     std::optional<QString> turnoverKind;
@@ -97,8 +98,8 @@ struct InvoiceItemsCompanion
 
     using InsertOptions = InvoiceItemsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id always absent, so the database
-    // fills them.
+    // The insert form: the required columns as plain values and the options as given; id always
+    // absent, so the database fills them.
     static InvoiceItemsCompanion insert(qint64 invoiceId, QString description, qint64 unitPriceMinor,
                                         qint64 totalAmountMinor, InsertOptions options = {});
 

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct KpoEntriesCompanion;
 
-// One row of `kpo_entries`: the turnover-book (KPO) entry of one issued invoice. A plain value: fields in CREATE
-// order, a std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-
-// trips unchanged.
+// One row of `kpo_entries`: the turnover-book (KPO) entry of one issued invoice. A plain value:
+// fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay
+// text, so every stored value round-trips unchanged.
 struct KpoEntry
 {
     std::optional<qint64> productAmountMinor;
@@ -86,8 +86,8 @@ struct KpoEntriesCompanion
 
     using InsertOptions = KpoEntriesCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id, isVoided, voidedAt,
-    // createdAt, updatedAt always absent, so the database fills them.
+    // The insert form: the required columns as plain values and the options as given; id, isVoided,
+    // voidedAt, createdAt, updatedAt always absent, so the database fills them.
     static KpoEntriesCompanion insert(qint64 invoiceId, qint64 entryNumber, DateTime entryDate, QString documentNumber,
                                       QString description, qint64 amountMinor, InsertOptions options = {});
 

@@ -18,8 +18,9 @@ namespace korvik::database {
 
 struct PaymentsCompanion;
 
-// One row of `payments`: one payment received for a document. A plain value: fields in CREATE order, a std::optional
-// exactly where the column is nullable; stored codes stay text, so every stored value round-trips unchanged.
+// One row of `payments`: one payment received for a document. A plain value: fields in CREATE
+// order, a std::optional exactly where the column is nullable; stored codes stay text, so every
+// stored value round-trips unchanged.
 struct Payment
 {
     qint64 id = 0;
@@ -74,8 +75,8 @@ struct PaymentsCompanion
 
     using InsertOptions = PaymentsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id, createdAt always absent, so
-    // the database fills them.
+    // The insert form: the required columns as plain values and the options as given; id, createdAt
+    // always absent, so the database fills them.
     static PaymentsCompanion insert(qint64 invoiceId, qint64 amountMinor, InsertOptions options = {});
 
     // The present fields in column order; a present null becomes SQL NULL.

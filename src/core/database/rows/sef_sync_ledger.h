@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct SefSyncLedgersCompanion;
 
-// One row of `sef_sync_ledgers`: the ledger of the incremental SEF history sync of one company and environment. A
-// plain value: fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay text,
-// so every stored value round-trips unchanged.
+// One row of `sef_sync_ledgers`: the ledger of the incremental SEF history sync of one company and
+// environment. A plain value: fields in CREATE order, a std::optional exactly where the column is
+// nullable; stored codes stay text, so every stored value round-trips unchanged.
 struct SefSyncLedger
 {
     qint64 companyId = 0;

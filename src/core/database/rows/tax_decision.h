@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct TaxDecisionsCompanion;
 
-// One row of `tax_decisions`: one tax decision (assessment) of an obligation. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `tax_decisions`: one tax decision (assessment) of an obligation. A plain value:
+// fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay
+// text, so every stored value round-trips unchanged.
 struct TaxDecision
 {
     qint64 id = 0;
@@ -83,8 +83,8 @@ struct TaxDecisionsCompanion
 
     using InsertOptions = TaxDecisionsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id always absent, so the database
-    // fills them.
+    // The insert form: the required columns as plain values and the options as given; id always
+    // absent, so the database fills them.
     static TaxDecisionsCompanion insert(qint64 obligationId, qint64 decisionYear, qint64 amountMinor, QString recipient,
                                         QString recipientAccount, QString paymentCode, QString model,
                                         QString purposeTemplate, DateTime effectiveFrom, DateTime enteredAt,

@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct TaxObligationsCompanion;
 
-// One row of `tax_obligations`: one tax obligation of the trader. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `tax_obligations`: one tax obligation of the trader. A plain value: fields in CREATE
+// order, a std::optional exactly where the column is nullable; stored codes stay text, so every
+// stored value round-trips unchanged.
 struct TaxObligation
 {
     std::optional<QString> scheduleJson;
@@ -86,8 +86,8 @@ struct TaxObligationsCompanion
 
     using InsertOptions = TaxObligationsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; id, active always absent, so the
-    // database fills them.
+    // The insert form: the required columns as plain values and the options as given; id, active
+    // always absent, so the database fills them.
     static TaxObligationsCompanion insert(QString name, QString recurrenceType, DateTime validFrom,
                                           InsertOptions options = {});
 

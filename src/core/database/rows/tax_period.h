@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct TaxPeriodsCompanion;
 
-// One row of `tax_periods`: one payment period of a tax obligation. A plain value: fields in CREATE order, a
-// std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-trips
-// unchanged.
+// One row of `tax_periods`: one payment period of a tax obligation. A plain value: fields in
+// CREATE order, a std::optional exactly where the column is nullable; stored codes stay text, so
+// every stored value round-trips unchanged.
 struct TaxPeriod
 {
     std::optional<QString> paymentNote;
@@ -120,9 +120,10 @@ struct TaxPeriodsCompanion
 
     using InsertOptions = TaxPeriodsCompanionInsertOptions;
 
-    // The insert form: the required columns as plain values and the options as given; paymentNote, id, status,
-    // paidDate, paidAmountMinor, correctionType, differenceAmountMinor, correctionQrPayload, correctionPaid,
-    // correctionPaidDate, correctionPaidAmountMinor always absent, so the database fills them.
+    // The insert form: the required columns as plain values and the options as given; paymentNote, id,
+    // status, paidDate, paidAmountMinor, correctionType, differenceAmountMinor, correctionQrPayload,
+    // correctionPaid, correctionPaidDate, correctionPaidAmountMinor always absent, so the database
+    // fills them.
     static TaxPeriodsCompanion insert(qint64 obligationId, qint64 obligationYear, QString periodLabel, DateTime dueDate,
                                       qint64 originalAssessedAmountMinor, qint64 assessedAmountMinor, QString recipient,
                                       QString recipientAccount, QString paymentCode, QString model, QString purpose,

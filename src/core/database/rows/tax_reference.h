@@ -18,9 +18,9 @@ namespace korvik::database {
 
 struct TaxReferencesCompanion;
 
-// One row of `tax_references`: the payment reference of a tax decision in one year. A plain value: fields in CREATE
-// order, a std::optional exactly where the column is nullable; stored codes stay text, so every stored value round-
-// trips unchanged.
+// One row of `tax_references`: the payment reference of a tax decision in one year. A plain value:
+// fields in CREATE order, a std::optional exactly where the column is nullable; stored codes stay
+// text, so every stored value round-trips unchanged.
 struct TaxReference
 {
     qint64 id = 0;
