@@ -29,6 +29,14 @@ QStringList names(const QList<ColumnValue> &columns)
     return out;
 }
 
+// Money and flags cannot be set by a lossy conversion: 12.5 does not become 12, 1 not true.
+static_assert(!std::is_convertible_v<double, Value<qint64>>);
+static_assert(!std::is_convertible_v<double, Value<std::optional<qint64>>>);
+static_assert(!std::is_convertible_v<int, Value<bool>>);
+static_assert(std::is_convertible_v<int, Value<qint64>>);
+static_assert(std::is_convertible_v<std::nullopt_t, Value<std::optional<QString>>>);
+static_assert(!std::is_convertible_v<std::nullopt_t, Value<QString>>);
+
 const DateTime march1 = DateTime::local(2025, 3, 1);
 const QString march1Seconds = QString::number(DateTime::local(2025, 3, 1).secondsSinceEpoch());
 
