@@ -16,6 +16,21 @@ QString where(JsonPlace place)
 
 } // namespace
 
+MemberIndex::MemberIndex(const json::Json &object)
+{
+    m_members.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // The first of repeated keys wins, as a search from the front would find it.
+        m_members.emplace(std::string_view(it.key()), &*it);
+    }
+}
+
+const json::Json *MemberIndex::find(const char *key) const
+{
+    const auto it = m_members.find(std::string_view(key));
+    return it == m_members.end() ? nullptr : it->second;
+}
+
 json::Json jsonOf(qint64 value, ValueSerializer)
 {
     return json::Json(value);

@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace korvik::database::rowcodec {
 
@@ -96,23 +98,34 @@ template <class T> json::Json encode(const T &value, ValueSerializer serializer)
     }
 }
 
-template <class T> void decodeMember(const json::Json &object, JsonPlace place, T &out)
+// The members of a JSON object by key, looked up once per field instead of searched.
+class MemberIndex
 {
-    const auto it = object.find(place.key);
-    const bool missing = it == object.end() || it->is_null();
+public:
+    explicit MemberIndex(const json::Json &object);
+    const json::Json *find(const char *key) const;
+
+private:
+    std::unordered_map<std::string_view, const json::Json *> m_members;
+};
+
+template <class T> void decodeMember(const MemberIndex &members, JsonPlace place, T &out)
+{
+    const json::Json *member = members.find(place.key);
+    const bool missing = member == nullptr || member->is_null();
     if constexpr (IsOptional<T>::value) {
         if (missing) {
             out.reset();
             return;
         }
         typename T::value_type value{};
-        readJson(*it, place, value);
+        readJson(*member, place, value);
         out = std::move(value);
     } else {
         if (missing) {
             throwMissing(place);
         }
-        readJson(*it, place, out);
+        readJson(*member, place, out);
     }
 }
 
@@ -137,7 +150,13 @@ template <class T> std::size_t hashField(const T &value, std::size_t seed)
 template <class Row, class Fields> json::Json toJson(const Row &row, const Fields &fields, ValueSerializer serializer)
 {
     json::Json out = json::Json::object();
-    std::apply([&](const auto &...f) { ((out[f.name] = encode(row.*(f.row), serializer)), ...); }, fields);
+    // The ordered object is a vector of members; appending to it directly skips the search
+    // for an existing key that operator[] makes (a row's keys are distinct), which would cost
+    // a backup of many invoice rows a quadratic number of key comparisons.
+    auto &members = out.get_ref<json::Json::object_t &>();
+    members.reserve(std::tuple_size_v<Fields>);
+    std::apply([&](const auto &...f) { (members.emplace_back(f.name, encode(row.*(f.row), serializer)), ...); },
+               fields);
     return out;
 }
 
@@ -148,8 +167,13 @@ template <class Row, class Fields> Row fromJson(const json::Json &json, const Fi
     if (!json.is_object()) {
         throwNotAnObject(typeName);
     }
+    const MemberIndex members(json);
     Row row{};
-    std::apply([&](const auto &...f) { (decodeMember(json, JsonPlace{typeName, f.name}, row.*(f.row)), ...); }, fields);
+    std::apply(
+        [&](const auto &...f) {
+            (decodeMember(members, JsonPlace{typeName, f.name}, row.*(f.row)), ...);
+        },
+        fields);
     return row;
 }
 
