@@ -20,7 +20,6 @@ MemberIndex::MemberIndex(const json::Json &object)
 {
     m_members.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
-        // The first of repeated keys wins, as a search from the front would find it.
         m_members.emplace(std::string_view(it.key()), &*it);
     }
 }
