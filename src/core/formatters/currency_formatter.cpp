@@ -15,7 +15,8 @@ constexpr char16_t kNoBreakSpace = u'\u00A0';
 QString formatMoney(qint64 amountMinor, const QString &code)
 {
     // Through the unsigned magnitude, so the most negative amount has a magnitude too.
-    const quint64 magnitude = amountMinor < 0 ? 0 - static_cast<quint64>(amountMinor) : static_cast<quint64>(amountMinor);
+    const quint64 magnitude =
+        amountMinor < 0 ? 0 - static_cast<quint64>(amountMinor) : static_cast<quint64>(amountMinor);
     const QString whole = QString::number(magnitude / 100);
     const quint64 cents = magnitude % 100;
 

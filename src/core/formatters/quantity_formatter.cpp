@@ -4,7 +4,8 @@ namespace korvik::formatters {
 
 QString formatQuantity(qint64 thousandths)
 {
-    const quint64 magnitude = thousandths < 0 ? 0 - static_cast<quint64>(thousandths) : static_cast<quint64>(thousandths);
+    const quint64 magnitude =
+        thousandths < 0 ? 0 - static_cast<quint64>(thousandths) : static_cast<quint64>(thousandths);
     QString text = thousandths < 0 ? QStringLiteral("-") : QString();
     text += QString::number(magnitude / 1000);
     QString fraction = QStringLiteral("%1").arg(magnitude % 1000, 3, 10, QLatin1Char('0'));

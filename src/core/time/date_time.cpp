@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QHashFunctions>
 
-#include <limits>
-
 namespace korvik {
 
 namespace {
@@ -17,13 +15,23 @@ constexpr qint64 floorDiv(qint64 a, qint64 b) noexcept
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-QDateTime toQDateTime(qint64 micros, bool utc)
+// Microseconds cover about 292,000 years either side of 1970; beyond that the value
+// cannot be held and is refused instead of wrapping.
+qint64 toMicros(qint64 value, qint64 factor)
+{
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(value, factor, &micros))
+        throw RangeError(QStringLiteral("Datum je izvan dozvoljenog opsega."));
+    return micros;
+}
+
+QDateTime qtDateTime(qint64 micros, bool utc)
 {
     return QDateTime::fromMSecsSinceEpoch(floorDiv(micros, 1000), utc ? Qt::UTC : Qt::LocalTime);
 }
 
-DateTime fromFields(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                    int microsecond, bool utc)
+DateTime fromFields(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond,
+                    bool utc)
 {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, millisecond);
@@ -42,12 +50,12 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 microseconds, bool utc)
 
 DateTime DateTime::fromMillisecondsSinceEpoch(qint64 milliseconds, bool utc)
 {
-    return DateTime(milliseconds * 1000, utc);
+    return DateTime(toMicros(milliseconds, 1000), utc);
 }
 
 DateTime DateTime::fromSecondsSinceEpoch(qint64 seconds)
 {
-    return DateTime(seconds * 1000000, false);
+    return DateTime(toMicros(seconds, 1000000), false);
 }
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
@@ -56,10 +64,20 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
     return fromFields(year, month, day, hour, minute, second, millisecond, microsecond, false);
 }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                       int microsecond)
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond)
 {
     return fromFields(year, month, day, hour, minute, second, millisecond, microsecond, true);
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime &value)
+{
+    const bool utc = value.timeSpec() == Qt::UTC;
+    return fromMicrosecondsSinceEpoch(toMicros(value.toMSecsSinceEpoch(), 1000), utc);
+}
+
+QDateTime DateTime::toQDateTime() const
+{
+    return qtDateTime(m_micros, m_utc);
 }
 
 DateTime DateTime::startOfDay(QDate date)
@@ -79,12 +97,12 @@ qint64 DateTime::secondsSinceEpoch() const noexcept
 
 QDate DateTime::date() const
 {
-    return toQDateTime(m_micros, m_utc).date();
+    return qtDateTime(m_micros, m_utc).date();
 }
 
 QTime DateTime::time() const
 {
-    return toQDateTime(m_micros, m_utc).time();
+    return qtDateTime(m_micros, m_utc).time();
 }
 
 int DateTime::microsecond() const noexcept
@@ -99,15 +117,14 @@ DateTime DateTime::addMicroseconds(qint64 microseconds) const noexcept
 
 QString DateTime::toIsoString() const
 {
-    const QDateTime qt = toQDateTime(m_micros, m_utc);
+    const QDateTime qt = qtDateTime(m_micros, m_utc);
     const QDate d = qt.date();
     const QTime t = qt.time();
     const int year = d.year();
     // Years outside 0..9999 take a sign and six digits, the ISO-8601 expanded form.
-    QString text = (year >= 0 && year <= 9999)
-                       ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
-                       : (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                             + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+    QString text = (year >= 0 && year <= 9999) ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
+                                               : (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                                                     QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
     text += QStringLiteral("-%1-%2T%3:%4:%5.%6")
                 .arg(d.month(), 2, 10, QLatin1Char('0'))
                 .arg(d.day(), 2, 10, QLatin1Char('0'))
@@ -140,15 +157,15 @@ DateTime DateTime::fromJson(const json::Json &value)
 {
     if (value.is_number_integer()) {
         const auto ms = json::toInt64(value);
-        // Milliseconds are turned into microseconds, so the range is a thousandth of int64.
-        if (!ms || *ms > std::numeric_limits<qint64>::max() / 1000 || *ms < std::numeric_limits<qint64>::min() / 1000)
+        if (!ms)
             throw RangeError(QStringLiteral("Datum je izvan dozvoljenog opsega."));
         return fromMillisecondsSinceEpoch(*ms);
     }
     if (value.is_string())
         return parseIso(*json::toQString(value));
     // Any other kind is read as its text, which is never an ISO-8601 date.
-    throw FormatError(QStringLiteral("Neispravan datum: ") + QString::fromUtf8(json::toCompact(value)) + QStringLiteral("."));
+    throw FormatError(QStringLiteral("Neispravan datum: ") + QString::fromUtf8(json::toCompact(value)) +
+                      QStringLiteral("."));
 }
 
 std::size_t qHash(const DateTime &value, std::size_t seed) noexcept

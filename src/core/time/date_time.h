@@ -3,6 +3,7 @@
 #include "core/json/json.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <QtGlobal>
@@ -23,15 +24,19 @@ public:
     DateTime() = default;
 
     static DateTime fromMicrosecondsSinceEpoch(qint64 microseconds, bool utc = false);
+    // These two throw RangeError when the instant does not fit in microseconds.
     static DateTime fromMillisecondsSinceEpoch(qint64 milliseconds, bool utc = false);
     // The database form: whole seconds since the epoch, read as local time.
     static DateTime fromSecondsSinceEpoch(qint64 seconds);
+    // A QDateTime in UTC gives a UTC value; any other time spec gives the same instant as a
+    // local value.
+    static DateTime fromQDateTime(const QDateTime &value);
     // Local calendar fields in the process time zone. A time skipped by a DST change moves
     // forward by the length of the gap, as QDateTime does.
     static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                           int millisecond = 0, int microsecond = 0);
-    static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                        int millisecond = 0, int microsecond = 0);
+    static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0,
+                        int microsecond = 0);
     // Local midnight at the start of the date.
     static DateTime startOfDay(QDate date);
 
@@ -46,8 +51,10 @@ public:
 
     // Calendar fields in the value's own frame: the process time zone, or UTC.
     QDate date() const;
-    QTime time() const; // to the millisecond
+    QTime time() const;               // to the millisecond
     int microsecond() const noexcept; // 0..999 within the millisecond
+    // To the millisecond, in Qt::LocalTime or Qt::UTC.
+    QDateTime toQDateTime() const;
 
     DateTime addMicroseconds(qint64 microseconds) const noexcept;
     DateTime addMilliseconds(qint64 milliseconds) const noexcept { return addMicroseconds(milliseconds * 1000); }
@@ -82,7 +89,7 @@ public:
     json::Json toJson(JsonForm form = JsonForm::Milliseconds) const;
     // Reads both writings: an integer is milliseconds since the epoch taken as local time;
     // a string is parsed with parseIso. Throws FormatError for any other JSON value and for
-    // unreadable text, RangeError for milliseconds beyond the microsecond range.
+    // unreadable text, RangeError for milliseconds beyond the range of the type.
     static DateTime fromJson(const json::Json &value);
 
 private:

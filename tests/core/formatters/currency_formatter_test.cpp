@@ -27,10 +27,14 @@ void CurrencyFormatterTest::formatsMoney_data()
     QTest::addColumn<qint64>("amountMinor");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("rsd grouped") << qint64(123456) << "RSD" << "1.234,56" + nbsp + "RSD";
-    QTest::newRow("rsd small negative") << qint64(-5) << "RSD" << "-0,05" + nbsp + "RSD";
-    QTest::newRow("rsd zero") << qint64(0) << "RSD" << "0,00" + nbsp + "RSD";
-    QTest::newRow("eur million") << qint64(100000000) << "EUR" << "1.000.000,00" + nbsp + "EUR";
+    QTest::newRow("rsd grouped") << qint64(123456) << "RSD"
+                                 << "1.234,56" + nbsp + "RSD";
+    QTest::newRow("rsd small negative") << qint64(-5) << "RSD"
+                                        << "-0,05" + nbsp + "RSD";
+    QTest::newRow("rsd zero") << qint64(0) << "RSD"
+                              << "0,00" + nbsp + "RSD";
+    QTest::newRow("eur million") << qint64(100000000) << "EUR"
+                                 << "1.000.000,00" + nbsp + "EUR";
     // Past 2^53 a double loses para; the integer path keeps every digit.
     QTest::newRow("rsd beyond double precision") << qint64(9007199254740993) << "RSD"
                                                  << "90.071.992.547.409,93" + nbsp + "RSD";
@@ -76,10 +80,10 @@ void CurrencyFormatterTest::parsesDecimals_data()
     // The whole part fits 64 bits but the scaled value does not: refused, never wrapped.
     QTest::newRow("scaled value overflows") << "92233720368547759" << 2 << absent;
     QTest::newRow("scaled value overflows by the fraction") << "92233720368547758,08" << 2 << absent;
-    QTest::newRow("largest scaled value") << "92233720368547758,07" << 2
-                                          << std::optional<qint64>(std::numeric_limits<qint64>::max());
-    QTest::newRow("largest negative scaled value") << "-92233720368547758,07" << 2
-                                                   << std::optional<qint64>(-std::numeric_limits<qint64>::max());
+    QTest::newRow("largest scaled value")
+        << "92233720368547758,07" << 2 << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::newRow("largest negative scaled value")
+        << "-92233720368547758,07" << 2 << std::optional<qint64>(-std::numeric_limits<qint64>::max());
 }
 
 void CurrencyFormatterTest::parsesDecimals()

@@ -39,7 +39,8 @@ void JsonTest::writesCompactAndIndented()
     value["s"] = json::string(QStringLiteral("a\"b\n"));
     QCOMPARE(json::toCompact(value), QByteArrayLiteral(R"({"b":2,"a":[true,null],"e":{},"s":"a\"b\n"})"));
     QCOMPARE(json::toIndented(value),
-             QByteArrayLiteral("{\n  \"b\": 2,\n  \"a\": [\n    true,\n    null\n  ],\n  \"e\": {},\n  \"s\": \"a\\\"b\\n\"\n}"));
+             QByteArrayLiteral(
+                 "{\n  \"b\": 2,\n  \"a\": [\n    true,\n    null\n  ],\n  \"e\": {},\n  \"s\": \"a\\\"b\\n\"\n}"));
 }
 
 void JsonTest::refusesMalformedText_data()

@@ -2,6 +2,8 @@
 #include "core/time/date_time.h"
 #include "test_main.h"
 
+#include <limits>
+
 using korvik::DateTime;
 using Form = korvik::DateTime::JsonForm;
 
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void refusesUnreadableDates();
     void equalityNeedsSameInstantAndFlag();
     void calendarDateFollowsTheLocalZone();
+    void refusesInstantsBeyondTheRange();
+    void convertsToAndFromQDateTime();
 };
 
 void DateTimeTest::databaseSecondsAreLocalAndDropTheFraction()
@@ -39,10 +43,11 @@ void DateTimeTest::writesIsoText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("local with milliseconds") << DateTime::local(2025, 3, 5, 14, 7, 9, 123) << "2025-03-05T14:07:09.123";
     QTest::newRow("whole seconds keep .000") << DateTime::local(2025, 3, 1, 9, 30) << "2025-03-01T09:30:00.000";
-    QTest::newRow("microseconds only when set") << DateTime::local(2025, 3, 1, 9, 30, 0, 5, 7)
-                                                << "2025-03-01T09:30:00.005007";
+    QTest::newRow("microseconds only when set")
+        << DateTime::local(2025, 3, 1, 9, 30, 0, 5, 7) << "2025-03-01T09:30:00.005007";
     QTest::newRow("utc has Z") << DateTime::utc(2025, 7, 1, 22, 0) << "2025-07-01T22:00:00.000Z";
-    QTest::newRow("before the epoch") << DateTime::fromMicrosecondsSinceEpoch(-1, true) << "1969-12-31T23:59:59.999999Z";
+    QTest::newRow("before the epoch") << DateTime::fromMicrosecondsSinceEpoch(-1, true)
+                                      << "1969-12-31T23:59:59.999999Z";
 }
 
 void DateTimeTest::writesIsoText()
@@ -132,6 +137,23 @@ void DateTimeTest::calendarDateFollowsTheLocalZone()
     QCOMPARE(utc.toLocal().time(), QTime(0, 30));
     QCOMPARE(DateTime::startOfDay(QDate(2025, 7, 1)).toIsoString(), QStringLiteral("2025-07-01T00:00:00.000"));
     QCOMPARE(DateTime::local(2025, 7, 1).toUtc().toString(), QStringLiteral("2025-06-30 22:00:00.000Z"));
+}
+
+void DateTimeTest::refusesInstantsBeyondTheRange()
+{
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError, DateTime::fromSecondsSinceEpoch(std::numeric_limits<qint64>::max()));
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError,
+                             DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("-9223372036854776"))));
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError,
+                             DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("18446744073709551615"))));
+}
+
+void DateTimeTest::convertsToAndFromQDateTime()
+{
+    const QDateTime local(QDate(2025, 3, 5), QTime(14, 7, 9, 123), Qt::LocalTime);
+    QCOMPARE(DateTime::fromQDateTime(local), DateTime::local(2025, 3, 5, 14, 7, 9, 123));
+    QCOMPARE(DateTime::fromQDateTime(local.toUTC()), DateTime::local(2025, 3, 5, 14, 7, 9, 123).toUtc());
+    QCOMPARE(DateTime::local(2025, 3, 5, 14, 7, 9, 123, 999).toQDateTime(), local);
 }
 
 KORVIK_TEST_GUILESS_MAIN(DateTimeTest)
