@@ -1,10 +1,14 @@
+#include "core/database/app_database.h"
 #include "core/database/connection.h"
 #include "core/database/database_errors.h"
 #include "core/database/schema/kpo_year.h"
 #include "core/database/session.h"
 #include "core/database/workspace_migrator.h"
 #include "row_test_support.h"
+#include "task_wait.h"
 #include "test_main.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QTemporaryDir>
 
@@ -33,10 +37,12 @@ struct Workspace
     // Every golden row, restored as the backup restores them: toCompanion with every field.
     void restoreGoldenRows()
     {
-        for (const TableCase &c : readableTables()) {
-            const auto [columns, text] = c.restoreColumns(json::parse(c.golden));
-            session->insert(c.table, columns, text);
-        }
+        session->transaction([](Session &s) {
+            for (const TableCase &c : readableTables()) {
+                const auto [columns, text] = c.restoreColumns(json::parse(c.golden));
+                s.insert(c.table, columns, text);
+            }
+        });
     }
 
     template <class Row>
@@ -47,6 +53,27 @@ struct Workspace
 };
 
 const DateTime march1 = DateTime::local(2025, 3, 1);
+
+// The restore and the reading as the program runs them: on the workspace's worker, the
+// restore in one transaction. The caller blocks until the task ends, so the pointer stays valid.
+QCoro::Task<QList<QByteArray>> restoreAndReadBack(AppDatabase *db)
+{
+    auto restore = [](Session &session) {
+        for (const TableCase &c : readableTables()) {
+            const auto [columns, text] = c.restoreColumns(json::parse(c.golden));
+            session.insert(c.table, columns, text);
+        }
+    };
+    co_await db->transaction(std::move(restore));
+    auto read = [](Session &session) {
+        QList<QByteArray> texts;
+        for (const TableCase &c : readableTables()) {
+            texts.append(c.readBack(session.selectSingle(SelectQuery::from(c.table))));
+        }
+        return texts;
+    };
+    co_return co_await db->run(std::move(read));
+}
 
 // Runs the update and expects SQLite to refuse it with the trigger's message.
 template <class Fn>
@@ -69,6 +96,7 @@ class RowDatabaseTest : public QObject
 private slots:
     void goldenRowsRoundTripThroughTheDatabase_data();
     void goldenRowsRoundTripThroughTheDatabase();
+    void restoreThroughTheWorkspaceWorker();
     void insertFormsTakeTheColumnDefaults();
     void updatesWriteOnlyWhatIsPresent();
     void sefLedgerUpsertReplacesTheRow();
@@ -94,6 +122,18 @@ void RowDatabaseTest::goldenRowsRoundTripThroughTheDatabase()
     const QList<SqlRow> rows = w.session->select(SelectQuery::from(table.table));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(table.readBack(rows.first()), table.golden);
+}
+
+void RowDatabaseTest::restoreThroughTheWorkspaceWorker()
+{
+    QTemporaryDir dir;
+    const std::unique_ptr<AppDatabase> db = AppDatabase::atPath(dir.filePath(QStringLiteral("korvik_app.sqlite")));
+    const QList<QByteArray> texts = testsupport::waitForTask(restoreAndReadBack(db.get()));
+    const QList<TableCase> tables = readableTables();
+    QCOMPARE(texts.size(), tables.size());
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QCOMPARE(texts.at(i), tables.at(i).golden);
+    }
 }
 
 void RowDatabaseTest::insertFormsTakeTheColumnDefaults()
