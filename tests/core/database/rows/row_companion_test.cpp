@@ -187,6 +187,15 @@ void RowCompanionTest::rowColumnsLeaveNullsOut()
     QCOMPARE(entry.toColumns().size(), 10);
     QCOMPARE(entry.toCompanion().toColumns().size(), 12);
     QCOMPARE(golden<TaxDecision>(goldenTaxDecision).toColumns().size(), 12);
+
+    // An empty turnover kind (the line follows its document) is a value, not a null.
+    InvoiceItem item = golden<InvoiceItem>(goldenInvoiceItem);
+    item.turnoverKind = u""_qs;
+    QCOMPARE(described(item.toColumns()).first(), u"turnover_kind="_qs);
+    QCOMPARE(item.toCompanion().turnoverKind.value(), std::optional<QString>(u""_qs));
+    item.turnoverKind = std::nullopt;
+    QVERIFY(!names(item.toColumns()).contains(u"turnover_kind"_qs));
+    QCOMPARE(item.toCompanion().turnoverKind.value(), std::optional<QString>());
 }
 
 // toCompanion makes every field present, nulls as present nulls, so a restore writes each

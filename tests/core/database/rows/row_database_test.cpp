@@ -255,6 +255,16 @@ void RowDatabaseTest::sefLedgerUpsertReplacesTheRow()
     QCOMPARE(production.documentsJson, uR"({"9":{}})"_qs);
     QCOMPARE(production.checkedAt, march1.addSeconds(60));
     QCOMPARE(SefSyncLedger::fromSqlRow(rows.at(0)).environment, u"demo"_qs);
+
+    // Deleting a local advance rewrites the documents alone.
+    const auto productionLedger = Filter::eq(u"company_id"_qs, qint64(1)) && Filter::eq(u"environment"_qs, u"production"_qs);
+    QCOMPARE(w.session->update(u"sef_sync_ledgers"_qs, SefSyncLedgersCompanion{.documentsJson = u"{}"_qs}.toColumns(),
+                               productionLedger),
+             qint64(1));
+    SefSyncLedger expected = production;
+    expected.documentsJson = u"{}"_qs;
+    QCOMPARE(SefSyncLedger::fromSqlRow(w.session->selectSingle(SelectQuery::from(u"sef_sync_ledgers"_qs).where(productionLedger))),
+             expected);
 }
 
 // The database keeps documents imported from SEF as they came; the row types reach those
