@@ -1,0 +1,40 @@
+#include "app/services/providers.h"
+
+#include "core/database/app_database.h"
+#include "core/database/rows/company.h"
+#include "core/errors/errors.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace korvik::app {
+
+using providers::FutureProvider;
+using providers::Provider;
+using providers::Ref;
+
+namespace {
+
+QCoro::Task<database::Company> loadActiveAgency(Ref ref)
+{
+    const auto db = ref.watch(appDatabaseProvider);
+    auto work = [](database::Session &session) {
+        return session.select(database::SelectQuery::from(QStringLiteral("companies")));
+    };
+    const QList<database::SqlRow> rows = co_await db->run(std::move(work));
+    if (rows.isEmpty())
+        throw StateError(QStringLiteral("Agencija još nije podešena."));
+    if (rows.size() > 1)
+        throw StateError(QStringLiteral("Identitet agencije nije jednoznačan."));
+    co_return database::Company::fromSqlRow(rows.first());
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
+    QStringLiteral("appDatabaseProvider"), [](Ref &) -> std::shared_ptr<database::AppDatabase> {
+        throw StateError(QStringLiteral("Radni prostor mora biti izabran potvrđenim nalogom."));
+    }};
+
+const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
+
+} // namespace korvik::app

@@ -1,0 +1,28 @@
+#pragma once
+
+// The object graph of an open workspace: the providers of the database, the repositories,
+// the services and the watched lists, declared in this one place. Services and
+// repositories get their collaborators through their constructors and never look
+// providers up themselves. The rest of the graph is declared here by the work that builds
+// each service.
+
+#include "app/providers/provider.h"
+
+#include <memory>
+
+namespace korvik::database {
+class AppDatabase;
+struct Company;
+} // namespace korvik::database
+
+namespace korvik::app {
+
+// The database of the open workspace. Its own body fails with the state error
+// "Radni prostor mora biti izabran potvrđenim nalogom.": a database exists only inside a
+// workspace container, which overrides this provider.
+extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider;
+
+// The one row of `companies`; fails unless the table holds exactly one row.
+extern const providers::FutureProvider<database::Company> activeAgencyProvider;
+
+} // namespace korvik::app
