@@ -1,0 +1,73 @@
+#include "app/shell/design_destinations.h"
+
+#include "app/design/design_icons.h"
+#include "app/shell/placeholder_page.h"
+
+namespace korvik::app::shell {
+
+using design::DesignIcon;
+
+namespace {
+
+struct ActionInfo
+{
+    const char *label;
+    DesignIcon icon;
+};
+
+const ActionInfo &info(DesignAction action)
+{
+    // The foreign variants share their domestic icon; pro-formas show the invoices' document.
+    static const ActionInfo table[] = {
+        {"Nova faktura", DesignIcon::Document},
+        {"Devizna faktura", DesignIcon::Document},
+        {"Novi predračun", DesignIcon::Document},
+        {"Devizni predračun", DesignIcon::Document},
+        {"Novi avansni račun", DesignIcon::Pencil},
+        {"Devizni avansni račun", DesignIcon::Pencil},
+        {"Unesi postojeću", DesignIcon::Pencil},
+        {"Novi klijent", DesignIcon::Person},
+        {"Nova stavka", DesignIcon::StorageBox},
+        {"Uvezi PDF rešenje", DesignIcon::BankBuilding},
+        {"Unesi rešenje ručno", DesignIcon::Pencil},
+        {"Uvezi sa SEF-a", DesignIcon::Cloud},
+        {"KPO", DesignIcon::BarChart},
+        {"Agencija", DesignIcon::Person},
+        {"Podsetnici", DesignIcon::Bell},
+        {"Podešavanja faktura", DesignIcon::Settings},
+        {"Backup i sinhronizacija", DesignIcon::Cloud},
+        {"Pozadinski rad i obaveštenja", DesignIcon::Bell},
+        {"Izgled", DesignIcon::Heart},
+        {"Povratne informacije", DesignIcon::Heart},
+        {"Podrška", DesignIcon::Shield},
+        {"O aplikaciji", DesignIcon::Shield},
+    };
+    return table[int(action)];
+}
+
+} // namespace
+
+QString designActionLabel(DesignAction action)
+{
+    return QString::fromUtf8(info(action).label);
+}
+
+QIcon designActionIcon(DesignAction action)
+{
+    return design::designIcon(info(action).icon);
+}
+
+QWidget *makeDesignActionPage(DesignAction action)
+{
+    return new PlaceholderPage(designActionLabel(action));
+}
+
+const QList<DesignAction> &quickCreateActions()
+{
+    static const QList<DesignAction> actions{
+        DesignAction::invoice, DesignAction::foreignInvoice, DesignAction::proforma, DesignAction::foreignProforma,
+        DesignAction::advance, DesignAction::foreignAdvance, DesignAction::client,   DesignAction::catalog};
+    return actions;
+}
+
+} // namespace korvik::app::shell
