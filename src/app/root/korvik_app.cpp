@@ -1,0 +1,122 @@
+#include "app/root/korvik_app.h"
+
+#include "app/providers/provider_scope.h"
+#include "app/root/application_view.h"
+#include "app/root/root_decision.h"
+#include "app/root/workspace_resolution.h"
+#include "core/errors/errors.h"
+#include "features/account/application/account_access.h"
+#include "features/account/application/account_providers.h"
+#include "features/account/application/account_workspace_container.h"
+#include "features/account/data/account_workspaces.h"
+#include "features/account/presentation/account_frame.h"
+#include "features/account/presentation/account_stand_ins.h"
+
+#include <QVBoxLayout>
+
+namespace korvik::app::root {
+
+KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces, QWidget *parent)
+    : QWidget(parent), m_workspaces(std::move(workspaces)), m_root(std::make_unique<providers::ProviderContainer>())
+{
+    setObjectName(QStringLiteral("korvikApp"));
+    setWindowTitle(QStringLiteral("Trevalo - Korvik"));
+    providers::ProviderScope::attach(this, m_root.get());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_accessSubscription = m_root->listen(
+        account::accountAccessProvider,
+        [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
+    onAccess();
+}
+
+KorvikApp::~KorvikApp()
+{
+    // The views (and a workspace's container) go before the root container they read.
+    delete m_view;
+    m_accessSubscription.close();
+}
+
+void KorvikApp::onAccess()
+{
+    const auto state = m_root->read(account::accountAccessProvider);
+    std::shared_ptr<account::AccountAccess> access = state.hasValue() ? state.value() : nullptr;
+    if (access != m_access) {
+        if (m_access)
+            disconnect(m_access.get(), nullptr, this, nullptr);
+        m_access = access;
+        if (m_access)
+            connect(m_access.get(), &account::AccountAccess::changed, this, &KorvikApp::decide);
+    }
+    decide();
+}
+
+void KorvikApp::decide()
+{
+    if (!m_access) {
+        if (m_viewKey != QLatin1StringView("loading"))
+            showView(QStringLiteral("loading"),
+                     new ApplicationView(new account::AccountGate(makeLoadingPage()), false));
+        return;
+    }
+    RootInputs inputs;
+    inputs.hasAccess = true;
+    inputs.selectedUser = m_selectedAccess == m_access.get() ? m_selectedUser : QString();
+    inputs.backendUser = m_access->backend().currentUserId();
+    inputs.user = m_access->userId().value_or(QString());
+    inputs.authRequired = m_access->state() == account::AccountAccessState::authRequired;
+    if (!keepsSelection(inputs)) {
+        m_selectedUser.clear();
+        m_selectedAccess = nullptr;
+    }
+    const QString user = inputs.user;
+    if (decideRootView(inputs) == RootView::workspace) {
+        const account::AccountConfig config = m_root->read(account::accountConfigProvider);
+        const QString key = QStringLiteral("workspace:") + config.keyNamespace() + QLatin1Char(':') + user;
+        if (key == m_viewKey)
+            return;
+        auto workspaces = m_workspaces;
+        const QString authority = account::workspaceAuthority(config);
+        auto discovery = [workspaces, user, authority] {
+            return account::discoverAccountWorkspaces(workspaces, user, authority);
+        };
+        auto access = m_access;
+        auto factory = [config, access, user, workspaces](std::optional<QString> path) {
+            return account::createAccountWorkspaceContainer(config, access, user, path, workspaces);
+        };
+        showView(key, new WorkspaceResolution(m_access, discovery, factory));
+        return;
+    }
+    if (m_viewKey == QLatin1StringView("account-selection"))
+        return;
+    auto *chooser = new account::AccountKnownLogin(m_access, false, QString(), [this] { signedIn(); });
+    showView(QStringLiteral("account-selection"),
+             new ApplicationView(new account::AccountFrame(QStringLiteral("Trevalo - Korvik nalog"), chooser), false));
+}
+
+void KorvikApp::signedIn()
+{
+    const QString user = m_access ? m_access->backend().currentUserId() : QString();
+    if (user.isEmpty())
+        throw StateError(QStringLiteral("Prijava nije uspela. Pokušajte ponovo."));
+    m_selectedUser = user;
+    m_selectedAccess = m_access.get();
+    // Later: the chooser that called us is still on the stack.
+    QMetaObject::invokeMethod(this, &KorvikApp::decide, Qt::QueuedConnection);
+}
+
+void KorvikApp::showView(const QString &key, QWidget *view)
+{
+    if (m_view) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+        m_view->deleteLater();
+    }
+    m_viewKey = key;
+    m_view = view;
+    layout()->addWidget(view);
+    view->show();
+    Q_EMIT viewChanged(key);
+}
+
+} // namespace korvik::app::root
