@@ -51,7 +51,8 @@ void RunnerWindowTest::startsTheBuiltModule()
     context.messenger = &messengers.applicationSide();
     context.dataDirectory = qEnvironmentVariable("KORVIK_DATA_DIR");
     QCOMPARE(ModuleLoader::start(context), QString());
-    QVERIFY(window.findChild<QWidget *>(QStringLiteral("placeholder-root")));
+    // The root view arrives once the start-up sequence has run.
+    QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("korvikApp")));
 }
 
 void RunnerWindowTest::refusesMissingOrBrokenModule()

@@ -1,11 +1,11 @@
 #include "app/entry/app_entry.h"
 
-#include "app/entry/placeholder_root.h"
+#include "app/design/design_assets.h"
+#include "app/entry/app_startup.h"
+#include "app/hooks/task_runner.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QLayout>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -33,12 +33,7 @@ extern "C" Q_DECL_EXPORT int korvik_app_main(const korvik::AppHostContext *conte
     if (!context || context->version != korvik::appHostContextVersion || !context->window)
         return 2;
     loadBundledFonts(context->dataDirectory);
-    QWidget *window = context->window;
-    auto *layout = window->layout();
-    if (!layout) {
-        layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    layout->addWidget(new korvik::app::PlaceholderRoot(window));
+    korvik::design::setDesignDataDirectory(context->dataDirectory);
+    korvik::app::startTask(korvik::app::startApplication(context->window, context->messenger));
     return 0;
 }

@@ -88,6 +88,8 @@ AppShell::AppShell(QWidget *parent) : QWidget(parent)
 
     m_bottomBar = new QWidget;
     m_bottomBar->setObjectName(QStringLiteral("bottomNavigation"));
+    m_bottomBar->setStyleSheet(QStringLiteral("QToolButton:checked { font-weight: bold; color: #1E63F0; "
+                                              "background: rgba(30, 99, 240, 24); border-radius: 12px; }"));
     auto *bottom = new QHBoxLayout(m_bottomBar);
     bottom->setContentsMargins(4, 2, 4, 2);
     const QList<std::pair<QString, design::DesignIcon>> destinations{

@@ -122,12 +122,14 @@ void AppShell::rebuildBars()
         auto *title = new QLabel(shellSectionLabel(m_current));
         title->setObjectName(QStringLiteral("shellSectionTitle"));
         QFont font = title->font();
-        font.setPointSizeF(font.pointSizeF() * 1.2);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 1.2);
+        else
+            font.setPixelSize(int(font.pixelSize() * 1.2));
         font.setWeight(QFont::Medium);
         title->setFont(font);
-        QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText, fg);
-        title->setPalette(palette);
+        // A style sheet: the application's style sheet would override a palette colour.
+        title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
         row->addWidget(title, 1);
         row->addWidget(bell);
     } else {
@@ -159,11 +161,10 @@ void AppShell::rebuildBars()
 
         auto *date = new QLabel(formatters::formatDate(QDate::currentDate()));
         date->setObjectName(QStringLiteral("headerCurrentDate"));
-        QColor dim = fg;
-        dim.setAlphaF(0.8f);
-        QPalette palette = date->palette();
-        palette.setColor(QPalette::WindowText, dim);
-        date->setPalette(palette);
+        date->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, 80%); background: transparent;")
+                                .arg(fg.red())
+                                .arg(fg.green())
+                                .arg(fg.blue()));
         row->addWidget(date);
         row->addWidget(bell);
         if (showsAccountButton()) {

@@ -14,7 +14,10 @@ PlaceholderPage::PlaceholderPage(const QString &title, QWidget *parent) : QWidge
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("page-title-") + title);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.6);
+    else
+        font.setPixelSize(int(font.pixelSize() * 1.6));
     font.setBold(true);
     heading->setFont(font);
     auto *note = new QLabel(QStringLiteral("Ova stranica još nije dostupna."));

@@ -28,7 +28,10 @@ AccountFrame::AccountFrame(const QString &title, QWidget *child, QWidget *parent
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("page-title-") + title);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+    else
+        font.setPixelSize(int(font.pixelSize() * 1.4));
     font.setBold(true);
     heading->setFont(font);
     header->addWidget(heading, 1);
