@@ -2,12 +2,17 @@
 #include "app/hooks/task_runner.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/route.h"
+#include "app/providers/provider_container.h"
+#include "app/providers/provider_scope.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/module_routes.h"
 #include "app/shell/placeholder_page.h"
 #include "core/diagnostics/navigation_diagnostics.h"
+#include "core/forms/draft_exit_requests.h"
 #include "core/forms/ui/module_exit_scope.h"
 #include "diagnostics_lines.h"
+#include "features/account/application/account_access.h"
+#include "features/account/application/account_providers.h"
 #include "task_wait.h"
 #include "test_main.h"
 
@@ -35,6 +40,19 @@ QCoro::Task<bool> answer(Guard *guard)
     co_return guard->leave;
 }
 
+class SignedInBackend final : public korvik::account::AccountBackend
+{
+public:
+    QString user = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    QString currentUserId() const override { return user; }
+    QString displayName() const override { return {}; }
+    QCoro::Task<> signOut() override
+    {
+        user.clear();
+        co_return;
+    }
+};
+
 } // namespace
 
 class AppShellTest : public QObject
@@ -55,6 +73,8 @@ private Q_SLOTS:
     void rootBackRequestsGoToTheCurrentSection();
     void bottomBarMarksMoreForOtherSections();
     void diagnosticsOfMountSelectionAndDisposal();
+    void signOutAsksTheEditorsFirst();
+    void routeMirrorFollowsRemovalsAndReplacements();
 
 private:
     void makeShell(int width);
@@ -257,6 +277,67 @@ void AppShellTest::diagnosticsOfMountSelectionAndDisposal()
     QVERIFY2(lines.contains("shell.mount|reason=AppShell.mount"), qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("navigation.request|from=dashboard|to=sef|reason=AppShell._select.user"));
     QVERIFY(lines.contains("shell.dispose|reason=AppShell.dispose"));
+}
+
+void AppShellTest::signOutAsksTheEditorsFirst()
+{
+    auto access = std::make_shared<korvik::account::AccountAccess>(
+        std::make_shared<SignedInBackend>(), korvik::diagnostics::NavigationDiagnostics::instance());
+    access->start();
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(korvik::account::accountAccessProvider.overrideWithValue(access));
+    korvik::app::providers::ProviderContainer container(std::move(overrides));
+    makeShell(1280);
+    korvik::app::providers::ProviderScope::attach(m_root.get(), &container);
+
+    Guard older;
+    older.leave = true;
+    Guard newer; // stays
+    const auto olderHandle = korvik::forms::DraftExitRequests::add([&older] { return answer(&older); });
+    const auto newerHandle = korvik::forms::DraftExitRequests::add([&newer] { return answer(&newer); });
+    qsizetype before = diagnosticsLines().size();
+    waitForTask(m_shell->signOut());
+    QCOMPARE(newer.asked, 1);
+    QCOMPARE(older.asked, 0);
+    QCOMPARE(access->state(), korvik::account::AccountAccessState::online);
+    QVERIFY(!diagnosticsLines().mid(before).contains("auth.logout_request|reason=AppShell.user"));
+
+    newer.leave = true;
+    before = diagnosticsLines().size();
+    waitForTask(m_shell->signOut());
+    QCOMPARE(older.asked, 1);
+    QCOMPARE(access->state(), korvik::account::AccountAccessState::authRequired);
+    QVERIFY(diagnosticsLines().mid(before).contains("auth.logout_request|reason=AppShell.user"));
+    korvik::forms::DraftExitRequests::remove(olderHandle);
+    korvik::forms::DraftExitRequests::remove(newerHandle);
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
+    m_root.reset();
+}
+
+void AppShellTest::routeMirrorFollowsRemovalsAndReplacements()
+{
+    makeShell(1280);
+    Navigator *navigator = m_shell->sectionNavigator(ShellSection::dashboard);
+    auto page = [] { return new PlaceholderPage(QStringLiteral("Strana")); };
+    auto *second = navigator->pushRoute(RouteSpec::page(page));
+    auto *third = navigator->pushRoute(RouteSpec::page(page));
+    const auto &routes = m_shell->routesOf(ShellSection::dashboard).routes();
+    QCOMPARE(routes.size(), 3);
+
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: route replaced; depth=3");
+    auto *replacement = navigator->replace(third, RouteSpec::page(page));
+    QCOMPARE(routes.last(), replacement);
+
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: route removed; depth=3; root=false");
+    navigator->remove(second);
+    QCOMPARE(routes.size(), 2);
+    QCOMPARE(routes.last(), replacement);
+
+    // A replacement the mirror never saw leaves it unchanged but is still reported.
+    ModuleRoutes mirror;
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: route replaced; depth=0");
+    mirror.didReplace(replacement, second);
+    QVERIFY(mirror.routes().isEmpty());
 }
 
 KORVIK_TEST_MAIN(AppShellTest)
