@@ -1,5 +1,6 @@
 #include "app/services/providers.h"
 
+#include "app/providers/provider_container.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
@@ -36,5 +37,10 @@ const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
     }};
 
 const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
+
+void invalidateRestoredBusinessState(providers::ProviderContainer &container)
+{
+    container.invalidate(activeAgencyProvider);
+}
 
 } // namespace korvik::app

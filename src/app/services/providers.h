@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace korvik::app::providers {
+class ProviderContainer;
+}
+
 namespace korvik::database {
 class AppDatabase;
 struct Company;
@@ -24,5 +28,9 @@ extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appData
 
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;
+
+// Marks the business providers stale after a restore, so their next read recomputes them
+// (the ones that exist so far: the active agency).
+void invalidateRestoredBusinessState(providers::ProviderContainer &container);
 
 } // namespace korvik::app

@@ -11,10 +11,12 @@
 #include "app/navigation/navigator.h"
 #include "app/providers/provider_container.h"
 #include "app/providers/provider_scope.h"
+#include "app/services/providers.h"
 #include "app/shell/module_routes.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_sheet.h"
 #include "app/shell/shell_top_bar.h"
+#include "core/database/rows/company.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/formatters/date_formatter.h"
 #include "core/forms/draft_exit_requests.h"
@@ -354,7 +356,24 @@ void AppShell::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     installBackHandler();
+    followActiveAgency();
     relayout();
+}
+
+void AppShell::followActiveAgency()
+{
+    if (m_followsAgency || !providers::ProviderScope::containerOf(this))
+        return;
+    m_followsAgency = true;
+    QPointer<AppShell> self(this);
+    try {
+        providers::listenWhileAlive(this, activeAgencyProvider, [self](const auto &) {
+            if (self && self->showsAccountButton())
+                self->rebuildBars();
+        });
+    } catch (...) {
+        // Outside a workspace there is no agency to follow; the button reads "Moja agencija".
+    }
 }
 
 void AppShell::installBackHandler()

@@ -93,6 +93,7 @@ private:
     void rebuildBars();
     void onMemoryPressure();
     void installBackHandler();
+    void followActiveAgency();
     QString accountButtonText() const;
 
     std::array<std::unique_ptr<Section>, shellSectionCount> m_sections;
@@ -100,6 +101,7 @@ private:
     QSet<ShellSection> m_visited;
     bool m_selecting = false;
     int m_layoutClass = -1;
+    bool m_followsAgency = false;
 
     ShellTopBar *m_topBar = nullptr;
     QWidget *m_content = nullptr;
