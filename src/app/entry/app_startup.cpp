@@ -66,8 +66,11 @@ QCoro::Task<> initializeDesktopAgent()
 
 } // namespace
 
-QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger)
+QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger,
+                               std::function<QCoro::Task<>()> initializeAgent)
 {
+    if (!initializeAgent)
+        initializeAgent = initializeDesktopAgent;
     auto &navigation = korvik::diagnostics::NavigationDiagnostics::instance();
     co_await navigation.initialize();
     app::diagnostics::installDiagnosticsHandlers(navigation, [] { forms::RecoveryCheckpoint::flush(); });
@@ -81,7 +84,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMesseng
 
     bool agentStarted = true;
     try {
-        co_await initializeDesktopAgent();
+        co_await initializeAgent();
     } catch (...) {
         agentStarted = false;
     }

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace korvik::channels {
 class BinaryMessenger;
 }
@@ -15,6 +17,8 @@ namespace korvik::app {
 // The start-up sequence of the module, each step finished before the next: diagnostics,
 // their global handlers, the locale, the theme, the background agent (or the runner's "show"
 // when it fails) and finally the root view in the window.
-QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger);
+// `initializeAgent` stands for the background agent's initialize (tests pass one that fails).
+QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger,
+                               std::function<QCoro::Task<>()> initializeAgent = {});
 
 } // namespace korvik::app

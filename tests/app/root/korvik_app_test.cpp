@@ -145,8 +145,11 @@ void KorvikAppTest::severalWorkspacesAreOfferedByCompanyName()
     auto *zeta = m_app->findChild<QPushButton *>(QStringLiteral("workspace-Zeta"));
     QVERIFY(alfa && zeta);
     QVERIFY(alfa->y() < zeta->y());
-    alfa->click();
+    // A location that discovery did not list (say, from a notification) is never opened.
     auto *resolution = m_app->findChild<WorkspaceResolution *>();
+    resolution->choose({m_root->path() + "/korvik_app.sqlite", QStringLiteral("Alfa")});
+    QVERIFY(!resolution->host());
+    alfa->click();
     QTRY_VERIFY(resolution->host());
     QCOMPARE(resolution->host()->property("workspacePath").toString(), accountFolder() + "/druga/korvik_app.sqlite");
 }
