@@ -56,6 +56,8 @@ OpenReport WorkspaceMigrator::open(Connection &connection) const
     } else if (report.storedVersion != schema::kSchemaVersion) {
         upgrade(session, report.storedVersion);
         report.upgraded = true;
+        // Upgrades from 15 on never rebuild the turnover-book index, so it may still be UTC-keyed.
+        report.kpoIndex = schema::mendKpoYearNumberIndex(session, &report.kpoIndexFailure);
     } else {
         report.kpoIndex = schema::mendKpoYearNumberIndex(session, &report.kpoIndexFailure);
     }
