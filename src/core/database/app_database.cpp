@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 
 #include "core/database/database_worker.h"
+#include "core/database/migrations/workspace_upgrade.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -65,7 +66,7 @@ AppDatabase::AppDatabase(PathPreparer preparer, DiagnosticsSink diagnostics, QOb
             },
             Qt::QueuedConnection);
     };
-    m_worker = std::make_unique<DatabaseWorker>(WorkspaceMigrator{}, opened);
+    m_worker = std::make_unique<DatabaseWorker>(WorkspaceMigrator{migrations::workspaceUpgradeSteps()}, opened);
     // Preparation starts on the next turn of this thread's loop, whether or not a request came.
     QTimer::singleShot(0, this, [this, preparer = std::move(preparer)]() mutable {
         prepare(QPointer<AppDatabase>(this), std::move(preparer));

@@ -28,6 +28,11 @@ QString quote(const SqlValue &value)
     return sqlValueText(value);
 }
 
+QCoro::Task<QString> awaited(QFuture<QString> future)
+{
+    co_return co_await future;
+}
+
 struct Opened
 {
     std::unique_ptr<Connection> connection;
@@ -510,6 +515,23 @@ private slots:
         QFETCH(QDateTime, when);
         QFETCH(QString, text);
         QCOMPARE(migrations::formatMigrationDate(when), text);
+    }
+
+    void opensUpgradedWorkspaceThroughAppDatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite"));
+        writeLegacyWorkspace(path, 16);
+        auto db = AppDatabase::atPath(path);
+        auto read = [](Session &s) {
+            return s.rawSelect(QStringLiteral("SELECT account_number FROM bank_accounts WHERE company_id = 1"))
+                .first()
+                .requireText(QStringLiteral("account_number"));
+        };
+        const QString account = testsupport::waitForTask(awaited(db->run(std::move(read))));
+        QCOMPARE(account, QStringLiteral("160-0000000012345-67"));
+        db->close();
+        QCOMPARE(storedVersion(path), schema::kSchemaVersion);
     }
 };
 
