@@ -127,7 +127,11 @@ int Connection::authorize(int action, const char *arg1, const char *, const char
     return SQLITE_OK;
 }
 
-void Connection::onRollback() { m_pendingChanges.clear(); }
+void Connection::onRollback()
+{
+    m_pendingChanges.clear();
+    ++m_pendingGeneration;
+}
 
 void Connection::fail(int code) const
 {
@@ -247,8 +251,11 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, QList<Sq
     m_authTarget = nullptr;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!prepared.readOnly && sqlite3_total_changes64(m_db) > before)
+    if (!prepared.readOnly && prepared.notedInGeneration != m_pendingGeneration &&
+        sqlite3_total_changes64(m_db) > before) {
         m_pendingChanges.unite(prepared.writes);
+        prepared.notedInGeneration = m_pendingGeneration;
+    }
     if (m_tracking)
         m_tracked.unite(prepared.reads);
     noteCommitIfAutocommit();
@@ -259,7 +266,14 @@ void Connection::noteCommitIfAutocommit()
     if (!m_pendingChanges.isEmpty() && sqlite3_get_autocommit(m_db)) {
         m_committedChanges.unite(m_pendingChanges);
         m_pendingChanges.clear();
+        ++m_pendingGeneration;
     }
+}
+
+qint64 Connection::execute(Prepared *statement, const QList<SqlValue> &params)
+{
+    run(*statement, params, nullptr);
+    return statement->readOnly ? 0 : sqlite3_changes64(m_db);
 }
 
 qint64 Connection::execute(const QString &sql, const QList<SqlValue> &params)
@@ -337,6 +351,7 @@ void Connection::rollbackTransaction()
         qCWarning(lcConnection) << "rollback failed:" << e.message();
     }
     m_pendingChanges.clear();
+    ++m_pendingGeneration;
 }
 
 void Connection::markRollbackOnly(std::exception_ptr error)

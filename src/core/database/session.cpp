@@ -73,6 +73,37 @@ QString insertStatement(const char *verb, const TableDescriptor &table, const QL
 
 Session::Session(Connection &connection) : m_connection(connection) {}
 
+void Session::runInsert(const char *verb, const TableDescriptor &table, const QList<ColumnValue> &values)
+{
+    size_t key = qHashMulti(0, &table, verb);
+    for (const ColumnValue &v : values)
+        key = qHashMulti(key, v.column);
+    QList<SqlValue> params;
+    params.reserve(values.size());
+    for (const ColumnValue &v : values)
+        params.append(v.value);
+    QList<CachedInsert> &bucket = m_insertCache[key];
+    for (const CachedInsert &entry : std::as_const(bucket)) {
+        if (entry.table != &table || entry.verb != verb || entry.columns.size() != values.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < values.size(); ++i)
+            same = entry.columns.at(i) == values.at(i).column;
+        if (same) {
+            m_connection.execute(static_cast<Connection::Prepared *>(entry.statement), params);
+            return;
+        }
+    }
+    QList<SqlValue> unused;
+    Connection::Prepared *statement = m_connection.statement(insertStatement(verb, table, values, unused));
+    QStringList columns;
+    columns.reserve(values.size());
+    for (const ColumnValue &v : values)
+        columns.append(v.column);
+    bucket.append(CachedInsert{&table, verb, columns, statement});
+    m_connection.execute(statement, params);
+}
+
 QString Session::describeValues(const TableDescriptor &table, const QList<ColumnValue> &values)
 {
     QStringList parts;
@@ -127,9 +158,7 @@ void Session::validate(const TableDescriptor &table, const QList<ColumnValue> &v
 qint64 Session::insert(const TableDescriptor &table, const QList<ColumnValue> &values, const QString &describedAs)
 {
     validate(table, values, true, describedAs);
-    QList<SqlValue> params;
-    const QString sql = insertStatement("INSERT", table, values, params);
-    m_connection.execute(sql, params);
+    runInsert("INSERT", table, values);
     return m_connection.lastInsertRowId();
 }
 
@@ -142,9 +171,8 @@ std::optional<qint64> Session::insertOrIgnore(const TableDescriptor &table, cons
                                               const QString &describedAs)
 {
     validate(table, values, true, describedAs);
-    QList<SqlValue> params;
-    const QString sql = insertStatement("INSERT OR IGNORE", table, values, params);
-    if (m_connection.execute(sql, params) == 0)
+    runInsert("INSERT OR IGNORE", table, values);
+    if (m_connection.changes() == 0)
         return std::nullopt;
     return m_connection.lastInsertRowId();
 }
@@ -194,9 +222,7 @@ QList<qint64> Session::insertAll(const TableDescriptor &table, const QList<QList
         QList<qint64> ids;
         ids.reserve(rows.size());
         for (const QList<ColumnValue> &row : rows) {
-            QList<SqlValue> params;
-            const QString sql = insertStatement("INSERT", table, row, params);
-            session.m_connection.execute(sql, params);
+            session.runInsert("INSERT", table, row);
             ids.append(session.m_connection.lastInsertRowId());
         }
         return ids;

@@ -4,6 +4,8 @@
 #include "core/database/select_query.h"
 #include "core/database/sql_value.h"
 
+#include <QHash>
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -111,7 +113,20 @@ private:
     void endTransaction(bool outermost);
     void failTransaction(bool outermost, std::exception_ptr error);
 
+    // Runs an INSERT of these columns, preparing its statement only the first time a
+    // table and column list is seen in this session.
+    void runInsert(const char *verb, const schema::TableDescriptor &table, const QList<ColumnValue> &values);
+
+    struct CachedInsert
+    {
+        const schema::TableDescriptor *table;
+        const char *verb;
+        QStringList columns;
+        void *statement; // Connection::Prepared, alive as long as the connection
+    };
+
     Connection &m_connection;
+    QHash<size_t, QList<CachedInsert>> m_insertCache;
 };
 
 } // namespace korvik::database

@@ -2,6 +2,8 @@
 
 #include "core/errors/errors.h"
 
+#include <QHash>
+
 namespace korvik::database::schema {
 
 const QList<TableDescriptor> &workspaceTables()
@@ -19,11 +21,13 @@ const QList<TableDescriptor> &workspaceTables()
 
 const TableDescriptor *findWorkspaceTable(const QString &name)
 {
-    for (const TableDescriptor &t : workspaceTables()) {
-        if (t.entityName() == name)
-            return &t;
-    }
-    return nullptr;
+    static const QHash<QString, const TableDescriptor *> byName = [] {
+        QHash<QString, const TableDescriptor *> map;
+        for (const TableDescriptor &t : workspaceTables())
+            map.insert(t.entityName(), &t);
+        return map;
+    }();
+    return byName.value(name);
 }
 
 const TableDescriptor &workspaceTable(const QString &name)
