@@ -405,7 +405,23 @@ qint64 Session::remove(const QString &table, const std::optional<Filter> &where)
     return remove(schema::workspaceTable(table), where);
 }
 
-qint64 Session::execute(const QString &sql, const QList<SqlValue> &params) { return m_connection.execute(sql, params); }
+qint64 Session::execute(const QString &sql, const QList<SqlValue> &params)
+{
+    const QString head = sql.trimmed().left(24).toUpper();
+    static const QStringList transactionControl{QStringLiteral("BEGIN"),     QStringLiteral("COMMIT"),
+                                                QStringLiteral("END"),       QStringLiteral("ROLLBACK"),
+                                                QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    for (const QString &word : transactionControl) {
+        // The session counts its transactions itself; a raw COMMIT would end one behind its back.
+        if (head.startsWith(word) && (head.size() == word.size() || !head.at(word.size()).isLetterOrNumber()))
+            throw ArgumentError(QStringLiteral("sql"), QStringLiteral("Transactions go through Session::transaction"));
+    }
+    // SQLite ignores this pragma inside a transaction without a word; say so instead.
+    if (head.startsWith(QLatin1String("PRAGMA FOREIGN_KEYS")) && sql.contains(QLatin1Char('=')) &&
+        m_connection.inTransaction())
+        throw StateError(QStringLiteral("PRAGMA foreign_keys has no effect inside a transaction"));
+    return m_connection.execute(sql, params);
+}
 
 QList<SqlRow> Session::rawSelect(const QString &sql, const QList<SqlValue> &params)
 {

@@ -74,7 +74,9 @@ public:
     qint64 remove(const QString &table, const std::optional<Filter> &where);
 
     // Raw SQL written in code, exactly one statement each; values only as parameters.
-    // execute returns the number of rows changed.
+    // execute returns the number of rows changed. Transaction control (BEGIN, COMMIT, ...)
+    // is refused: transactions go through transaction(). So is switching foreign keys
+    // inside a transaction, where SQLite would silently ignore it.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> rawSelect(const QString &sql, const QList<SqlValue> &params = {});
 

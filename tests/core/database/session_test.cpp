@@ -233,6 +233,13 @@ private slots:
                                  w.session->execute(QStringLiteral("DELETE FROM clients; DELETE FROM companies")));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral("  ")));
         QCOMPARE(w.session->rawSelect(QStringLiteral("SELECT ? + 1 AS v;"), {num(41)}).first().requireInteger(QStringLiteral("v")), 42);
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral(" commit")));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral("BEGIN IMMEDIATE")));
+        w.session->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        QVERIFY_THROWS_EXCEPTION(StateError, w.session->transaction([](Session &s) {
+            s.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        }));
+        QVERIFY(!w.session->inTransaction());
     }
 
     void nestedTransactionJoinsAndFailureRollsOuterBack()
