@@ -1,4 +1,5 @@
 #include "app/entry/app_entry.h"
+#include "core/channels/local_messenger_pair.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
 
@@ -27,11 +28,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Trevalo - Korvik"));
     QApplication application(argc, argv);
 
+    // Declared before the window so that it outlives the module's widgets and the
+    // channels they hold.
+    korvik::channels::LocalMessengerPair messengers;
     korvik::runner::RunnerWindow window;
     window.placeOnScreen();
 
     korvik::AppHostContext context;
     context.window = &window;
+    context.messenger = &messengers.applicationSide();
     context.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     context.arguments = QCoreApplication::arguments().mid(1);
 

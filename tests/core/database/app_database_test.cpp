@@ -6,6 +6,7 @@
 #include "core/database/schema/schema_makers.h"
 #include "workspace_fixture.h"
 
+#include "task_wait.h"
 #include "test_main.h"
 
 #include <QCoro/QCoroFuture>
@@ -19,38 +20,19 @@ using namespace korvik::database::testing;
 namespace {
 
 template<typename T>
-struct Outcome
+QCoro::Task<T> awaited(QFuture<T> future)
 {
-    std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
-    std::exception_ptr error;
-};
-
-// QCoro 0.8's waitFor never returns when the awaited coroutine throws, so the exception
-// is carried out of the coroutine by hand.
-template<typename T>
-QCoro::Task<Outcome<T>> awaited(QFuture<T> future)
-{
-    Outcome<T> outcome;
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await future;
-        else
-            outcome.value = co_await future;
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
+    if constexpr (std::is_void_v<T>)
+        co_await future;
+    else
+        co_return co_await future;
 }
 
 // The way UI code gets its results: co_await on the future.
 template<typename T>
 T await(QFuture<T> future)
 {
-    Outcome<T> outcome = QCoro::waitFor(awaited(std::move(future)));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
+    return testsupport::waitForTask(awaited(std::move(future)));
 }
 
 // Runs an empty request and then delivers the queued watch values: every value caused by
