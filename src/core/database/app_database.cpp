@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 
+#include "core/database/connection.h"
 #include "core/database/database_worker.h"
 
 #include <QLoggingCategory>
@@ -91,6 +92,9 @@ std::unique_ptr<AppDatabase> AppDatabase::forAccount(const QString &authority, c
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self, PathPreparer preparer)
 {
+    // Before the first workspace is prepared, and on this thread, where the other short-lived
+    // handles of the program live: SQLite wants the folder set before connections use it.
+    configureSqliteTemporaryDirectory();
     QString path;
     std::exception_ptr failure;
     try {

@@ -81,6 +81,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         const int extended = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
+        if ((rc & 0xff) == SQLITE_CANTOPEN)
+            throw FileSystemError(QStringLiteral("Datoteku baze podataka nije moguće otvoriti."), path);
         throw SqliteError(message, rc & 0xff, extended);
     }
     sqlite3_extended_result_codes(db, 1);

@@ -97,7 +97,6 @@ void DatabaseWorker::ensureOpen()
     if (m_failure)
         return;
     try {
-        configureSqliteTemporaryDirectory();
         auto connection = Connection::open(m_path, Connection::Mode::ReadWriteCreate);
         const OpenReport report = m_migrator.open(*connection);
         connection->takeCommittedChanges(); // creation is not a change anyone watches

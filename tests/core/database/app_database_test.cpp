@@ -174,6 +174,18 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(StateError, await(db.run(read)));
     }
 
+    void unreachableFileGivesASerbianError()
+    {
+        auto db = AppDatabase::atPath(m_dir.filePath(QStringLiteral("missing/folder/korvik_app.sqlite")));
+        auto read = [](Session &) { return 1; };
+        try {
+            await(db->run(read));
+            QFAIL("a file in a missing folder was opened");
+        } catch (const FileSystemError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Datoteku baze podataka nije moguće otvoriti."));
+        }
+    }
+
     void forAccountHandsItsArgumentsToThePreparer()
     {
         const QString path = nextPath();
