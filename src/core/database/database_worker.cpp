@@ -125,20 +125,19 @@ void DatabaseWorker::afterJob(Session &session)
         qCWarning(lcWorker) << "a request left a transaction open; rolled back";
         connection.rollbackTransaction();
     }
-    // Re-running a watch can not write, but keep draining in case a rerun's statement did.
-    for (int round = 0; round < 4; ++round) {
-        const QSet<QString> changed = connection.takeCommittedChanges();
-        if (changed.isEmpty())
-            return;
-        for (auto &[id, watch] : m_watches) {
-            if (!watch.tables.intersects(changed))
-                continue;
-            if (watch.tableWatch)
-                watch.notify();
-            else
-                runWatch(session, watch);
-        }
+    const QSet<QString> changed = connection.takeCommittedChanges();
+    if (changed.isEmpty())
+        return;
+    for (auto &[id, watch] : m_watches) {
+        if (!watch.tables.intersects(changed))
+            continue;
+        if (watch.tableWatch)
+            watch.notify();
+        else
+            runWatch(session, watch);
     }
+    // Watch queries only read; anything they wrote anyway is not announced again.
+    connection.takeCommittedChanges();
 }
 
 void DatabaseWorker::run()

@@ -113,9 +113,13 @@ private slots:
             auto write = [](Session &s) { s.insert(QStringLiteral("clients"), {cv("name", txt("Ostaje"))}); };
             await(db->run(write));
         }
+        const QByteArray before = readAll(path);
         auto db = AppDatabase::atPath(path);
         auto read = [](Session &s) { return countRows(s, QStringLiteral("clients")); };
         QCOMPARE(await(db->run(read)), 1);
+        db.reset();
+        // Neither creation nor an upgrade ran: the file is exactly as it was.
+        QCOMPARE(readAll(path), before);
     }
 
     void refusedFilesStayByteForByte_data()
