@@ -68,8 +68,7 @@ QString insertSql(const QString &table, const QList<ColumnValue> &values)
            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-template<typename T>
-QCoro::Task<T> awaited(QFuture<T> future)
+template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
 {
     if constexpr (std::is_void_v<T>)
         co_await future;
@@ -77,8 +76,7 @@ QCoro::Task<T> awaited(QFuture<T> future)
         co_return co_await future;
 }
 
-template<typename T>
-T await(QFuture<T> future)
+template <typename T> T await(QFuture<T> future)
 {
     return QCoro::waitFor(awaited(std::move(future)));
 }

@@ -36,7 +36,10 @@ WatchSubscription &WatchSubscription::operator=(WatchSubscription &&other) noexc
     return *this;
 }
 
-WatchSubscription::~WatchSubscription() { cancel(); }
+WatchSubscription::~WatchSubscription()
+{
+    cancel();
+}
 
 void WatchSubscription::cancel()
 {
@@ -73,7 +76,10 @@ AppDatabase::AppDatabase(PathPreparer preparer, DiagnosticsSink diagnostics, QOb
     });
 }
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase()
+{
+    close();
+}
 
 std::unique_ptr<AppDatabase> AppDatabase::atPath(const QString &path, DiagnosticsSink diagnostics)
 {
@@ -169,6 +175,9 @@ void AppDatabase::close()
     m_worker->stop();
 }
 
-bool AppDatabase::isClosed() const { return m_closed; }
+bool AppDatabase::isClosed() const
+{
+    return m_closed;
+}
 
 } // namespace korvik::database

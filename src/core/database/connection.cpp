@@ -24,7 +24,10 @@ int authorizerCallback(void *self, int action, const char *a1, const char *a2, c
     return static_cast<Connection *>(self)->authorize(action, a1, a2, a3, a4);
 }
 
-void rollbackCallback(void *self) { static_cast<Connection *>(self)->onRollback(); }
+void rollbackCallback(void *self)
+{
+    static_cast<Connection *>(self)->onRollback();
+}
 
 bool onlyTrailingNoise(const char *tail)
 {
@@ -58,7 +61,10 @@ bool configureSqliteTemporaryDirectory()
     return setNow;
 }
 
-int sqliteTemporaryDirectorySetCount() { return g_tempDirectorySetCount.load(); }
+int sqliteTemporaryDirectorySetCount()
+{
+    return g_tempDirectorySetCount.load();
+}
 
 std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
 {
@@ -292,8 +298,14 @@ QList<SqlRow> Connection::query(const QString &sql, const QList<SqlValue> &param
     return rows;
 }
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-qint64 Connection::changes() const { return sqlite3_changes64(m_db); }
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
 
 int Connection::userVersion()
 {
@@ -307,7 +319,10 @@ void Connection::setUserVersion(int version)
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 bool Connection::beginTransaction()
 {
@@ -375,6 +390,9 @@ QSet<QString> Connection::endReadTracking()
     return std::exchange(m_tracked, {});
 }
 
-QSet<QString> Connection::takeCommittedChanges() { return std::exchange(m_committedChanges, {}); }
+QSet<QString> Connection::takeCommittedChanges()
+{
+    return std::exchange(m_committedChanges, {});
+}
 
 } // namespace korvik::database

@@ -82,7 +82,6 @@ public:
     };
 
 private:
-
     Connection(sqlite3 *db, QString path, Mode mode);
     Prepared &prepare(const QString &sql);
     void bind(Prepared &prepared, const QList<SqlValue> &params);

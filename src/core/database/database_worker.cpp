@@ -16,10 +16,19 @@ DatabaseWorker::DatabaseWorker(WorkspaceMigrator migrator, OpenedHandler opened)
     setObjectName(QStringLiteral("korvik-database"));
 }
 
-DatabaseWorker::~DatabaseWorker() { stop(); }
+DatabaseWorker::~DatabaseWorker()
+{
+    stop();
+}
 
-void DatabaseWorker::setPath(const QString &path) { m_path = path; }
-void DatabaseWorker::setFailure(std::exception_ptr failure) { m_failure = std::move(failure); }
+void DatabaseWorker::setPath(const QString &path)
+{
+    m_path = path;
+}
+void DatabaseWorker::setFailure(std::exception_ptr failure)
+{
+    m_failure = std::move(failure);
+}
 
 void DatabaseWorker::enqueue(Job job)
 {

@@ -32,7 +32,8 @@ public:
     Connection &connection() const { return m_connection; }
 
     // Inserts one row and returns its rowid. No value at all writes DEFAULT VALUES.
-    qint64 insert(const schema::TableDescriptor &table, const QList<ColumnValue> &values, const QString &describedAs = {});
+    qint64 insert(const schema::TableDescriptor &table, const QList<ColumnValue> &values,
+                  const QString &describedAs = {});
     qint64 insert(const QString &table, const QList<ColumnValue> &values, const QString &describedAs = {});
     // INSERT OR IGNORE: the new rowid, or nullopt when a constraint made SQLite skip the row.
     std::optional<qint64> insertOrIgnore(const schema::TableDescriptor &table, const QList<ColumnValue> &values,
@@ -83,8 +84,7 @@ public:
     // Runs fn(session) in one transaction. Inside a running transaction it joins that one:
     // a failure anywhere rolls the whole outer transaction back, even when the outer body
     // catches the inner exception.
-    template<typename Fn>
-    auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Session &>
+    template <typename Fn> auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Session &>
     {
         const bool outermost = beginTransaction();
         try {

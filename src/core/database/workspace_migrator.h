@@ -45,7 +45,8 @@ public:
     static void createTable(Session &session, const schema::TableDescriptor &table);
     static bool hasColumn(Session &session, const QString &table, const QString &column);
     // ALTER TABLE ... ADD COLUMN with the column's declared definition.
-    static void addColumn(Session &session, const schema::TableDescriptor &table, const schema::ColumnDescriptor &column);
+    static void addColumn(Session &session, const schema::TableDescriptor &table,
+                          const schema::ColumnDescriptor &column);
 
 private:
     OpenReport openSteps(Connection &connection) const;

@@ -19,8 +19,7 @@ using namespace korvik::database::testing;
 
 namespace {
 
-template<typename T>
-QCoro::Task<T> awaited(QFuture<T> future)
+template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
 {
     if constexpr (std::is_void_v<T>)
         co_await future;
@@ -29,8 +28,7 @@ QCoro::Task<T> awaited(QFuture<T> future)
 }
 
 // The way UI code gets its results: co_await on the future.
-template<typename T>
-T await(QFuture<T> future)
+template <typename T> T await(QFuture<T> future)
 {
     return testsupport::waitForTask(awaited(std::move(future)));
 }
@@ -92,7 +90,9 @@ private slots:
         auto read = [](Session &s) {
             return QList<qint64>{
                 s.connection().userVersion(),
-                s.rawSelect(QStringLiteral("PRAGMA foreign_keys")).first().requireInteger(QStringLiteral("foreign_keys")),
+                s.rawSelect(QStringLiteral("PRAGMA foreign_keys"))
+                    .first()
+                    .requireInteger(QStringLiteral("foreign_keys")),
                 countRows(s, QStringLiteral("account_workspace_binding")),
                 s.rawSelect(QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = 'account_workspace_binding'"))
                     .first()
@@ -126,16 +126,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text file") << QByteArray("Ovo nije baza.\n").repeated(300)
-                                   << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        QTest::newRow("text file")
+            << QByteArray("Ovo nije baza.\n").repeated(300)
+            << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
         QByteArray header("SQLite format 3");
         header.append('\0');
         header.append(QByteArray(4080, '\x5a'));
-        QTest::newRow("damaged header") << header
-                                        << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
-        QTest::newRow("newer program") << QByteArray()
-                                       << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
-                                          "Ažurirajte program; podaci nisu menjani.";
+        QTest::newRow("damaged header")
+            << header << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        QTest::newRow("newer program")
+            << QByteArray()
+            << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
+               "Ažurirajte program; podaci nisu menjani.";
     }
 
     void refusedFilesStayByteForByte()
@@ -194,7 +196,8 @@ private slots:
     {
         const QString path = nextPath();
         QStringList seen;
-        auto prepare = [&seen, path](QString userId, QString authority, std::optional<QString> given) -> QCoro::Task<QString> {
+        auto prepare = [&seen, path](QString userId, QString authority,
+                                     std::optional<QString> given) -> QCoro::Task<QString> {
             seen << userId << authority << given.value_or(QStringLiteral("-"));
             co_return path;
         };
@@ -256,9 +259,13 @@ private slots:
         settle(*db);
         QCOMPARE(seen, (QList<qint64>{0, 1, 2}));
 
-        auto other = [](Session &s) { s.insert(QStringLiteral("catalog_items"), {cv("kind", txt("x")), cv("name", txt("y"))}); };
+        auto other = [](Session &s) {
+            s.insert(QStringLiteral("catalog_items"), {cv("kind", txt("x")), cv("name", txt("y"))});
+        };
         await(db->run(other));
-        auto noChange = [](Session &s) { s.update(QStringLiteral("clients"), {cv("city", txt("X"))}, Filter::eq(QStringLiteral("id"), num(99))); };
+        auto noChange = [](Session &s) {
+            s.update(QStringLiteral("clients"), {cv("city", txt("X"))}, Filter::eq(QStringLiteral("id"), num(99)));
+        };
         await(db->run(noChange));
         settle(*db);
         QCOMPARE(seen, (QList<qint64>{0, 1, 2})); // untouched table, or nothing changed
@@ -371,8 +378,9 @@ private slots:
             c->execute(QStringLiteral("DROP INDEX kpo_entries_year_number_unique"));
             c->execute(oldIndex);
             // Both dated in 2024 by the local calendar; under the UTC year they differ.
-            const QString insert = QStringLiteral("INSERT INTO kpo_entries (invoice_id, entry_number, entry_date, "
-                                                  "document_number, description, amount_minor) VALUES (?, 1, ?, 'd', 'd', 1)");
+            const QString insert =
+                QStringLiteral("INSERT INTO kpo_entries (invoice_id, entry_number, entry_date, "
+                               "document_number, description, amount_minor) VALUES (?, 1, ?, 'd', 'd', 1)");
             c->execute(insert, {num(1), num(1704063600)}); // 2024-01-01 00:00 Belgrade = 2023-12-31 23:00 UTC
             if (colliding)
                 c->execute(insert, {num(2), num(1719784800)}); // 2024-07-01 00:00 Belgrade
@@ -380,7 +388,9 @@ private slots:
         QStringList events;
         auto db = AppDatabase::atPath(path, [&events](QString name, QString) { events.append(name); });
         auto read = [](Session &s) {
-            return s.rawSelect(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kpo_entries_year_number_unique'"))
+            return s
+                .rawSelect(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kpo_entries_year_number_unique'"))
                 .first()
                 .requireText(QStringLiteral("sql"));
         };

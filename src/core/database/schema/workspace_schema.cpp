@@ -9,12 +9,23 @@ namespace korvik::database::schema {
 const QList<TableDescriptor> &workspaceTables()
 {
     static const QList<TableDescriptor> tables{
-        catalogItemsTable(),   companiesTable(),      clientsTable(),
-        bankAccountsTable(),   invoicesTable(),       invoiceItemsTable(),
-        incomingInvoicesTable(), kpoEntriesTable(),   paymentsTable(),
-        invoiceAdvanceAllocationsTable(), invoiceAuditEntriesTable(), taxObligationsTable(),
-        taxDecisionsTable(),   taxReferencesTable(),  taxPeriodsTable(),
-        backupPreferencesTable(), sefSyncLedgersTable(),
+        catalogItemsTable(),
+        companiesTable(),
+        clientsTable(),
+        bankAccountsTable(),
+        invoicesTable(),
+        invoiceItemsTable(),
+        incomingInvoicesTable(),
+        kpoEntriesTable(),
+        paymentsTable(),
+        invoiceAdvanceAllocationsTable(),
+        invoiceAuditEntriesTable(),
+        taxObligationsTable(),
+        taxDecisionsTable(),
+        taxReferencesTable(),
+        taxPeriodsTable(),
+        backupPreferencesTable(),
+        sefSyncLedgersTable(),
     };
     return tables;
 }
