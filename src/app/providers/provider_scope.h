@@ -46,7 +46,7 @@ private:
 
 // Listens to `provider` in the container of `widget`'s scope for as long as `widget`
 // lives. With `fireImmediately` the listener also gets the current value at once.
-template<typename P, typename F>
+template <typename P, typename F>
 void listenWhileAlive(QWidget *widget, const P &provider, F listener, bool fireImmediately = true)
 {
     auto &container = ProviderScope::require(widget);

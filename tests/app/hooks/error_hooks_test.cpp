@@ -81,9 +81,12 @@ void ErrorHooksTest::describesFailures_data()
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<bool>("hasLocation");
 
-    QTest::newRow("our state error") << "state" << "StateError" << true;
-    QTest::newRow("a standard exception") << "std" << "std::runtime_error" << false;
-    QTest::newRow("not an exception") << "int" << "UnknownException" << false;
+    QTest::newRow("our state error") << "state"
+                                     << "StateError" << true;
+    QTest::newRow("a standard exception") << "std"
+                                          << "std::runtime_error" << false;
+    QTest::newRow("not an exception") << "int"
+                                      << "UnknownException" << false;
 }
 
 void ErrorHooksTest::describesFailures()
@@ -148,7 +151,8 @@ void ErrorHooksTest::coroutineExceptionReachesTheHandler()
 void ErrorHooksTest::nextTurnComesAfterPostedEvents()
 {
     QStringList order;
-    QMetaObject::invokeMethod(qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
     auto waiting = [&order]() -> QCoro::Task<> {
         co_await nextEventLoopTurn();
         order << QStringLiteral("resumed");
@@ -160,12 +164,12 @@ void ErrorHooksTest::nextTurnComesAfterPostedEvents()
 
 void ErrorHooksTest::pageBuildFailureShowsTheFallback()
 {
-    setFallbackViewBuilder([](const ErrorReport &) { return new FallbackView(QStringLiteral("Prikaz nije moguće učitati.")); });
+    setFallbackViewBuilder(
+        [](const ErrorReport &) { return new FallbackView(QStringLiteral("Prikaz nije moguće učitati.")); });
     navigation::Navigator navigator;
     navigator.pushRoute(navigation::RouteSpec::page([] { return new QLabel(QStringLiteral("Početna")); }));
-    navigation::Route *broken = navigator.pushRoute(navigation::RouteSpec::page([]() -> QWidget * {
-        throw korvik::StateError(QStringLiteral("Nedostaje podatak."));
-    }));
+    navigation::Route *broken = navigator.pushRoute(navigation::RouteSpec::page(
+        []() -> QWidget * { throw korvik::StateError(QStringLiteral("Nedostaje podatak.")); }));
 
     QCOMPARE(m_reports.size(), 1);
     QCOMPARE(m_reports.first().origin, ErrorOrigin::Toolkit);
