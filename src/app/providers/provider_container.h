@@ -106,11 +106,14 @@ public:
         });
         ProviderSubscription subscription(m_core, &provider, id);
         if (fireImmediately) {
+            std::optional<typename P::Value> value;
             try {
-                const typename P::Value value = element.current();
-                listener(value);
+                value.emplace(element.current());
             } catch (...) {
                 // A failed value provider is not handed over.
+            }
+            if (value) {
+                listener(*value);
             }
         }
         return subscription;
