@@ -1,4 +1,5 @@
 #include "app/entry/app_entry.h"
+#include "core/channels/local_messenger_pair.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
 #include "test_main.h"
@@ -44,8 +45,10 @@ void RunnerWindowTest::startsTheBuiltModule()
     QCOMPARE(window.windowTitle(), QStringLiteral("Trevalo - Korvik"));
     QCOMPARE(window.size(), QSize(1280, 720));
 
+    korvik::channels::LocalMessengerPair messengers;
     korvik::AppHostContext context;
     context.window = &window;
+    context.messenger = &messengers.applicationSide();
     context.dataDirectory = qEnvironmentVariable("KORVIK_DATA_DIR");
     QCOMPARE(ModuleLoader::start(context), QString());
     QVERIFY(window.findChild<QWidget *>(QStringLiteral("placeholder-root")));

@@ -1,4 +1,6 @@
 #include "app/entry/app_entry.h"
+#include "app/hooks/korvik_application.h"
+#include "core/channels/local_messenger_pair.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
 
@@ -25,13 +27,20 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Trevalo"));
     QApplication::setApplicationName(QStringLiteral("Korvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Trevalo - Korvik"));
-    QApplication application(argc, argv);
+    // Its notify() keeps an exception thrown in a slot or event handler from unwinding
+    // through the event loop.
+    korvik::app::KorvikApplication application(argc, argv);
+    korvik::app::installTerminateHook();
 
+    // Declared before the window so that it outlives the module's widgets and the
+    // channels they hold.
+    korvik::channels::LocalMessengerPair messengers;
     korvik::runner::RunnerWindow window;
     window.placeOnScreen();
 
     korvik::AppHostContext context;
     context.window = &window;
+    context.messenger = &messengers.applicationSide();
     context.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     context.arguments = QCoreApplication::arguments().mid(1);
 
