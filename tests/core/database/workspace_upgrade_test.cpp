@@ -503,6 +503,31 @@ private slots:
                  QStringLiteral("both"));
     }
 
+    void rebuildKeepsRowsIndexesAndTriggersWithForeignKeysOn()
+    {
+        QTemporaryDir dir;
+        Opened opened = openUpgraded(dir.filePath(QStringLiteral("fresh.sqlite")));
+        Session &s = *opened.session;
+        s.execute(QStringLiteral("INSERT INTO companies DEFAULT VALUES"));
+        s.execute(
+            QStringLiteral("INSERT INTO invoices (company_id, issue_date, supply_date, due_date) VALUES (1, 0, 0, 0)"));
+        // A row that references invoices: dropping invoices with the keys on would fail.
+        s.execute(QStringLiteral("INSERT INTO invoice_audit_entries (invoice_id, action, old_values, new_values, "
+                                 "changed_at) VALUES (1, 'edit', '{}', '{}', 0)"));
+        const QStringList before = schemaSnapshot(s);
+
+        migrations::rebuildTable(s, schema::invoicesTable());
+
+        QCOMPARE(schemaSnapshot(s), before);
+        QCOMPARE(s.rawSelect(QStringLiteral("SELECT id FROM invoices")).size(), 1);
+        QCOMPARE(s.rawSelect(QStringLiteral("SELECT id FROM invoice_audit_entries")).size(), 1);
+        QCOMPARE(
+            s.rawSelect(QStringLiteral("PRAGMA foreign_keys")).first().requireInteger(QStringLiteral("foreign_keys")),
+            qint64(1));
+        QCOMPARE(s.rawSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'tmp_for_copy_%'")).size(),
+                 0);
+    }
+
     void formatsMigrationDates_data()
     {
         QTest::addColumn<QDateTime>("when");
