@@ -5,6 +5,7 @@
 #include "core/database/database_errors.h"
 #include "core/database/migrations/upgrade_operations.h"
 #include "core/database/migrations/workspace_upgrade.h"
+#include "core/database/rows/rows.h"
 #include "core/database/schema/workspace_schema.h"
 #include "core/database/session.h"
 #include "core/database/workspace_migrator.h"
@@ -201,6 +202,28 @@ void verifyRows(Session &session, int version)
     }
 }
 
+// Reads every row of the table through its row type, as the repositories do.
+template <typename Row> int readAll(Session &session)
+{
+    int n = 0;
+    for (const SqlRow &row :
+         session.rawSelect(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(Row::tableName))) {
+        [[maybe_unused]] const Row value = Row::fromSqlRow(row);
+        ++n;
+    }
+    return n;
+}
+
+int readEveryRow(Session &session)
+{
+    return readAll<CatalogItem>(session) + readAll<Company>(session) + readAll<Client>(session) +
+           readAll<BankAccount>(session) + readAll<Invoice>(session) + readAll<InvoiceItem>(session) +
+           readAll<IncomingInvoice>(session) + readAll<KpoEntry>(session) + readAll<Payment>(session) +
+           readAll<InvoiceAdvanceAllocation>(session) + readAll<InvoiceAuditEntry>(session) +
+           readAll<TaxObligation>(session) + readAll<TaxDecision>(session) + readAll<TaxReference>(session) +
+           readAll<TaxPeriod>(session) + readAll<BackupPreference>(session) + readAll<SefSyncLedger>(session);
+}
+
 QStringList comparableData(Session &session)
 {
     // The account that the bank-account step moves out of the company row is stamped with
@@ -282,6 +305,7 @@ private slots:
         QCOMPARE(withoutAllocationReferences(schemaSnapshot(*opened.session)),
                  withoutAllocationReferences(freshSchema()));
         verifyRows(*opened.session, version);
+        QCOMPARE(readEveryRow(*opened.session), int(expectedRows(version).size()));
     }
 
     void keepsAllocationReferences()
