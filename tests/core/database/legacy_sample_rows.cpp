@@ -29,7 +29,7 @@ SqlValue fillerValue(const TableDescriptor &table, const schema::ColumnDescripto
     return {};
 }
 
-struct RowSpec
+struct RowPlan
 {
     const char *table;
     qint64 id;
@@ -51,7 +51,7 @@ SqlValue n(qint64 value)
 }
 const SqlValue null{};
 
-QList<RowSpec> rowSpecs()
+QList<RowPlan> rowPlans()
 {
     const qint64 newYear = localMidnight(2024, 1, 1);
     const qint64 march5 = localMidnight(2024, 3, 5);
@@ -192,17 +192,17 @@ QList<SampleRow> sampleRows(int version)
 {
     QList<SampleRow> rows;
     int serial = 0;
-    for (const RowSpec &spec : rowSpecs()) {
+    for (const RowPlan &plan : rowPlans()) {
         ++serial;
-        const QString table = QString::fromLatin1(spec.table);
-        if (spec.since > version || tableIntroducedIn(table) > version)
+        const QString table = QString::fromLatin1(plan.table);
+        if (plan.since > version || tableIntroducedIn(table) > version)
             continue;
         const TableDescriptor &declared = schema::workspaceTable(table);
-        SampleRow row{table, spec.id, {}};
+        SampleRow row{table, plan.id, {}};
         for (const QString &column : legacyColumns(table, version)) {
             const schema::ColumnDescriptor &c = *declared.column(column);
-            SqlValue value = column == QLatin1String("id") ? SqlValue{spec.id} : fillerValue(declared, c, serial);
-            for (const ColumnValue &o : spec.overrides) {
+            SqlValue value = column == QLatin1String("id") ? SqlValue{plan.id} : fillerValue(declared, c, serial);
+            for (const ColumnValue &o : plan.overrides) {
                 if (o.column == column)
                     value = o.value;
             }
