@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/theme/appearance_settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace korvik::theme {
+
+class StringPreferences;
+
+// Holds the current appearance. Loading reads the stored JSON once; save writes first and
+// publishes the new value only after the write succeeded, so a failed write leaves the
+// shown appearance as it was. While loading, and after a failed load, readers see the
+// default settings.
+class AppearanceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Loading, Ready, Failed };
+
+    explicit AppearanceController(StringPreferences &preferences, QObject *parent = nullptr);
+
+    State state() const { return m_state; }
+    const AppearanceSettings &value() const { return m_value; }
+
+    // Reads "lumeno.appearance.v1" and publishes its decoded value.
+    QCoro::Task<> load();
+    // Throws the store's error when the write fails; the value is then unchanged.
+    QCoro::Task<> save(AppearanceSettings settings);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void publish(const AppearanceSettings &settings);
+
+    StringPreferences &m_preferences;
+    State m_state = State::Loading;
+    AppearanceSettings m_value;
+};
+
+} // namespace korvik::theme
