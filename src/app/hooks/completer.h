@@ -4,6 +4,9 @@
 // central dialog or of a provider's computation. Copies share one state; the first
 // complete() or fail() wins and later calls are ignored.
 //
+// Complete or fail a completer on every path: one dropped without a result leaves its
+// waiters suspended for good.
+//
 // Waiters are resumed from the event loop, never from inside complete(): the code that
 // completes (a pop, a close button) is usually still on the stack of the widget that is
 // going away, and the awaiting coroutine must not run on top of it.

@@ -5,7 +5,7 @@
 // the terminate handler, the page builders of the navigator) all hand the failure to
 // reportError(), which passes it to the one registered handler. Diagnostics registers the
 // handler at start-up (checkpoint flush, then the log line); without one, the failure is
-// only logged.
+// only logged. UI thread only.
 
 #include <QString>
 

@@ -1,6 +1,10 @@
 #include "app/hooks/task_runner.h"
 
+#include "app/hooks/completer.h"
 #include "app/hooks/error_hooks.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace korvik::app {
 
@@ -16,6 +20,15 @@ QCoro::Task<> runReported(QCoro::Task<> task)
 }
 
 } // namespace
+
+QCoro::Task<> nextEventLoopTurn()
+{
+    Completer<bool> turn;
+    auto post = [turn]() mutable { turn.complete(true); };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(post), Qt::QueuedConnection);
+    auto next = turn.future();
+    co_await next;
+}
 
 void startTask(QCoro::Task<> task)
 {

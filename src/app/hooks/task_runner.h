@@ -13,6 +13,10 @@ namespace korvik::app {
 
 void startTask(QCoro::Task<> task);
 
+// Completes on a later turn of the event loop, after the events already posted (such as
+// the layout requests of a page that was just changed): what "after this frame" means here.
+QCoro::Task<> nextEventLoopTurn();
+
 namespace detail {
 template<typename T>
 QCoro::Task<> discardResult(QCoro::Task<T> task)

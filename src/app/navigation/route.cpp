@@ -109,7 +109,9 @@ void Route::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept(); // the barrier absorbs it
-    if (m_barrierDismissible && isCurrent()) {
+    // A press on the page that its widgets ignored comes up here too; only the barrier
+    // around the page dismisses.
+    if (m_barrierDismissible && isCurrent() && !m_page->geometry().contains(event->position().toPoint())) {
         m_navigator->maybePop();
     }
 }

@@ -2,12 +2,13 @@
 
 #include "app/theme/appearance_settings.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 
-namespace korvik::theme {
+namespace korvik::platform {
+class PreferencesStore;
+}
 
-class StringPreferences;
+namespace korvik::theme {
 
 // Holds the current appearance. Loading reads the stored JSON once; save writes first and
 // publishes the new value only after the write succeeded, so a failed write leaves the
@@ -20,15 +21,16 @@ class AppearanceController : public QObject
 public:
     enum class State { Loading, Ready, Failed };
 
-    explicit AppearanceController(StringPreferences &preferences, QObject *parent = nullptr);
+    explicit AppearanceController(platform::PreferencesStore &preferences, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     const AppearanceSettings &value() const { return m_value; }
 
-    // Reads "lumeno.appearance.v1" and publishes its decoded value.
-    QCoro::Task<> load();
+    // Reads "lumeno.appearance.v1" and publishes its decoded value; a failing store leaves
+    // the defaults in place and rethrows.
+    void load();
     // Throws the store's error when the write fails; the value is then unchanged.
-    QCoro::Task<> save(AppearanceSettings settings);
+    void save(const AppearanceSettings &settings);
 
 Q_SIGNALS:
     void changed();
@@ -36,7 +38,7 @@ Q_SIGNALS:
 private:
     void publish(const AppearanceSettings &settings);
 
-    StringPreferences &m_preferences;
+    platform::PreferencesStore &m_preferences;
     State m_state = State::Loading;
     AppearanceSettings m_value;
 };

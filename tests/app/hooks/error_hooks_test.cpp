@@ -51,6 +51,7 @@ private Q_SLOTS:
     void slotExceptionReachesTheHandler();
     void eventHandlerExceptionReachesTheHandler();
     void coroutineExceptionReachesTheHandler();
+    void nextTurnComesAfterPostedEvents();
     void pageBuildFailureShowsTheFallback();
     void throwingHandlerIsContained();
     void forwardsToThePublishedHandler();
@@ -142,6 +143,19 @@ void ErrorHooksTest::coroutineExceptionReachesTheHandler()
     QCOMPARE(m_reports.first().origin, ErrorOrigin::Async);
     QCOMPARE(m_reports.first().typeName, QStringLiteral("std::runtime_error"));
     QCOMPARE(m_reports.first().message, QStringLiteral("veza je prekinuta"));
+}
+
+void ErrorHooksTest::nextTurnComesAfterPostedEvents()
+{
+    QStringList order;
+    QMetaObject::invokeMethod(qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
+    auto waiting = [&order]() -> QCoro::Task<> {
+        co_await nextEventLoopTurn();
+        order << QStringLiteral("resumed");
+    };
+    startTask(waiting());
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(order, (QStringList{"posted", "resumed"}));
 }
 
 void ErrorHooksTest::pageBuildFailureShowsTheFallback()

@@ -248,6 +248,8 @@ void NavigatorTest::dialogShowsThePageBelow()
     QCOMPARE(Navigator::of(dialog->page()), &navigator);
 
     auto result = dialog->result();
+    QTest::mouseClick(dialog->page(), Qt::LeftButton); // on the dialog itself: stays
+    QCOMPARE(navigator.currentRoute(), dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2)); // on the barrier
     QCOMPARE(QCoro::waitFor(std::move(result)), QVariant());
     QCOMPARE(navigator.currentRoute(), detail);

@@ -113,6 +113,20 @@ const StreamProvider<int> streamProvider{QStringLiteral("stream"), [](Ref &ref, 
                                              });
                                          }};
 
+const Provider<int> failingValueProvider{QStringLiteral("failingValue"), [](Ref &) {
+                                            g.builds << QStringLiteral("failingValue");
+                                            if (g.failuresLeft > 0) {
+                                                --g.failuresLeft;
+                                                throwFailure();
+                                            }
+                                            return 5;
+                                        }};
+
+const Provider<int> watchesFailingProvider{QStringLiteral("watchesFailing"), [](Ref &ref) {
+                                               g.builds << QStringLiteral("watchesFailing");
+                                               return ref.watch(failingValueProvider) + 1;
+                                           }};
+
 class FakeScheduler : public RetryScheduler
 {
 public:
@@ -221,6 +235,7 @@ private Q_SLOTS:
     void retryDelays();
     void retryTiming_data();
     void retryTiming();
+    void valueFailureIsPassedOnNotRetried();
 };
 
 void ProviderContainerTest::dependencyRebuilds_data()
@@ -580,6 +595,25 @@ void ProviderContainerTest::retryTiming()
         // Rebuilt once per computation of its dependency, never on a timer of its own.
         QCOMPARE(countOf(QStringLiteral("awaitsFuture")), builds);
     }
+}
+
+void ProviderContainerTest::valueFailureIsPassedOnNotRetried()
+{
+    g.failuresLeft = 1;
+    auto scheduler = std::make_shared<FakeScheduler>();
+    ProviderContainer container({}, {.retryScheduler = scheduler, .retryPolicy = {}});
+    QList<int> heard;
+    auto subscription = container.listen(watchesFailingProvider, [&](int v) { heard << v; });
+    QVERIFY_THROWS_EXCEPTION(korvik::Error, container.read(watchesFailingProvider));
+    QVERIFY_THROWS_EXCEPTION(korvik::Error, container.read(failingValueProvider));
+    // One retry, for the provider that failed; the dependent follows its recovery.
+    QCOMPARE(scheduler->delaysMs(), QList<qint64>{200});
+    QVERIFY(scheduler->fireNext());
+    settle();
+    QCOMPARE(container.read(watchesFailingProvider), 6);
+    QCOMPARE(heard, QList<int>{6});
+    QCOMPARE(scheduler->delaysMs(), QList<qint64>{200});
+    QCOMPARE(countOf(QStringLiteral("failingValue")), 2);
 }
 
 KORVIK_TEST_GUILESS_MAIN(ProviderContainerTest)
