@@ -74,6 +74,9 @@ void AppThemeTest::defaultDarkTheme()
     QCOMPARE(t.scheme.outlineVariant, 0xFF334155u);
     QCOMPARE(t.railBackground.argb(), 0xFF1E63F3u);
     QCOMPARE(t.railSelectedLabel.argb(), 0xFFFFFFFFu);
+    QCOMPARE(t.railIndicator.argb(), 0xFFFFFFFFu);
+    QCOMPARE(t.navigationBarBackground, t.surface);
+    QCOMPARE(t.navigationBarIndicator.argb(), tonalSpotScheme(0xFF1E63F3, true).primaryContainer);
 }
 
 void AppThemeTest::blackBackgroundFlipsTheForeground()
