@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/database/sql_value.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvik::database {
+
+// One SQLite connection, used from one thread at a time. It prepares each statement once
+// and keeps it; SQLite's authorizer reports, at prepare time, every table a statement reads
+// or writes (views and triggers included), so the connection knows which tables each
+// committed write touched without anyone listing them.
+//
+// Used by the worker of AppDatabase and, directly, as the small synchronous handle that
+// the account checks and the read-only workspace open on the calling thread.
+class Connection
+{
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+
+    // Opens the file (busy timeout and extended result codes on). Opening alone reads
+    // nothing; a file that is not a database fails at the first statement.
+    static std::unique_ptr<Connection> open(const QString &path, Mode mode);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const QString &path() const { return m_path; }
+    bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Exactly one statement each; more than one (or none) raises ArgumentError.
+    qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
+    QList<SqlRow> query(const QString &sql, const QList<SqlValue> &params = {});
+    qint64 lastInsertRowId() const;
+    qint64 changes() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const;
+
+    // Explicit transactions of the session; nested begins join the outermost one.
+    bool beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    void markRollbackOnly(std::exception_ptr error);
+    int transactionDepth() const { return m_depth; }
+    void leaveNested() { --m_depth; }
+
+    // The tables every statement run while tracking read (watch queries).
+    void beginReadTracking();
+    QSet<QString> endReadTracking();
+    // Tables changed by writes committed since the last call; rolled-back writes never
+    // show up here.
+    QSet<QString> takeCommittedChanges();
+
+    // The authorizer callback's entry point (public for the C callback only).
+    int authorize(int action, const char *arg1, const char *arg2, const char *arg3, const char *arg4);
+    void onRollback();
+
+private:
+    struct Prepared
+    {
+        sqlite3_stmt *statement = nullptr;
+        QSet<QString> reads;
+        QSet<QString> writes;
+        std::shared_ptr<const SqlRow::Header> header;
+        bool readOnly = true;
+    };
+
+    Connection(sqlite3 *db, QString path, Mode mode);
+    Prepared &prepare(const QString &sql);
+    void bind(Prepared &prepared, const QList<SqlValue> &params);
+    // Steps the statement to its end; rows are collected only when wanted.
+    void run(Prepared &prepared, const QList<SqlValue> &params, QList<SqlRow> *rows);
+    [[noreturn]] void fail(int code) const;
+    void noteCommitIfAutocommit();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    Mode m_mode;
+    QHash<QString, Prepared *> m_statements;
+    Prepared *m_authTarget = nullptr;
+    QSet<QString> m_pendingChanges;
+    QSet<QString> m_committedChanges;
+    bool m_tracking = false;
+    QSet<QString> m_tracked;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    std::exception_ptr m_rollbackError;
+};
+
+// Makes the platform's temporary folder SQLite's folder for temporary files, once per
+// process; later calls do nothing. Returns true when this call set it.
+bool configureSqliteTemporaryDirectory();
+// How many times the folder was set in this process (0 or 1), for checks.
+int sqliteTemporaryDirectorySetCount();
+
+} // namespace korvik::database
