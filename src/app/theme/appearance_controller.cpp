@@ -15,6 +15,11 @@ AppearanceController::AppearanceController(platform::PreferencesStore &preferenc
 {
 }
 
+AppearanceController::AppearanceController(std::shared_ptr<platform::PreferencesStore> preferences, QObject *parent)
+    : QObject(parent), m_owned(std::move(preferences)), m_preferences(*m_owned)
+{
+}
+
 void AppearanceController::load()
 {
     std::optional<QString> stored;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace korvik::platform {
 class PreferencesStore;
 }
@@ -22,6 +24,8 @@ public:
     enum class State { Loading, Ready, Failed };
 
     explicit AppearanceController(platform::PreferencesStore &preferences, QObject *parent = nullptr);
+    // Keeps the store alive as long as the controller (how the provider builds it).
+    explicit AppearanceController(std::shared_ptr<platform::PreferencesStore> preferences, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     const AppearanceSettings &value() const { return m_value; }
@@ -38,6 +42,7 @@ Q_SIGNALS:
 private:
     void publish(const AppearanceSettings &settings);
 
+    std::shared_ptr<platform::PreferencesStore> m_owned;
     platform::PreferencesStore &m_preferences;
     State m_state = State::Loading;
     AppearanceSettings m_value;
