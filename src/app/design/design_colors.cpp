@@ -1,39 +1,35 @@
 #include "app/design/design_colors.h"
 
-#include <QCoreApplication>
+#include "app/theme/app_theme.h"
+#include "app/theme/ui/app_theme_applier.h"
+
 #include <QPalette>
-#include <QVariant>
 #include <QWidget>
 
 namespace korvik::design {
 
-namespace {
-
-QColor applicationColor(const char *property, const QColor &fallback)
-{
-    const QVariant value = QCoreApplication::instance() ? QCoreApplication::instance()->property(property) : QVariant();
-    const QColor color = value.value<QColor>();
-    return color.isValid() ? color : fallback;
-}
-
-} // namespace
-
-// The theme turns its colour scheme into the application palette; this is the one place
-// that maps palette roles back to the scheme roles the kit names.
+// The theme puts its colour scheme into the palette (which a subtree such as the theme
+// preview may override); the roles the palette has no place for come from the applied
+// theme itself.
 DesignColors DesignColors::of(const QWidget *widget)
 {
     const QPalette palette = widget ? widget->palette() : QPalette();
     DesignColors colors;
     colors.background = palette.color(QPalette::Window);
     colors.surface = palette.color(QPalette::Base);
-    colors.card = applicationColor(cardColorProperty, colors.surface);
+    colors.card = palette.color(QPalette::AlternateBase);
     colors.primary = palette.color(QPalette::Highlight);
     colors.onPrimary = palette.color(QPalette::HighlightedText);
     colors.onSurface = palette.color(QPalette::WindowText);
-    colors.onSurfaceVariant = palette.color(QPalette::PlaceholderText);
-    colors.outlineVariant = palette.color(QPalette::Midlight);
-    colors.cardBorder = applicationColor(cardBorderColorProperty, colors.outlineVariant);
-    colors.error = applicationColor(errorColorProperty, QColor(0xFFC53030));
+    colors.outlineVariant = palette.color(QPalette::Mid);
+    colors.error = theme::visualColorsOf(widget).danger.toQColor();
+    if (const theme::AppTheme *applied = theme::currentAppTheme()) {
+        colors.onSurfaceVariant = applied->schemeColor(&theme::MaterialColorScheme::onSurfaceVariant).toQColor();
+        colors.cardBorder = applied->cardBorder.toQColor();
+    } else {
+        colors.onSurfaceVariant = palette.color(QPalette::PlaceholderText);
+        colors.cardBorder = colors.outlineVariant;
+    }
     return colors;
 }
 

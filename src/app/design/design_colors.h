@@ -23,7 +23,7 @@ struct DesignColors
     QColor outlineVariant;
     QColor error;
 
-    // The colours in effect for `widget` (its palette, which the theme sets application-wide).
+    // The colours in effect for `widget`: the applied theme's, as its palette carries them.
     static DesignColors of(const QWidget *widget);
 };
 
@@ -35,14 +35,5 @@ QColor withOpacity(QColor color, qreal opacity);
 
 // `top` painted over the opaque `bottom` (standard "over" compositing); the result is opaque.
 QColor compositeOver(const QColor &top, const QColor &bottom);
-
-// Name of the application property that carries the theme's error colour: QPalette has no
-// role for it.
-inline constexpr char errorColorProperty[] = "korvikErrorColor";
-// Application property with the card colour, when the theme's differs from the surface.
-inline constexpr char cardColorProperty[] = "korvikCardColor";
-// Application property with the card border colour, when the theme's differs from the
-// outline variant.
-inline constexpr char cardBorderColorProperty[] = "korvikCardBorderColor";
 
 } // namespace korvik::design

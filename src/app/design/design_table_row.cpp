@@ -3,6 +3,7 @@
 #include "app/design/design_colors.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -79,6 +80,17 @@ void DesignTableRow::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (wasPressed && rect().contains(event->position().toPoint()))
         m_onTap();
+}
+
+void DesignTableRow::keyPressEvent(QKeyEvent *event)
+{
+    if (isTappable() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        m_onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DesignTableRow::enterEvent(QEnterEvent *event)

@@ -4,7 +4,10 @@
 #include "app/design/lumeno_content.h"
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_detail_header.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/route.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,10 +25,46 @@ LumenoPageScaffold::LumenoPageScaffold(QWidget *body, QWidget *topBar, QWidget *
     frame->setObjectName(QStringLiteral("full-page-frame"));
     m_layout->addWidget(frame, 1);
     if (auto *header = qobject_cast<LumenoDetailHeader *>(topBar))
-        connect(header, &LumenoDetailHeader::backRequested, this, &LumenoPageScaffold::backRequested);
+        connect(header, &LumenoDetailHeader::backRequested, this, &LumenoPageScaffold::goBack);
     else if (auto *bar = qobject_cast<DesignTopBar *>(topBar))
-        connect(bar, &DesignTopBar::backRequested, this, &LumenoPageScaffold::backRequested);
+        connect(bar, &DesignTopBar::backRequested, this, &LumenoPageScaffold::goBack);
     rebuildTopBar();
+}
+
+// The page is built before its route takes it in, so the route is looked up when the
+// scaffold is placed or shown.
+bool LumenoPageScaffold::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        followRoute();
+    return QWidget::event(event);
+}
+
+void LumenoPageScaffold::followRoute()
+{
+    using app::navigation::Navigator;
+    using app::navigation::Route;
+    Route *route = Route::of(this);
+    if (route != m_route) {
+        disconnect(m_routesChanged);
+        m_route = route;
+        if (route && route->navigator()) {
+            m_routesChanged = connect(route->navigator(), &Navigator::routesChanged, this, [this] {
+                if (m_route && m_route->isActive())
+                    setCanGoBack(m_route->canGoBack());
+            });
+        }
+    }
+    if (m_route && m_route->isActive())
+        setCanGoBack(m_route->canGoBack());
+}
+
+void LumenoPageScaffold::goBack()
+{
+    QPointer<LumenoPageScaffold> self(this);
+    emit backRequested();
+    if (self && m_route && m_route->navigator())
+        m_route->navigator()->maybePop();
 }
 
 void LumenoPageScaffold::setCanGoBack(bool canGoBack)
@@ -61,7 +100,7 @@ void LumenoPageScaffold::rebuildTopBar()
         auto *plain = new DesignTopBar;
         plain->setObjectName(QStringLiteral("page-back-bar"));
         plain->setCanGoBack(true);
-        connect(plain, &DesignTopBar::backRequested, this, &LumenoPageScaffold::backRequested);
+        connect(plain, &DesignTopBar::backRequested, this, &LumenoPageScaffold::goBack);
         m_shownBar = wrapBar(plain);
         m_layout->insertWidget(0, m_shownBar);
     }

@@ -5,6 +5,10 @@
 
 class QVBoxLayout;
 
+namespace korvik::app::navigation {
+class Route;
+}
+
 namespace korvik::design {
 
 class LumenoContent;
@@ -19,7 +23,8 @@ class LumenoPageScaffold : public QWidget
 public:
     explicit LumenoPageScaffold(QWidget *body, QWidget *topBar = nullptr, QWidget *parent = nullptr);
 
-    // Set by the page stack that holds the page: whether there is a page below it.
+    // Whether there is a page below this one. A page on a navigator's stack follows its
+    // route by itself; this is for pages shown outside one.
     void setCanGoBack(bool canGoBack);
     bool canGoBack() const { return m_canGoBack; }
 
@@ -29,17 +34,25 @@ public:
     QWidget *body() const { return m_body; }
 
 signals:
-    // The back control of the bar was pressed.
+    // The back control of the bar was pressed (on a navigator's stack, the scaffold has
+    // already made the back request to it).
     void backRequested();
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void rebuildTopBar();
+    void followRoute();
+    void goBack();
     QWidget *wrapBar(QWidget *bar);
 
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_topBar;
     QPointer<QWidget> m_shownBar;
     QWidget *m_body;
+    QPointer<app::navigation::Route> m_route;
+    QMetaObject::Connection m_routesChanged;
     bool m_canGoBack = false;
 };
 

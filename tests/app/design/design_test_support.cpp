@@ -1,12 +1,12 @@
 #include "design_test_support.h"
 
 #include "app/design/design_assets.h"
-#include "app/design/design_colors.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/ui/app_theme_applier.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLayout>
-#include <QPalette>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -14,47 +14,26 @@
 namespace korvik::design::testing {
 
 namespace {
-QColor rgb(QRgb value)
+theme::AppTheme sampleTheme(bool dark)
 {
-    return QColor::fromRgba(value);
+    return theme::buildAppTheme(dark ? theme::Brightness::Dark : theme::Brightness::Light, theme::AppAccent::Blue,
+                                theme::ThemePalette());
 }
 } // namespace
 
 QColor samplePrimary(bool dark)
 {
-    return dark ? rgb(0xFFB1C5FF) : rgb(0xFF1E63F3);
+    return sampleTheme(dark).schemeColor(&theme::MaterialColorScheme::primary).toQColor();
 }
 
 QColor sampleError(bool dark)
 {
-    return dark ? rgb(0xFFFFB4AB) : rgb(0xFFC53030);
+    return sampleTheme(dark).visual.danger.toQColor();
 }
 
 void applySampleTheme(bool dark)
 {
-    const QColor background = dark ? rgb(0xFF14171E) : rgb(0xFFF4F6FA);
-    const QColor surface = dark ? rgb(0xFF20242D) : rgb(0xFFFFFFFF);
-    const QColor foreground = dark ? rgb(0xFFE8EDF7) : rgb(0xFF0F2D57);
-    const QColor variant = dark ? rgb(0xFF94A3B8) : rgb(0xFF51658B);
-    const QColor outline = dark ? rgb(0xFF334155) : rgb(0xFFE1ECFC);
-    QPalette palette;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, background);
-        palette.setColor(group, QPalette::Base, surface);
-        palette.setColor(group, QPalette::AlternateBase, surface);
-        palette.setColor(group, QPalette::Button, surface);
-        palette.setColor(group, QPalette::WindowText, foreground);
-        palette.setColor(group, QPalette::Text, foreground);
-        palette.setColor(group, QPalette::ButtonText, foreground);
-        palette.setColor(group, QPalette::PlaceholderText, variant);
-        palette.setColor(group, QPalette::Highlight, samplePrimary(dark));
-        palette.setColor(group, QPalette::HighlightedText, dark ? rgb(0xFF000000) : rgb(0xFFFFFFFF));
-        palette.setColor(group, QPalette::Midlight, outline);
-        palette.setColor(group, QPalette::ToolTipBase, foreground);
-        palette.setColor(group, QPalette::ToolTipText, surface);
-    }
-    QApplication::setPalette(palette);
-    qApp->setProperty(errorColorProperty, sampleError(dark));
+    theme::applyAppTheme(*qApp, sampleTheme(dark));
 }
 
 QWidget *showInWindow(QWidget *content, int width, int height, bool fill)

@@ -6,11 +6,11 @@ class QWidget;
 
 namespace korvik::design::testing {
 
-// Light or dark colours in the application palette, as the theme sets them, so widgets
-// paint with realistic colours.
+// The application's default light or dark theme (accent blue, no overrides), applied the
+// way the program applies it.
 void applySampleTheme(bool dark);
 
-// The primary and error colours applySampleTheme set.
+// The primary and error colours of that theme.
 QColor samplePrimary(bool dark);
 QColor sampleError(bool dark);
 

@@ -196,7 +196,7 @@ QWidget *samplePage()
     for (int i = 0; i < 6; ++i)
         months.append({QStringLiteral("%1/2025").arg(i + 1, 2, 10, QLatin1Char('0')), amounts[i]});
     auto *all = new QPushButton(QStringLiteral("Sve fakture"));
-    all->setFlat(true);
+    all->setProperty("variant", QStringLiteral("text"));
     column->addWidget(new DesignSplit(
         new DesignSection(QStringLiteral("Poslednje fakture"), invoiceTable(), all),
         new DesignSection(QStringLiteral("Promet po mesecima"), new LumenoSurface({new DesignBars(months)})), 1080));

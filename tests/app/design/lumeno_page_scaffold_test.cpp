@@ -1,11 +1,14 @@
 #include "design_test_support.h"
 #include "test_main.h"
 
+#include "app/design/design_label.h"
 #include "app/design/design_top_bar.h"
 #include "app/design/lumeno_content.h"
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_detail_header.h"
 #include "app/design/lumeno_page_scaffold.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/route.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -122,6 +125,33 @@ private slots:
         QVERIFY(!scaffold->shownTopBar());
     }
 
+    void followsItsRouteOnANavigator()
+    {
+        using korvik::app::navigation::Navigator;
+        using korvik::app::navigation::RouteSpec;
+        auto *navigator = new Navigator;
+        std::unique_ptr<QWidget> window(showInWindow(navigator, 1000, 700, true));
+        LumenoPageScaffold *root = nullptr;
+        LumenoPageScaffold *pushed = nullptr;
+        navigator->pushRoute(
+            RouteSpec::page([&root] { return root = new LumenoPageScaffold(new QLabel(u"koren"_qs)); }));
+        settle(window.get());
+        QVERIFY(!root->shownTopBar());
+
+        navigator->pushRoute(
+            RouteSpec::page([&pushed] { return pushed = new LumenoPageScaffold(new QLabel(u"detalj"_qs)); }));
+        settle(window.get());
+        auto *bar = pushed->findChild<DesignTopBar *>(QStringLiteral("page-back-bar"));
+        QVERIFY(bar);
+        QVERIFY(bar->backButton()->isVisible());
+        QVERIFY(!root->shownTopBar());
+
+        // The back control is a back request to the page's own stack.
+        bar->backButton()->click();
+        settle(window.get());
+        QCOMPARE(navigator->routes().size(), 1);
+    }
+
     void otherBarsAreWrappedInsetAndCapped()
     {
         auto *bar = new DesignTopBar(QStringLiteral("Klijent"));
@@ -153,6 +183,19 @@ private slots:
         QVERIFY(header->bar()->backButton()->isVisible());
         QCOMPARE(header->bar()->mapTo(window.get(), QPoint(0, 0)).x(), 124);
         QCOMPARE(header->bar()->width(), 1752);
+    }
+
+    void detailHeaderTitleStaysOnOneLine()
+    {
+        const QString title = QStringLiteral("Faktura ").repeated(40);
+        auto *header = new LumenoDetailHeader(title);
+        std::unique_ptr<QWidget> window(showInWindow(header, 700, 200));
+        auto *label = header->findChild<DesignLabel *>(QStringLiteral("top-bar-title"));
+        QVERIFY(label);
+        const QStringList lines = label->visibleLines(label->width());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(QChar(0x2026)));
+        QCOMPARE(header->height(), 56);
     }
 
     void detailHeaderEditButton()
