@@ -201,6 +201,8 @@ KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<
     auto *cancel = new QPushButton(QStringLiteral("Odustani"), this);
     cancel->setObjectName(QStringLiteral("datePickerCancel"));
     cancel->setFlat(true);
+    // The application style sheet draws buttons filled unless they opt out.
+    cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     m_confirmButton = new QPushButton(QStringLiteral("Izaberi"), this);
     m_confirmButton->setObjectName(QStringLiteral("datePickerConfirm"));
