@@ -21,6 +21,8 @@ namespace {
 constexpr int kMaxCardWidth = 560;
 constexpr int kMargin = 24;
 constexpr int kIconSize = 32;
+// Room around a passive card for its shadow (the view is only as large as the card).
+constexpr int kShadowRoom = 12;
 
 // The kind's icon, drawn rather than loaded so it takes the theme's colour at any scale.
 class FeedbackIcon : public QWidget
@@ -183,10 +185,19 @@ ActionFeedbackView::ActionFeedbackView(const Notice &notice, std::function<void(
         outer->addLayout(row);
         outer->addStretch(1);
     } else {
-        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
         outer->addWidget(m_card);
-        setMaximumWidth(kMaxCardWidth);
+        setMaximumWidth(kMaxCardWidth + 2 * kShadowRoom);
     }
+}
+
+QSize ActionFeedbackView::sizeHint() const
+{
+    if (m_blocking)
+        return QWidget::sizeHint();
+    // As wide as a card may be; the overlay narrows it to the window less its margin.
+    const int width = kMaxCardWidth + 2 * kShadowRoom;
+    return {width, heightForWidth(width)};
 }
 
 bool ActionFeedbackView::hasHeightForWidth() const
@@ -196,8 +207,7 @@ bool ActionFeedbackView::hasHeightForWidth() const
 
 int ActionFeedbackView::heightForWidth(int width) const
 {
-    return m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(width)
-                                                 : m_card->sizeHint().height();
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->sizeHint().height();
 }
 
 void ActionFeedbackView::takeFocus()

@@ -32,6 +32,7 @@ public:
     void takeFocus();
     QFrame *card() const { return m_card; }
 
+    QSize sizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 

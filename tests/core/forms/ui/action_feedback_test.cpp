@@ -258,8 +258,13 @@ void ActionFeedbackTest::screenshotInLightAndDarkTheme()
         w.pageButton->style()->unpolish(w.pageButton);
         w.pageButton->style()->polish(w.pageButton);
         w.page->layout()->setContentsMargins(24, 24, 24, 24);
-        showActionFeedback(w.pageButton, QStringLiteral("Faktura je sačuvana kao nacrt."));
-        showActionFeedback(w.pageButton, QStringLiteral("Unesite naziv klijenta."), FeedbackKind::Validation);
+        // A passive notice in the light theme, a blocking one in the dark theme.
+        if (brightness == Brightness::Light)
+            showActionFeedback(w.pageButton, QStringLiteral("Faktura je sačuvana kao nacrt."));
+        else
+            showActionFeedback(w.pageButton,
+                               QStringLiteral("Ispravite sledeće podatke:\nNaziv klijenta: Obavezno polje"),
+                               FeedbackKind::Validation);
         settle();
         shots.append(w.host.grab().toImage());
     }
