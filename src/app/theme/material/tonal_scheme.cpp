@@ -125,7 +125,7 @@ struct Scheme
     }
 };
 
-struct ColorSpec
+struct RoleRule
 {
     PaletteId palette;
     double tone;
@@ -136,7 +136,7 @@ struct ColorSpec
     std::optional<ToneDeltaPair> pair;
 };
 
-ColorSpec spec(Role role, const Scheme &s)
+RoleRule ruleOf(Role role, const Scheme &s)
 {
     const bool d = s.dark;
     const Role highest = d ? Role::SurfaceBright : Role::SurfaceDim;
@@ -318,22 +318,22 @@ double foregroundTone(double bgTone, double ratio)
 
 double toneOf(Role role, const Scheme &s);
 
-double pairedTone(Role role, const ColorSpec &self, const ToneDeltaPair &pair, const Scheme &s)
+double pairedTone(Role role, const RoleRule &self, const ToneDeltaPair &pair, const Scheme &s)
 {
     const bool decreasingContrast = s.contrastLevel < 0;
     const bool aIsNearer = pair.polarity == Polarity::Nearer || (pair.polarity == Polarity::Lighter && !s.dark);
     const Role nearer = aIsNearer ? pair.a : pair.b;
     const Role farther = aIsNearer ? pair.b : pair.a;
-    const ColorSpec nearSpec = spec(nearer, s);
-    const ColorSpec farSpec = spec(farther, s);
+    const RoleRule nearRule = ruleOf(nearer, s);
+    const RoleRule farRule = ruleOf(farther, s);
     const bool amNearer = role == nearer;
     const double expansionDir = s.dark ? 1 : -1;
-    double nTone = nearSpec.tone;
-    double fTone = farSpec.tone;
-    if (self.background && nearSpec.curve && farSpec.curve) {
+    double nTone = nearRule.tone;
+    double fTone = farRule.tone;
+    if (self.background && nearRule.curve && farRule.curve) {
         const double bgTone = toneOf(*self.background, s);
-        const double nContrast = nearSpec.curve->get(s.contrastLevel);
-        const double fContrast = farSpec.curve->get(s.contrastLevel);
+        const double nContrast = nearRule.curve->get(s.contrastLevel);
+        const double fContrast = farRule.curve->get(s.contrastLevel);
         if (ratioOfTones(bgTone, nTone) < nContrast)
             nTone = foregroundTone(bgTone, nContrast);
         if (ratioOfTones(bgTone, fTone) < fContrast)
@@ -372,7 +372,7 @@ double pairedTone(Role role, const ColorSpec &self, const ToneDeltaPair &pair, c
 
 double toneOf(Role role, const Scheme &s)
 {
-    const ColorSpec self = spec(role, s);
+    const RoleRule self = ruleOf(role, s);
     if (self.pair)
         return pairedTone(role, self, *self.pair, s);
 
@@ -412,7 +412,7 @@ double toneOf(Role role, const Scheme &s)
 
 uint32_t argbOf(Role role, const Scheme &s)
 {
-    return s.palette(spec(role, s).palette).tone(toneOf(role, s));
+    return s.palette(ruleOf(role, s).palette).tone(toneOf(role, s));
 }
 
 } // namespace
