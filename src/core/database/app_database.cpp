@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 
+#include "core/database/connection.h"
 #include "core/database/database_worker.h"
 
 #include <QLoggingCategory>
@@ -35,7 +36,10 @@ WatchSubscription &WatchSubscription::operator=(WatchSubscription &&other) noexc
     return *this;
 }
 
-WatchSubscription::~WatchSubscription() { cancel(); }
+WatchSubscription::~WatchSubscription()
+{
+    cancel();
+}
 
 void WatchSubscription::cancel()
 {
@@ -72,7 +76,10 @@ AppDatabase::AppDatabase(PathPreparer preparer, DiagnosticsSink diagnostics, QOb
     });
 }
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase()
+{
+    close();
+}
 
 std::unique_ptr<AppDatabase> AppDatabase::atPath(const QString &path, DiagnosticsSink diagnostics)
 {
@@ -91,6 +98,9 @@ std::unique_ptr<AppDatabase> AppDatabase::forAccount(const QString &authority, c
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self, PathPreparer preparer)
 {
+    // Before the first workspace is prepared, and on this thread, where the other short-lived
+    // handles of the program live: SQLite wants the folder set before connections use it.
+    configureSqliteTemporaryDirectory();
     QString path;
     std::exception_ptr failure;
     try {
@@ -165,6 +175,9 @@ void AppDatabase::close()
     m_worker->stop();
 }
 
-bool AppDatabase::isClosed() const { return m_closed; }
+bool AppDatabase::isClosed() const
+{
+    return m_closed;
+}
 
 } // namespace korvik::database
