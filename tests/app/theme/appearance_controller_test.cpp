@@ -81,7 +81,10 @@ void AppearanceControllerTest::saveWritesThenPublishes()
     controller.save(dark);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(controller.value(), dark);
-    QCOMPARE(prefs.getString(QStringLiteral("lumeno.appearance.v1")), std::optional<QString>(dark.encode()));
+    QCOMPARE(prefs.getString(QStringLiteral("lumeno.appearance.v1")),
+             std::optional<QString>(QStringLiteral(
+                 R"({"mode":"dark","accent":"blue","sidebar":null,"customSidebar":null,)"
+                 R"("lightPalette":{"colors":{},"gradient":0.12},"darkPalette":{"colors":{},"gradient":0.12}})")));
     // Another container reading the same store sees the same appearance.
     AppearanceController other(prefs);
     other.load();

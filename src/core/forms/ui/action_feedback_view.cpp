@@ -113,6 +113,7 @@ ActionFeedbackView::ActionFeedbackView(const Notice &notice, std::function<void(
     m_card->setAutoFillBackground(true);
     m_card->setBackgroundRole(QPalette::Base);
     m_card->setAccessibleName(feedbackTitle(notice.kind));
+    m_card->setAccessibleDescription(notice.text.value_or(QString()));
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
@@ -214,6 +215,14 @@ void ActionFeedbackView::takeFocus()
 {
     if (m_ok)
         m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+void ActionFeedbackView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Qt 6.4 has no live regions; an alert event makes screen readers announce the card.
+    QAccessibleEvent alert(m_card, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void ActionFeedbackView::paintEvent(QPaintEvent *)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void messageComponentPostsEachNewText();
     void centralDialogDeliversTheFirstResult();
     void noticeStaysWithinItsPageStack();
+    void postingWhilePaintingShowsAfterThePaint();
     void screenshotInLightAndDarkTheme();
 };
 
@@ -240,6 +241,36 @@ void ActionFeedbackTest::noticeStaysWithinItsPageStack()
     QVERIFY(!right->isAncestorOf(view));
     // The blocking barrier covers the left stack only.
     QCOMPARE(view->geometry(), left->rect());
+}
+
+namespace {
+// A view that reports something while it paints itself.
+class PostingView : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool shownDuringPaint = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        showActionFeedback(this, QStringLiteral("Pregled je osvežen."), FeedbackKind::Information);
+        shownDuringPaint = parentWidget()->window()->findChild<ActionFeedbackView *>() != nullptr;
+    }
+};
+} // namespace
+
+void ActionFeedbackTest::postingWhilePaintingShowsAfterThePaint()
+{
+    Window w;
+    auto *view = new PostingView(w.page);
+    view->setFixedSize(50, 50);
+    view->show();
+    view->repaint();
+    QVERIFY(!view->shownDuringPaint);
+    QTRY_VERIFY(w.card());
+    QCOMPARE(w.message(), QStringLiteral("Pregled je osvežen."));
 }
 
 void ActionFeedbackTest::screenshotInLightAndDarkTheme()
