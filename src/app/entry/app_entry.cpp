@@ -1,6 +1,10 @@
 #include "app/entry/app_entry.h"
 
+#include "app/diagnostics/diagnostics_handlers.h"
 #include "app/entry/placeholder_root.h"
+#include "core/diagnostics/navigation_diagnostics.h"
+#include "core/forms/recovery_checkpoint.h"
+#include "core/platform/known_folders.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -33,6 +37,10 @@ extern "C" Q_DECL_EXPORT int korvik_app_main(const korvik::AppHostContext *conte
     if (!context || context->version != korvik::appHostContextVersion || !context->window)
         return 2;
     loadBundledFonts(context->dataDirectory);
+    // Diagnostics first, so that every later failure reaches the log.
+    auto &diagnostics = korvik::diagnostics::NavigationDiagnostics::instance();
+    diagnostics.initializeWith(korvik::platform::StandardKnownFolders());
+    korvik::app::diagnostics::installDiagnosticsHandlers(diagnostics, &korvik::forms::RecoveryCheckpoint::flush);
     QWidget *window = context->window;
     auto *layout = window->layout();
     if (!layout) {

@@ -1,0 +1,267 @@
+#include "app/design/design_icons.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace korvik::design {
+
+namespace {
+
+// All artwork is drawn on a 24 x 24 grid with a 1.8 unit stroke, like common outline sets.
+void drawArtwork(QPainter &p, DesignIcon kind)
+{
+    QPen pen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    switch (kind) {
+    case DesignIcon::House:
+        path.moveTo(3, 11);
+        path.lineTo(12, 3.5);
+        path.lineTo(21, 11);
+        path.moveTo(5.5, 9.5);
+        path.lineTo(5.5, 20.5);
+        path.lineTo(18.5, 20.5);
+        path.lineTo(18.5, 9.5);
+        path.moveTo(10, 20.5);
+        path.lineTo(10, 14.5);
+        path.lineTo(14, 14.5);
+        path.lineTo(14, 20.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Document:
+        path.moveTo(6, 2.5);
+        path.lineTo(14, 2.5);
+        path.lineTo(19.5, 8);
+        path.lineTo(19.5, 21.5);
+        path.lineTo(6, 21.5);
+        path.closeSubpath();
+        path.moveTo(14, 2.5);
+        path.lineTo(14, 8);
+        path.lineTo(19.5, 8);
+        path.moveTo(9, 13);
+        path.lineTo(16.5, 13);
+        path.moveTo(9, 17);
+        path.lineTo(16.5, 17);
+        p.drawPath(path);
+        break;
+    case DesignIcon::People:
+        p.drawEllipse(QPointF(9, 8), 3.2, 3.2);
+        p.drawEllipse(QPointF(16.5, 8.8), 2.6, 2.6);
+        path.moveTo(2.5, 19.5);
+        path.cubicTo(2.5, 15.5, 5.5, 13.5, 9, 13.5);
+        path.cubicTo(12.5, 13.5, 15.5, 15.5, 15.5, 19.5);
+        path.closeSubpath();
+        path.moveTo(15.5, 14);
+        path.cubicTo(18.5, 13.8, 21.5, 15.5, 21.5, 19.5);
+        path.lineTo(17.5, 19.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::BankBuilding:
+        path.moveTo(3, 9);
+        path.lineTo(12, 3.5);
+        path.lineTo(21, 9);
+        path.closeSubpath();
+        for (double x : {6.0, 10.0, 14.0, 18.0}) {
+            path.moveTo(x, 11.5);
+            path.lineTo(x, 17.5);
+        }
+        path.moveTo(3, 20.5);
+        path.lineTo(21, 20.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::BarChart:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(4.5, 10, 3.5, 10));
+        p.drawRect(QRectF(10.25, 4, 3.5, 16));
+        p.drawRect(QRectF(16, 13, 3.5, 7));
+        break;
+    case DesignIcon::StorageBox:
+        p.drawRoundedRect(QRectF(3, 4, 18, 4.5), 1, 1);
+        path.moveTo(4.5, 8.5);
+        path.lineTo(4.5, 20);
+        path.lineTo(19.5, 20);
+        path.lineTo(19.5, 8.5);
+        path.moveTo(10, 12.5);
+        path.lineTo(14, 12.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Cloud: {
+        QPainterPath a, b, c, d;
+        a.addEllipse(QRectF(3, 11, 8, 8));
+        b.addEllipse(QRectF(7.5, 5.5, 10, 10));
+        c.addEllipse(QRectF(13, 10, 8, 9));
+        d.addRect(QRectF(7, 13, 10, 6));
+        p.drawPath(a.united(b).united(c).united(d).simplified());
+        break;
+    }
+    case DesignIcon::MoreHorizontal:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (double x : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(x, 12), 2, 2);
+        break;
+    case DesignIcon::Pencil:
+        path.moveTo(4, 20);
+        path.lineTo(5, 15.5);
+        path.lineTo(15.5, 5);
+        path.lineTo(19, 8.5);
+        path.lineTo(8.5, 19);
+        path.closeSubpath();
+        path.moveTo(13, 7.5);
+        path.lineTo(16.5, 11);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Close:
+        path.moveTo(6, 6);
+        path.lineTo(18, 18);
+        path.moveTo(18, 6);
+        path.lineTo(6, 18);
+        p.drawPath(path);
+        break;
+    case DesignIcon::ChevronRight:
+        path.moveTo(9, 5.5);
+        path.lineTo(15.5, 12);
+        path.lineTo(9, 18.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::ArrowBack:
+        path.moveTo(20, 12);
+        path.lineTo(4.5, 12);
+        path.moveTo(11, 5.5);
+        path.lineTo(4.5, 12);
+        path.lineTo(11, 18.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Heart:
+        path.moveTo(12, 20);
+        path.cubicTo(5, 15, 2.5, 12, 2.5, 8.5);
+        path.cubicTo(2.5, 5.5, 4.8, 3.5, 7.5, 3.5);
+        path.cubicTo(9.5, 3.5, 11, 4.7, 12, 6.2);
+        path.cubicTo(13, 4.7, 14.5, 3.5, 16.5, 3.5);
+        path.cubicTo(19.2, 3.5, 21.5, 5.5, 21.5, 8.5);
+        path.cubicTo(21.5, 12, 19, 15, 12, 20);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Shield:
+        path.moveTo(12, 2.5);
+        path.lineTo(19.5, 5.5);
+        path.lineTo(19.5, 11);
+        path.cubicTo(19.5, 16, 16.2, 19.6, 12, 21.5);
+        path.cubicTo(7.8, 19.6, 4.5, 16, 4.5, 11);
+        path.lineTo(4.5, 5.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    case DesignIcon::Person:
+        p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
+        path.moveTo(4.5, 20.5);
+        path.cubicTo(4.5, 16, 8, 14, 12, 14);
+        path.cubicTo(16, 14, 19.5, 16, 19.5, 20.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    case DesignIcon::Settings: {
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        QPolygonF gear;
+        for (int i = 0; i < 32; ++i) {
+            const double angle = i * M_PI / 16.0;
+            const double radius = (i / 2) % 2 == 0 ? 9.2 : 7.0;
+            gear << QPointF(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+        }
+        p.drawPolygon(gear);
+        break;
+    }
+    case DesignIcon::Bell:
+        path.moveTo(6, 17);
+        path.lineTo(6, 11);
+        path.cubicTo(6, 7.5, 8.5, 5, 12, 5);
+        path.cubicTo(15.5, 5, 18, 7.5, 18, 11);
+        path.lineTo(18, 17);
+        path.lineTo(19.5, 18.5);
+        path.lineTo(4.5, 18.5);
+        path.closeSubpath();
+        path.moveTo(10, 21);
+        path.lineTo(14, 21);
+        path.moveTo(12, 3);
+        path.lineTo(12, 5);
+        p.drawPath(path);
+        break;
+    }
+}
+
+class DesignIconEngine final : public QIconEngine
+{
+public:
+    explicit DesignIconEngine(DesignIcon kind) : m_kind(kind) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
+        drawArtwork(*painter, m_kind);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pix(size);
+        pix.fill(Qt::transparent);
+        QPainter painter(&pix);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pix;
+    }
+
+    QIconEngine *clone() const override { return new DesignIconEngine(m_kind); }
+
+private:
+    DesignIcon m_kind;
+};
+
+QPixmap tintedPixmap(const QIcon &icon, const QSize &logicalSize, const QColor &color, qreal dpr)
+{
+    const QSize device(qMax(1, qRound(logicalSize.width() * dpr)), qMax(1, qRound(logicalSize.height() * dpr)));
+    QPixmap pix = icon.pixmap(device);
+    if (pix.isNull())
+        return pix;
+    if (pix.size() != device)
+        pix = pix.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter tint(&pix);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(pix.rect(), color);
+    tint.end();
+    pix.setDevicePixelRatio(dpr);
+    return pix;
+}
+
+} // namespace
+
+QIcon designIcon(DesignIcon kind)
+{
+    return QIcon(new DesignIconEngine(kind));
+}
+
+void paintTintedIcon(QPainter &painter, const QIcon &icon, const QRectF &target, const QColor &color)
+{
+    if (icon.isNull() || target.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pix = tintedPixmap(icon, target.size().toSize(), color, dpr);
+    painter.drawPixmap(target.topLeft(), pix);
+}
+
+QIcon tintedIcon(const QIcon &icon, int size, const QColor &color)
+{
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QIcon(tintedPixmap(icon, QSize(size, size), color, dpr));
+}
+
+} // namespace korvik::design

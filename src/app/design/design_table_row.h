@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace korvik::design {
+
+// A table row: padding 16 by 10, a bottom border in the outline variant, the primary colour
+// at 7% when selected (the surface otherwise, changing over 200 ms); the whole row is the
+// tap target when it has an action.
+class DesignTableRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int fillAnimationMs = 200;
+
+    DesignTableRow(QWidget *child, std::function<void()> onTap = {}, bool selected = false, QWidget *parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    bool isTappable() const { return static_cast<bool>(m_onTap); }
+    // The fill the row settles on for its selection state.
+    QColor targetFill() const;
+    QVariantAnimation *fillAnimation() const { return m_animation; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+    bool m_selected;
+    bool m_pressed = false;
+    bool m_hovered = false;
+    QVariantAnimation *m_animation;
+};
+
+} // namespace korvik::design

@@ -1,0 +1,115 @@
+#include "core/forms/ui/form_field.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace korvik::forms {
+
+namespace {
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace
+
+FormField::FormField(QWidget *input, QWidget *parent)
+    : QWidget(parent), m_input(input), m_label(new QLabel(this)), m_errorLabel(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_label->setProperty("role", QStringLiteral("fieldLabel"));
+    m_label->hide();
+    m_errorLabel->setProperty("role", QStringLiteral("fieldError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    layout->addWidget(m_label);
+    layout->addWidget(input);
+    layout->addWidget(m_errorLabel);
+}
+
+QString FormField::text() const
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(m_input))
+        return line->text();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(m_input))
+        return plain->toPlainText();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(m_input))
+        return rich->toPlainText();
+    if (const auto *combo = qobject_cast<const QComboBox *>(m_input))
+        return combo->currentText();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(m_input))
+        return spin->text();
+    return {};
+}
+
+void FormField::setLabelText(const QString &text)
+{
+    m_labelText = text;
+    m_label->setText(text);
+    m_label->setVisible(!text.isEmpty() && !m_customLabel);
+}
+
+void FormField::setCustomLabel(QWidget *label)
+{
+    if (m_customLabel)
+        m_customLabel->deleteLater();
+    m_customLabel = label;
+    if (label) {
+        label->setParent(this);
+        qobject_cast<QVBoxLayout *>(layout())->insertWidget(0, label);
+        label->show();
+    }
+    m_label->setVisible(!m_labelText.isEmpty() && !m_customLabel);
+}
+
+void FormField::setValidator(Validator validator)
+{
+    m_validator = std::move(validator);
+}
+
+bool FormField::validate()
+{
+    const std::optional<QString> error = m_validator ? m_validator(text()) : std::nullopt;
+    setErrorText(error);
+    return !error;
+}
+
+void FormField::setErrorText(std::optional<QString> error)
+{
+    m_invalid = error.has_value();
+    m_error = error && !error->isEmpty() ? error : std::nullopt;
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    m_input->setProperty("error", m_invalid);
+    repolish(m_input);
+}
+
+Form::Form(QWidget *root) : QObject(root), m_root(root) {}
+
+void Form::addField(FormField *field)
+{
+    m_fields.append(field);
+}
+
+QList<FormField *> Form::fields() const
+{
+    QList<FormField *> alive;
+    for (const QPointer<FormField> &field : m_fields) {
+        if (field)
+            alive.append(field);
+    }
+    return alive;
+}
+
+} // namespace korvik::forms
