@@ -1,4 +1,5 @@
 #include "app/entry/app_entry.h"
+#include "app/hooks/korvik_application.h"
 #include "core/channels/local_messenger_pair.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
@@ -26,7 +27,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Trevalo"));
     QApplication::setApplicationName(QStringLiteral("Korvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Trevalo - Korvik"));
-    QApplication application(argc, argv);
+    // Its notify() keeps an exception thrown in a slot or event handler from unwinding
+    // through the event loop.
+    korvik::app::KorvikApplication application(argc, argv);
+    korvik::app::installTerminateHook();
 
     // Declared before the window so that it outlives the module's widgets and the
     // channels they hold.

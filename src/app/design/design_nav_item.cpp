@@ -172,8 +172,12 @@ DesignNavItem::DesignNavItem(const QString &label, const QIcon &icon, bool selec
 DesignNavItem::~DesignNavItem()
 {
     m_closeTimer.stop();
-    // The menu lives in the window, not in the item: take it down with the item.
-    delete m_menu;
+    // The menu lives in the window, not in the item: take it down with the item. Later,
+    // not now: a chosen entry may be what removes the item, from inside the menu's handler.
+    if (m_menu) {
+        m_menu->closeMenu();
+        m_menu->deleteLater();
+    }
 }
 
 bool DesignNavItem::isMenuOpen() const

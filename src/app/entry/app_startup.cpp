@@ -2,15 +2,10 @@
 
 #include "app/diagnostics/diagnostics_handlers.h"
 #include "app/root/korvik_app.h"
-#include "app/theme/appearance_controller.h"
-#include "app/theme/string_preferences.h"
-#include "app/theme/system_color_scheme.h"
-#include "app/theme/ui/app_theme_applier.h"
 #include "core/channels/method_channel.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "core/platform/known_folders.h"
-#include "core/platform/settings_preferences_store.h"
 #include "features/account/data/account_workspaces.h"
 
 #include <QApplication>
@@ -24,38 +19,6 @@ Q_LOGGING_CATEGORY(lcStartup, "korvik.app.startup")
 namespace korvik::app {
 
 namespace {
-
-// The appearance settings read through the per-user preferences store.
-class PreferencesStrings final : public theme::StringPreferences
-{
-public:
-    QCoro::Task<std::optional<QString>> getString(QString key) override { co_return m_store.getString(key); }
-    QCoro::Task<> setString(QString key, QString value) override
-    {
-        m_store.setString(key, value);
-        co_return;
-    }
-
-private:
-    platform::SettingsPreferencesStore m_store;
-};
-
-// Lives as long as the window: the appearance and the theme that follows it.
-class ThemeHolder : public QObject
-{
-public:
-    explicit ThemeHolder(QObject *parent)
-        : QObject(parent), m_appearance(m_strings), m_applier(*qApp, m_appearance, m_system)
-    {
-    }
-    theme::AppearanceController &appearance() { return m_appearance; }
-
-private:
-    PreferencesStrings m_strings;
-    theme::AppearanceController m_appearance;
-    theme::SystemColorScheme m_system;
-    theme::AppThemeApplier m_applier;
-};
 
 // STAND-IN for the desktop agent's initialize (tray, known workspaces, notifications): the
 // agent does not exist yet, so there is no tray and nothing to set up.
@@ -77,10 +40,6 @@ QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMesseng
     QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
     if (!window)
         co_return;
-
-    auto *themes = new ThemeHolder(window);
-    QPointer<ThemeHolder> themeGuard(themes);
-    co_await themes->appearance().load();
 
     bool agentStarted = true;
     try {

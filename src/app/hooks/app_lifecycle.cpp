@@ -38,8 +38,7 @@ LifecycleState lifecycleStateFor(Qt::ApplicationState state)
     return LifecycleState::Inactive;
 }
 
-AppLifecycle::AppLifecycle(QObject *parent)
-    : QObject(parent)
+AppLifecycle::AppLifecycle(QObject *parent) : QObject(parent)
 {
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_state = lifecycleStateFor(QGuiApplication::applicationState());

@@ -30,7 +30,8 @@ namespace detail {
 inline void resumeLater(std::coroutine_handle<> handle)
 {
     if (auto *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handle] { handle.resume(); }, Qt::QueuedConnection);
     } else {
         handle.resume();
     }
@@ -38,8 +39,7 @@ inline void resumeLater(std::coroutine_handle<> handle)
 
 } // namespace detail
 
-template<typename T>
-class Completer
+template <typename T> class Completer
 {
     struct State
     {
@@ -64,10 +64,7 @@ class Completer
     };
 
 public:
-    Completer()
-        : m_state(std::make_shared<State>())
-    {
-    }
+    Completer() : m_state(std::make_shared<State>()) {}
 
     bool isCompleted() const { return m_state->done; }
 

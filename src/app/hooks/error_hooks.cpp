@@ -138,8 +138,7 @@ void reportError(ErrorOrigin origin, std::exception_ptr error) noexcept
         if (origin == ErrorOrigin::Toolkit || !handlerSlot()) {
             // The toolkit's default presentation: the console. Only the kind and the place,
             // never the message, which may carry the user's data.
-            qCCritical(lc) << "unhandled" << originName(origin) << "failure:" << report.typeName
-                           << report.location;
+            qCCritical(lc) << "unhandled" << originName(origin) << "failure:" << report.typeName << report.location;
         }
     } catch (...) {
         qCCritical(lc) << "failure while describing a failure";

@@ -31,8 +31,7 @@ QWidget *fallbackFor(const ErrorReport &report)
 
 } // namespace
 
-FallbackView::FallbackView(const QString &text, QWidget *parent)
-    : QWidget(parent)
+FallbackView::FallbackView(const QString &text, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fallbackView"));
     setAutoFillBackground(true);

@@ -7,10 +7,7 @@
 
 namespace korvik::app {
 
-KorvikApplication::KorvikApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+KorvikApplication::KorvikApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool KorvikApplication::notify(QObject *receiver, QEvent *event)
 {

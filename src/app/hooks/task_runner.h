@@ -18,15 +18,13 @@ void startTask(QCoro::Task<> task);
 QCoro::Task<> nextEventLoopTurn();
 
 namespace detail {
-template<typename T>
-QCoro::Task<> discardResult(QCoro::Task<T> task)
+template <typename T> QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
     co_await task;
 }
 } // namespace detail
 
-template<typename T>
-void startTask(QCoro::Task<T> task)
+template <typename T> void startTask(QCoro::Task<T> task)
 {
     startTask(detail::discardResult(std::move(task)));
 }

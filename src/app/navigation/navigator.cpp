@@ -9,9 +9,7 @@
 
 namespace korvik::app::navigation {
 
-Navigator::Navigator(QWidget *parent)
-    : QWidget(parent)
-    , m_overlay(new Overlay(this))
+Navigator::Navigator(QWidget *parent) : QWidget(parent), m_overlay(new Overlay(this))
 {
     setObjectName(QStringLiteral("navigator"));
 }
@@ -36,8 +34,7 @@ Navigator *Navigator::of(const QWidget *widget)
     return nullptr;
 }
 
-template<typename F>
-void Navigator::notify(F &&call)
+template <typename F> void Navigator::notify(F &&call)
 {
     const auto observers = m_observers;
     for (NavigatorObserver *observer : observers) {

@@ -75,8 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    template<typename F>
-    void notify(F &&call);
+    template <typename F> void notify(F &&call);
     void leave(Route *route, const QVariant &result);
     void updateVisibility();
 

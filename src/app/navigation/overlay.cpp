@@ -11,9 +11,7 @@ namespace {
 const QString overlayObjectName = QStringLiteral("korvikOverlay");
 }
 
-Overlay::Overlay(QWidget *host)
-    : QObject(host)
-    , m_host(host)
+Overlay::Overlay(QWidget *host) : QObject(host), m_host(host)
 {
     setObjectName(overlayObjectName);
     host->installEventFilter(this);

@@ -4,10 +4,6 @@
 
 namespace korvik::app::navigation {
 
-PopScope::PopScope(QWidget *within, bool canPop)
-    : QObject(within)
-    , m_canPop(canPop)
-{
-}
+PopScope::PopScope(QWidget *within, bool canPop) : QObject(within), m_canPop(canPop) {}
 
 } // namespace korvik::app::navigation

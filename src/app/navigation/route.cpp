@@ -27,11 +27,8 @@ QString routeKindName(RouteKind kind)
 }
 
 Route::Route(Navigator *navigator, const RouteSpec &spec)
-    : QWidget(navigator)
-    , m_navigator(navigator)
-    , m_kind(spec.kind)
-    , m_name(spec.name)
-    , m_barrierDismissible(spec.barrierDismissible)
+    : QWidget(navigator), m_navigator(navigator), m_kind(spec.kind), m_name(spec.name),
+      m_barrierDismissible(spec.barrierDismissible)
 {
     setObjectName(QStringLiteral("route"));
     auto *layout = new QVBoxLayout(this);

@@ -12,8 +12,7 @@
 
 namespace korvik::app::providers {
 
-template<typename T>
-class AsyncValue
+template <typename T> class AsyncValue
 {
 public:
     // Loading, with no value yet.

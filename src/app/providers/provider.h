@@ -44,15 +44,13 @@ inline std::exception_ptr disposedError()
     return std::make_exception_ptr(StateError(QStringLiteral("Podatak više nije dostupan.")));
 }
 
-template<typename T>
-class ValueElement : public ElementBase
+template <typename T> class ValueElement : public ElementBase
 {
 public:
     using Builder = std::function<T(Ref &)>;
 
     ValueElement(ContainerCore &core, const ProviderBase &key, std::shared_ptr<const Builder> builder)
-        : ElementBase(core, key)
-        , m_builder(std::move(builder))
+        : ElementBase(core, key), m_builder(std::move(builder))
     {
     }
 
@@ -86,15 +84,13 @@ private:
     std::exception_ptr m_error;
 };
 
-template<typename T>
-class FutureElement : public ElementBase
+template <typename T> class FutureElement : public ElementBase
 {
 public:
     using Builder = std::function<QCoro::Task<T>(Ref)>;
 
     FutureElement(ContainerCore &core, const ProviderBase &key, std::shared_ptr<const Builder> builder)
-        : ElementBase(core, key)
-        , m_builder(std::move(builder))
+        : ElementBase(core, key), m_builder(std::move(builder))
     {
     }
 
@@ -182,15 +178,13 @@ private:
     QCoro::Task<> m_runner;
 };
 
-template<typename T>
-class StreamElement;
+template <typename T> class StreamElement;
 
 } // namespace detail
 
 // The write end of a stream provider's current build. Copies share the build; once the
 // provider is rebuilt or disposed, add() and addError() do nothing.
-template<typename T>
-class StreamSink
+template <typename T> class StreamSink
 {
 public:
     void add(T value) const
@@ -209,9 +203,7 @@ public:
 private:
     friend class detail::StreamElement<T>;
     StreamSink(detail::StreamElement<T> *element, std::weak_ptr<int> alive, quint64 generation)
-        : m_element(element)
-        , m_alive(std::move(alive))
-        , m_generation(generation)
+        : m_element(element), m_alive(std::move(alive)), m_generation(generation)
     {
     }
 
@@ -222,15 +214,13 @@ private:
 
 namespace detail {
 
-template<typename T>
-class StreamElement : public ElementBase
+template <typename T> class StreamElement : public ElementBase
 {
 public:
     using Builder = std::function<void(Ref &, StreamSink<T>)>;
 
     StreamElement(ContainerCore &core, const ProviderBase &key, std::shared_ptr<const Builder> builder)
-        : ElementBase(core, key)
-        , m_builder(std::move(builder))
+        : ElementBase(core, key), m_builder(std::move(builder))
     {
     }
 
@@ -280,19 +270,16 @@ private:
 
 } // namespace detail
 
-template<typename T>
-class Provider : public ProviderBase
+template <typename T> class Provider : public ProviderBase
 {
 public:
     using Value = T;
     using Element = detail::ValueElement<T>;
     using Builder = typename Element::Builder;
-    template<typename Key>
-    using KeyedBuilder = std::function<T(Ref &, Key)>;
+    template <typename Key> using KeyedBuilder = std::function<T(Ref &, Key)>;
 
     Provider(QString name, Builder build, ProviderOptions options = {}, const void *family = nullptr)
-        : ProviderBase(std::move(name), options, family)
-        , m_build(std::make_shared<const Builder>(std::move(build)))
+        : ProviderBase(std::move(name), options, family), m_build(std::make_shared<const Builder>(std::move(build)))
     {
     }
 
@@ -311,8 +298,7 @@ public:
         return std::make_unique<Element>(core, key, m_build);
     }
 
-    template<typename Key>
-    static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
+    template <typename Key> static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
     {
         return [build, key](Ref &ref) { return (*build)(ref, key); };
     }
@@ -321,19 +307,16 @@ private:
     std::shared_ptr<const Builder> m_build;
 };
 
-template<typename T>
-class FutureProvider : public ProviderBase
+template <typename T> class FutureProvider : public ProviderBase
 {
 public:
     using Value = AsyncValue<T>;
     using Element = detail::FutureElement<T>;
     using Builder = typename Element::Builder;
-    template<typename Key>
-    using KeyedBuilder = std::function<QCoro::Task<T>(Ref, Key)>;
+    template <typename Key> using KeyedBuilder = std::function<QCoro::Task<T>(Ref, Key)>;
 
     FutureProvider(QString name, Builder build, ProviderOptions options = {}, const void *family = nullptr)
-        : ProviderBase(std::move(name), options, family)
-        , m_build(std::make_shared<const Builder>(std::move(build)))
+        : ProviderBase(std::move(name), options, family), m_build(std::make_shared<const Builder>(std::move(build)))
     {
     }
 
@@ -353,8 +336,7 @@ public:
         return std::make_unique<Element>(core, key, m_build);
     }
 
-    template<typename Key>
-    static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
+    template <typename Key> static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
     {
         return [build, key](Ref ref) { return (*build)(std::move(ref), key); };
     }
@@ -363,19 +345,16 @@ private:
     std::shared_ptr<const Builder> m_build;
 };
 
-template<typename T>
-class StreamProvider : public ProviderBase
+template <typename T> class StreamProvider : public ProviderBase
 {
 public:
     using Value = AsyncValue<T>;
     using Element = detail::StreamElement<T>;
     using Builder = typename Element::Builder;
-    template<typename Key>
-    using KeyedBuilder = std::function<void(Ref &, Key, StreamSink<T>)>;
+    template <typename Key> using KeyedBuilder = std::function<void(Ref &, Key, StreamSink<T>)>;
 
     StreamProvider(QString name, Builder build, ProviderOptions options = {}, const void *family = nullptr)
-        : ProviderBase(std::move(name), options, family)
-        , m_build(std::make_shared<const Builder>(std::move(build)))
+        : ProviderBase(std::move(name), options, family), m_build(std::make_shared<const Builder>(std::move(build)))
     {
     }
 
@@ -395,8 +374,7 @@ public:
         return std::make_unique<Element>(core, key, m_build);
     }
 
-    template<typename Key>
-    static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
+    template <typename Key> static Builder bindKey(std::shared_ptr<const KeyedBuilder<Key>> build, Key key)
     {
         return [build, key](Ref &ref, StreamSink<T> sink) { (*build)(ref, key, std::move(sink)); };
     }

@@ -45,9 +45,7 @@ public:
 
 protected:
     ProviderBase(QString name, ProviderOptions options, const void *family)
-        : m_name(std::move(name))
-        , m_options(options)
-        , m_family(family)
+        : m_name(std::move(name)), m_options(options), m_family(family)
     {
     }
 
@@ -63,8 +61,7 @@ class Override
 {
 public:
     Override(const ProviderBase &target, std::shared_ptr<const ProviderBase> replacement)
-        : m_target(&target)
-        , m_replacement(std::move(replacement))
+        : m_target(&target), m_replacement(std::move(replacement))
     {
     }
 

@@ -4,16 +4,13 @@ namespace korvik::app::providers {
 
 ProviderSubscription::ProviderSubscription(std::weak_ptr<detail::ContainerCore> core, const ProviderBase *provider,
                                            quint64 id)
-    : m_core(std::move(core))
-    , m_provider(provider)
-    , m_id(id)
+    : m_core(std::move(core)), m_provider(provider), m_id(id)
 {
 }
 
 ProviderSubscription::ProviderSubscription(ProviderSubscription &&other) noexcept
-    : m_core(std::move(other.m_core))
-    , m_provider(std::exchange(other.m_provider, nullptr))
-    , m_id(std::exchange(other.m_id, 0))
+    : m_core(std::move(other.m_core)), m_provider(std::exchange(other.m_provider, nullptr)),
+      m_id(std::exchange(other.m_id, 0))
 {
 }
 
@@ -58,10 +55,9 @@ bool ProviderSubscription::isActive() const
 }
 
 ProviderContainer::ProviderContainer(std::vector<Override> overrides, ContainerOptions options, QObject *parent)
-    : QObject(parent)
-    , m_core(std::make_shared<detail::ContainerCore>(
-          *this, overrides, std::move(options.retryScheduler),
-          options.retryPolicy ? std::move(options.retryPolicy) : RetryPolicy(defaultRetryDelay)))
+    : QObject(parent), m_core(std::make_shared<detail::ContainerCore>(
+                           *this, overrides, std::move(options.retryScheduler),
+                           options.retryPolicy ? std::move(options.retryPolicy) : RetryPolicy(defaultRetryDelay)))
 {
 }
 

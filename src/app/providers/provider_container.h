@@ -73,16 +73,14 @@ public:
 
     // The value (Provider<T>) or the state (AsyncValue<T>) of a provider, building it when
     // needed. A value provider whose build failed rethrows the failure.
-    template<typename P>
-    typename P::Value read(const P &provider)
+    template <typename P> typename P::Value read(const P &provider)
     {
         return static_cast<typename P::Element &>(core().element(provider)).current();
     }
 
     // Awaits the value of a future provider. The provider is kept (even an auto-disposed
     // one) until the value is there.
-    template<typename T>
-    QCoro::Task<T> future(const FutureProvider<T> &provider)
+    template <typename T> QCoro::Task<T> future(const FutureProvider<T> &provider)
     {
         auto keep = listen(provider, [](const AsyncValue<T> &) {});
         auto &element = static_cast<typename FutureProvider<T>::Element &>(core().element(provider));
@@ -92,7 +90,7 @@ public:
     // Calls `listener` with the new value or state after every change of `provider`, and
     // once at once when `fireImmediately` is set. A value provider's listener is not called
     // for a build that failed. The provider is built if it was not.
-    template<typename P, typename F>
+    template <typename P, typename F>
     ProviderSubscription listen(const P &provider, F listener, bool fireImmediately = false)
     {
         auto &element = static_cast<typename P::Element &>(core().element(provider));
@@ -108,11 +106,14 @@ public:
         });
         ProviderSubscription subscription(m_core, &provider, id);
         if (fireImmediately) {
+            std::optional<typename P::Value> value;
             try {
-                const typename P::Value value = element.current();
-                listener(value);
+                value.emplace(element.current());
             } catch (...) {
                 // A failed value provider is not handed over.
+            }
+            if (value) {
+                listener(*value);
             }
         }
         return subscription;
@@ -124,8 +125,7 @@ public:
     // Marks the provider stale: listened ones are rebuilt at the next flush, the others at
     // their next read. Its onDispose callbacks run before that build.
     void invalidate(const ProviderBase &provider);
-    template<typename P, typename Key>
-    void invalidate(const Family<P, Key> &family)
+    template <typename P, typename Key> void invalidate(const Family<P, Key> &family)
     {
         core().invalidateFamily(&family);
     }
@@ -139,7 +139,7 @@ public:
 private:
     detail::ContainerCore &core() const { return *m_core; }
 
-    template<typename T>
+    template <typename T>
     static QCoro::Task<T> keepWhile([[maybe_unused]] ProviderSubscription keep, QCoro::Task<T> task)
     {
         co_return co_await task;

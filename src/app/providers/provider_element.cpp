@@ -22,9 +22,7 @@ constexpr int maxFlushRounds = 1000;
 } // namespace
 
 ElementBase::ElementBase(ContainerCore &core, const ProviderBase &key)
-    : m_core(core)
-    , m_key(key)
-    , m_order(core.nextOrder())
+    : m_core(core), m_key(key), m_order(core.nextOrder())
 {
 }
 
@@ -171,8 +169,8 @@ void ElementBase::notifyChanged(Change change)
     const std::vector<ElementBase *> dependents(m_dependents.begin(), m_dependents.end());
     for (ElementBase *dependent : dependents) {
         const auto it = dependent->m_dependencies.find(this);
-        if (it != dependent->m_dependencies.end()
-            && (change == Change::Rebuilt || it->second == DependencyKind::State)) {
+        if (it != dependent->m_dependencies.end() &&
+            (change == Change::Rebuilt || it->second == DependencyKind::State)) {
             dependent->markDirty();
         }
     }
@@ -228,9 +226,7 @@ void ElementBase::dispose()
 
 ContainerCore::ContainerCore(QObject &owner, const std::vector<Override> &overrides,
                              std::shared_ptr<RetryScheduler> scheduler, RetryPolicy policy)
-    : m_owner(owner)
-    , m_scheduler(scheduler ? std::move(scheduler) : timerRetryScheduler())
-    , m_policy(std::move(policy))
+    : m_owner(owner), m_scheduler(scheduler ? std::move(scheduler) : timerRetryScheduler()), m_policy(std::move(policy))
 {
     for (const auto &entry : overrides) {
         m_overrides[entry.target()] = entry.replacement();
@@ -362,8 +358,8 @@ void ContainerCore::disposeUnused()
         again = false;
         for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
             ElementBase &element = *it->second;
-            if (element.key().isAutoDispose() && !element.hasListeners() && !element.hasDependents()
-                && !element.isBuilding()) {
+            if (element.key().isAutoDispose() && !element.hasListeners() && !element.hasDependents() &&
+                !element.isBuilding()) {
                 auto owned = std::move(it->second);
                 m_elements.erase(it);
                 owned->dispose();
@@ -384,8 +380,8 @@ void ContainerCore::disposeAll()
     while (!m_elements.empty()) {
         auto victim = m_elements.end();
         for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
-            if (!it->second->hasDependents()
-                && (victim == m_elements.end() || it->second->order() > victim->second->order())) {
+            if (!it->second->hasDependents() &&
+                (victim == m_elements.end() || it->second->order() > victim->second->order())) {
                 victim = it;
             }
         }

@@ -21,16 +21,13 @@
 
 namespace korvik::app::providers {
 
-template<typename P, typename Key>
-class Family
+template <typename P, typename Key> class Family
 {
 public:
     using KeyedBuilder = typename P::template KeyedBuilder<Key>;
 
     Family(QString name, KeyedBuilder build, ProviderOptions options = {})
-        : m_name(std::move(name))
-        , m_build(std::make_shared<const KeyedBuilder>(std::move(build)))
-        , m_options(options)
+        : m_name(std::move(name)), m_build(std::make_shared<const KeyedBuilder>(std::move(build))), m_options(options)
     {
     }
     Family(const Family &) = delete;
@@ -55,11 +52,8 @@ private:
     mutable std::map<Key, std::unique_ptr<P>> m_members;
 };
 
-template<typename T, typename Key>
-using ProviderFamily = Family<Provider<T>, Key>;
-template<typename T, typename Key>
-using FutureProviderFamily = Family<FutureProvider<T>, Key>;
-template<typename T, typename Key>
-using StreamProviderFamily = Family<StreamProvider<T>, Key>;
+template <typename T, typename Key> using ProviderFamily = Family<Provider<T>, Key>;
+template <typename T, typename Key> using FutureProviderFamily = Family<FutureProvider<T>, Key>;
+template <typename T, typename Key> using StreamProviderFamily = Family<StreamProvider<T>, Key>;
 
 } // namespace korvik::app::providers

@@ -13,9 +13,7 @@ class ScopeMarker : public QObject
     Q_OBJECT
 
 public:
-    ScopeMarker(QObject *owner, ProviderContainer *scopeContainer)
-        : QObject(owner)
-        , container(scopeContainer)
+    ScopeMarker(QObject *owner, ProviderContainer *scopeContainer) : QObject(owner), container(scopeContainer)
     {
         setObjectName(QStringLiteral("korvikProviderScope"));
     }
@@ -60,8 +58,7 @@ ProviderContainer &ProviderScope::require(const QWidget *widget)
 namespace detail {
 
 WidgetSubscription::WidgetSubscription(QObject *owner, ProviderSubscription subscription)
-    : QObject(owner)
-    , m_subscription(std::move(subscription))
+    : QObject(owner), m_subscription(std::move(subscription))
 {
 }
 

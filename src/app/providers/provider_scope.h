@@ -45,12 +45,13 @@ private:
 } // namespace detail
 
 // Listens to `provider` in the container of `widget`'s scope for as long as `widget`
-// lives. With `fireImmediately` the listener also gets the current value at once.
-template<typename P, typename F>
-void listenWhileAlive(QWidget *widget, const P &provider, F listener, bool fireImmediately = true)
+// lives. With `fireImmediately` the listener also gets the current value at once. The
+// returned object is a child of `widget`; deleting it stops the listening earlier.
+template <typename P, typename F>
+QObject *listenWhileAlive(QWidget *widget, const P &provider, F listener, bool fireImmediately = true)
 {
     auto &container = ProviderScope::require(widget);
-    new detail::WidgetSubscription(widget, container.listen(provider, std::move(listener), fireImmediately));
+    return new detail::WidgetSubscription(widget, container.listen(provider, std::move(listener), fireImmediately));
 }
 
 } // namespace korvik::app::providers

@@ -26,37 +26,30 @@
 
 namespace korvik::app::providers {
 
-template<typename T>
-class FutureProvider;
+template <typename T> class FutureProvider;
 
 class Ref
 {
 public:
-    explicit Ref(std::shared_ptr<detail::RefState> state)
-        : m_state(std::move(state))
-    {
-    }
+    explicit Ref(std::shared_ptr<detail::RefState> state) : m_state(std::move(state)) {}
 
     // True while the build this Ref belongs to is current.
     bool mounted() const { return m_state && m_state->element; }
 
-    template<typename P>
-    typename P::Value watch(const P &provider) const
+    template <typename P> typename P::Value watch(const P &provider) const
     {
         auto &self = element();
         auto &dependency = self.core().dependOn(self, provider, detail::DependencyKind::State);
         return passingOn([&] { return static_cast<typename P::Element &>(dependency).current(); });
     }
 
-    template<typename P>
-    typename P::Value read(const P &provider) const
+    template <typename P> typename P::Value read(const P &provider) const
     {
         auto &dependency = element().core().element(provider);
         return passingOn([&] { return static_cast<typename P::Element &>(dependency).current(); });
     }
 
-    template<typename T>
-    QCoro::Task<T> watchFuture(const FutureProvider<T> &provider) const
+    template <typename T> QCoro::Task<T> watchFuture(const FutureProvider<T> &provider) const
     {
         auto &self = element();
         auto &dependency = self.core().dependOn(self, provider, detail::DependencyKind::Rebuild);
@@ -81,8 +74,7 @@ private:
         return *m_state->element;
     }
 
-    template<typename F>
-    auto passingOn(F &&get) const
+    template <typename F> auto passingOn(F &&get) const
     {
         try {
             return get();
@@ -92,8 +84,7 @@ private:
         }
     }
 
-    template<typename T>
-    static QCoro::Task<T> passOn(std::shared_ptr<detail::RefState> state, QCoro::Task<T> task)
+    template <typename T> static QCoro::Task<T> passOn(std::shared_ptr<detail::RefState> state, QCoro::Task<T> task)
     {
         try {
             co_return co_await task;

@@ -1,6 +1,7 @@
 #include "app/root/korvik_app.h"
 
 #include "app/providers/provider_scope.h"
+#include "app/root/application_theme.h"
 #include "app/root/application_view.h"
 #include "app/root/root_decision.h"
 #include "app/root/workspace_resolution.h"
@@ -22,6 +23,7 @@ KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspace
     setObjectName(QStringLiteral("korvikApp"));
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));
     providers::ProviderScope::attach(this, m_root.get());
+    new ApplicationTheme(*m_root, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_accessSubscription = m_root->listen(

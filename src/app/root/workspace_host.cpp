@@ -3,6 +3,7 @@
 #include "app/hooks/task_runner.h"
 #include "app/providers/provider_container.h"
 #include "app/providers/provider_scope.h"
+#include "app/root/application_theme.h"
 #include "app/root/application_view.h"
 #include "app/services/providers.h"
 #include "app/shell/app_shell.h"
@@ -104,6 +105,7 @@ WorkspaceHost::WorkspaceHost(ContainerFactory factory, QWidget *parent) : QWidge
     providers::ProviderScope::attach(this, m_container.get());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    new ApplicationTheme(*m_container, this);
     m_view = new ApplicationView(makeStartupGate(*m_container), true);
     layout->addWidget(m_view);
 }

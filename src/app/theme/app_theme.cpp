@@ -116,6 +116,9 @@ AppTheme buildAppTheme(Brightness brightness, AppAccent accent, const ThemePalet
     t.railSelectedLabel = onAccent;
     t.railUnselected = onAccent;
 
+    t.navigationBarBackground = t.surface;
+    t.navigationBarIndicator = argb(s.primaryContainer);
+
     t.segmentSelectedBackground = primary;
     t.segmentSelectedForeground = contrastForeground(primary);
     t.segmentUnselectedBackground = schemePrimary.withOpacity(0.06);

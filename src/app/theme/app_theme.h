@@ -39,8 +39,12 @@ struct AppTheme
     Color filledBackground, filledDisabledBackground, filledForeground, filledDisabledForeground;
     // Outlined buttons.
     Color outlinedBackground, outlinedForeground, outlinedDisabledForeground;
-    // Navigation rail.
+    // Navigation rail (indicator corners 6, selected label bold, extended width at least 208).
     Color railBackground, railIndicator, railSelectedIcon, railSelectedLabel, railUnselected;
+    static constexpr int railIndicatorRadius = 6;
+    static constexpr int railExtendedMinWidth = 208;
+    // Bottom navigation bar.
+    Color navigationBarBackground, navigationBarIndicator;
     // Segmented buttons.
     Color segmentSelectedBackground, segmentSelectedForeground, segmentUnselectedBackground;
     Color tooltipBackground, tooltipForeground;

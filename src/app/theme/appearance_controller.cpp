@@ -1,9 +1,8 @@
 #include "app/theme/appearance_controller.h"
 
-#include "app/theme/string_preferences.h"
+#include "core/platform/preferences_store.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace korvik::theme {
 
@@ -11,37 +10,34 @@ namespace {
 Q_LOGGING_CATEGORY(lc, "korvik.theme.appearance")
 }
 
-AppearanceController::AppearanceController(StringPreferences &preferences, QObject *parent)
+AppearanceController::AppearanceController(platform::PreferencesStore &preferences, QObject *parent)
     : QObject(parent), m_preferences(preferences)
 {
 }
 
-QCoro::Task<> AppearanceController::load()
+AppearanceController::AppearanceController(std::shared_ptr<platform::PreferencesStore> preferences, QObject *parent)
+    : QObject(parent), m_owned(std::move(preferences)), m_preferences(*m_owned)
 {
-    QPointer<AppearanceController> self(this);
+}
+
+void AppearanceController::load()
+{
     std::optional<QString> stored;
     try {
-        stored = co_await m_preferences.getString(AppearanceSettings::preferencesKey);
+        stored = m_preferences.getString(AppearanceSettings::preferencesKey);
     } catch (...) {
-        if (self) {
-            qCWarning(lc) << "appearance settings could not be read; showing the defaults";
-            m_state = State::Failed;
-            Q_EMIT changed();
-        }
+        qCWarning(lc) << "appearance settings could not be read; showing the defaults";
+        m_state = State::Failed;
+        Q_EMIT changed();
         throw;
     }
-    if (!self)
-        co_return;
     m_state = State::Ready;
     publish(AppearanceSettings::decode(stored));
 }
 
-QCoro::Task<> AppearanceController::save(AppearanceSettings settings)
+void AppearanceController::save(const AppearanceSettings &settings)
 {
-    QPointer<AppearanceController> self(this);
-    co_await m_preferences.setString(AppearanceSettings::preferencesKey, settings.encode());
-    if (!self)
-        co_return;
+    m_preferences.setString(AppearanceSettings::preferencesKey, settings.encode());
     m_state = State::Ready;
     publish(settings);
 }

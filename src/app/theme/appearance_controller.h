@@ -2,12 +2,15 @@
 
 #include "app/theme/appearance_settings.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 
-namespace korvik::theme {
+#include <memory>
 
-class StringPreferences;
+namespace korvik::platform {
+class PreferencesStore;
+}
+
+namespace korvik::theme {
 
 // Holds the current appearance. Loading reads the stored JSON once; save writes first and
 // publishes the new value only after the write succeeded, so a failed write leaves the
@@ -20,15 +23,18 @@ class AppearanceController : public QObject
 public:
     enum class State { Loading, Ready, Failed };
 
-    explicit AppearanceController(StringPreferences &preferences, QObject *parent = nullptr);
+    explicit AppearanceController(platform::PreferencesStore &preferences, QObject *parent = nullptr);
+    // Keeps the store alive as long as the controller (how the provider builds it).
+    explicit AppearanceController(std::shared_ptr<platform::PreferencesStore> preferences, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     const AppearanceSettings &value() const { return m_value; }
 
-    // Reads "lumeno.appearance.v1" and publishes its decoded value.
-    QCoro::Task<> load();
+    // Reads "lumeno.appearance.v1" and publishes its decoded value; a failing store leaves
+    // the defaults in place and rethrows.
+    void load();
     // Throws the store's error when the write fails; the value is then unchanged.
-    QCoro::Task<> save(AppearanceSettings settings);
+    void save(const AppearanceSettings &settings);
 
 Q_SIGNALS:
     void changed();
@@ -36,7 +42,8 @@ Q_SIGNALS:
 private:
     void publish(const AppearanceSettings &settings);
 
-    StringPreferences &m_preferences;
+    std::shared_ptr<platform::PreferencesStore> m_owned;
+    platform::PreferencesStore &m_preferences;
     State m_state = State::Loading;
     AppearanceSettings m_value;
 };

@@ -1,6 +1,8 @@
 #include "core/database/app_database.h"
 
+#include "core/database/connection.h"
 #include "core/database/database_worker.h"
+#include "core/database/migrations/workspace_upgrade.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -35,7 +37,10 @@ WatchSubscription &WatchSubscription::operator=(WatchSubscription &&other) noexc
     return *this;
 }
 
-WatchSubscription::~WatchSubscription() { cancel(); }
+WatchSubscription::~WatchSubscription()
+{
+    cancel();
+}
 
 void WatchSubscription::cancel()
 {
@@ -65,14 +70,17 @@ AppDatabase::AppDatabase(PathPreparer preparer, DiagnosticsSink diagnostics, QOb
             },
             Qt::QueuedConnection);
     };
-    m_worker = std::make_unique<DatabaseWorker>(WorkspaceMigrator{}, opened);
+    m_worker = std::make_unique<DatabaseWorker>(WorkspaceMigrator{migrations::workspaceUpgradeSteps()}, opened);
     // Preparation starts on the next turn of this thread's loop, whether or not a request came.
     QTimer::singleShot(0, this, [this, preparer = std::move(preparer)]() mutable {
         prepare(QPointer<AppDatabase>(this), std::move(preparer));
     });
 }
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase()
+{
+    close();
+}
 
 std::unique_ptr<AppDatabase> AppDatabase::atPath(const QString &path, DiagnosticsSink diagnostics)
 {
@@ -91,6 +99,9 @@ std::unique_ptr<AppDatabase> AppDatabase::forAccount(const QString &authority, c
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self, PathPreparer preparer)
 {
+    // Before the first workspace is prepared, and on this thread, where the other short-lived
+    // handles of the program live: SQLite wants the folder set before connections use it.
+    configureSqliteTemporaryDirectory();
     QString path;
     std::exception_ptr failure;
     try {
@@ -165,6 +176,9 @@ void AppDatabase::close()
     m_worker->stop();
 }
 
-bool AppDatabase::isClosed() const { return m_closed; }
+bool AppDatabase::isClosed() const
+{
+    return m_closed;
+}
 
 } // namespace korvik::database

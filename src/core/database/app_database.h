@@ -92,7 +92,10 @@ public:
     const schema::TableDescriptor &incomingInvoices() const { return schema::incomingInvoicesTable(); }
     const schema::TableDescriptor &kpoEntries() const { return schema::kpoEntriesTable(); }
     const schema::TableDescriptor &payments() const { return schema::paymentsTable(); }
-    const schema::TableDescriptor &invoiceAdvanceAllocations() const { return schema::invoiceAdvanceAllocationsTable(); }
+    const schema::TableDescriptor &invoiceAdvanceAllocations() const
+    {
+        return schema::invoiceAdvanceAllocationsTable();
+    }
     const schema::TableDescriptor &invoiceAuditEntries() const { return schema::invoiceAuditEntriesTable(); }
     const schema::TableDescriptor &taxObligations() const { return schema::taxObligationsTable(); }
     const schema::TableDescriptor &taxDecisions() const { return schema::taxDecisionsTable(); }
@@ -103,8 +106,7 @@ public:
     const QList<schema::TableDescriptor> &allSchemaEntities() const { return schema::workspaceTables(); }
 
     // Runs fn(Session&) on the worker outside an explicit transaction.
-    template<typename Fn>
-    auto run(Fn fn) -> QFuture<std::invoke_result_t<Fn &, Session &>>
+    template <typename Fn> auto run(Fn fn) -> QFuture<std::invoke_result_t<Fn &, Session &>>
     {
         using Result = std::invoke_result_t<Fn &, Session &>;
         auto promise = std::make_shared<QPromise<Result>>();
@@ -132,8 +134,7 @@ public:
 
     // Runs fn(Session&) in one immediate transaction: committed when fn returns, rolled
     // back when it throws (the future then carries the exception).
-    template<typename Fn>
-    auto transaction(Fn fn) -> QFuture<std::invoke_result_t<Fn &, Session &>>
+    template <typename Fn> auto transaction(Fn fn) -> QFuture<std::invoke_result_t<Fn &, Session &>>
     {
         auto body = std::make_shared<Fn>(std::move(fn));
         auto work = [body](Session &session) { return session.transaction(*body); };
@@ -143,7 +144,7 @@ public:
     // Watches query(Session&): the first value at once, then a new value after every
     // committed write that touched one of the tables the query read. Values (and failures)
     // are delivered on this object's thread, in commit order, while context lives.
-    template<typename Query, typename OnValue>
+    template <typename Query, typename OnValue>
     WatchSubscription watch(QObject *context, Query query, OnValue onValue,
                             std::function<void(std::exception_ptr)> onError = {})
     {

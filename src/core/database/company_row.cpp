@@ -11,7 +11,8 @@ SqlRow ensureCompanyRow(Session &session)
         if (std::optional<SqlRow> row = s.selectOne(query))
             return *row;
         const qint64 id = s.insert(QStringLiteral("companies"), {});
-        return s.selectSingle(SelectQuery::from(QStringLiteral("companies")).where(Filter::eq(QStringLiteral("id"), id)));
+        return s.selectSingle(
+            SelectQuery::from(QStringLiteral("companies")).where(Filter::eq(QStringLiteral("id"), id)));
     };
     return session.transaction(work);
 }

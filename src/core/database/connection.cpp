@@ -24,7 +24,10 @@ int authorizerCallback(void *self, int action, const char *a1, const char *a2, c
     return static_cast<Connection *>(self)->authorize(action, a1, a2, a3, a4);
 }
 
-void rollbackCallback(void *self) { static_cast<Connection *>(self)->onRollback(); }
+void rollbackCallback(void *self)
+{
+    static_cast<Connection *>(self)->onRollback();
+}
 
 bool onlyTrailingNoise(const char *tail)
 {
@@ -58,7 +61,10 @@ bool configureSqliteTemporaryDirectory()
     return setNow;
 }
 
-int sqliteTemporaryDirectorySetCount() { return g_tempDirectorySetCount.load(); }
+int sqliteTemporaryDirectorySetCount()
+{
+    return g_tempDirectorySetCount.load();
+}
 
 std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
 {
@@ -81,6 +87,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         const int extended = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
+        if ((rc & 0xff) == SQLITE_CANTOPEN)
+            throw FileSystemError(QStringLiteral("Datoteku baze podataka nije moguće otvoriti."), path);
         throw SqliteError(message, rc & 0xff, extended);
     }
     sqlite3_extended_result_codes(db, 1);
@@ -127,7 +135,11 @@ int Connection::authorize(int action, const char *arg1, const char *, const char
     return SQLITE_OK;
 }
 
-void Connection::onRollback() { m_pendingChanges.clear(); }
+void Connection::onRollback()
+{
+    m_pendingChanges.clear();
+    ++m_pendingGeneration;
+}
 
 void Connection::fail(int code) const
 {
@@ -247,8 +259,11 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, QList<Sq
     m_authTarget = nullptr;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!prepared.readOnly && sqlite3_total_changes64(m_db) > before)
+    if (!prepared.readOnly && prepared.notedInGeneration != m_pendingGeneration &&
+        sqlite3_total_changes64(m_db) > before) {
         m_pendingChanges.unite(prepared.writes);
+        prepared.notedInGeneration = m_pendingGeneration;
+    }
     if (m_tracking)
         m_tracked.unite(prepared.reads);
     noteCommitIfAutocommit();
@@ -259,7 +274,14 @@ void Connection::noteCommitIfAutocommit()
     if (!m_pendingChanges.isEmpty() && sqlite3_get_autocommit(m_db)) {
         m_committedChanges.unite(m_pendingChanges);
         m_pendingChanges.clear();
+        ++m_pendingGeneration;
     }
+}
+
+qint64 Connection::execute(Prepared *statement, const QList<SqlValue> &params)
+{
+    run(*statement, params, nullptr);
+    return statement->readOnly ? 0 : sqlite3_changes64(m_db);
 }
 
 qint64 Connection::execute(const QString &sql, const QList<SqlValue> &params)
@@ -276,8 +298,14 @@ QList<SqlRow> Connection::query(const QString &sql, const QList<SqlValue> &param
     return rows;
 }
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-qint64 Connection::changes() const { return sqlite3_changes64(m_db); }
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
 
 int Connection::userVersion()
 {
@@ -291,7 +319,10 @@ void Connection::setUserVersion(int version)
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 bool Connection::beginTransaction()
 {
@@ -337,6 +368,7 @@ void Connection::rollbackTransaction()
         qCWarning(lcConnection) << "rollback failed:" << e.message();
     }
     m_pendingChanges.clear();
+    ++m_pendingGeneration;
 }
 
 void Connection::markRollbackOnly(std::exception_ptr error)
@@ -358,6 +390,9 @@ QSet<QString> Connection::endReadTracking()
     return std::exchange(m_tracked, {});
 }
 
-QSet<QString> Connection::takeCommittedChanges() { return std::exchange(m_committedChanges, {}); }
+QSet<QString> Connection::takeCommittedChanges()
+{
+    return std::exchange(m_committedChanges, {});
+}
 
 } // namespace korvik::database

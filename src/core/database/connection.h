@@ -37,6 +37,12 @@ public:
     bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
     sqlite3 *handle() const { return m_db; }
 
+    struct Prepared;
+    // A statement prepared once and kept for the life of the connection; callers that run
+    // one statement many times keep the pointer and skip the look-up by text.
+    Prepared *statement(const QString &sql) { return &prepare(sql); }
+    qint64 execute(Prepared *statement, const QList<SqlValue> &params);
+
     // Exactly one statement each; more than one (or none) raises ArgumentError.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> query(const QString &sql, const QList<SqlValue> &params = {});
@@ -66,16 +72,16 @@ public:
     int authorize(int action, const char *arg1, const char *arg2, const char *arg3, const char *arg4);
     void onRollback();
 
-private:
     struct Prepared
     {
         sqlite3_stmt *statement = nullptr;
         QSet<QString> reads;
         QSet<QString> writes;
-        std::shared_ptr<const SqlRow::Header> header;
         bool readOnly = true;
+        quint64 notedInGeneration = 0; // writes already among the pending changes
     };
 
+private:
     Connection(sqlite3 *db, QString path, Mode mode);
     Prepared &prepare(const QString &sql);
     void bind(Prepared &prepared, const QList<SqlValue> &params);
@@ -90,6 +96,7 @@ private:
     QHash<QString, Prepared *> m_statements;
     Prepared *m_authTarget = nullptr;
     QSet<QString> m_pendingChanges;
+    quint64 m_pendingGeneration = 1; // grows whenever the pending changes are emptied
     QSet<QString> m_committedChanges;
     bool m_tracking = false;
     QSet<QString> m_tracked;

@@ -9,10 +9,22 @@ SqliteError::SqliteError(QString message, int resultCode, int extendedCode, std:
 {
 }
 
-bool SqliteError::isConstraintViolation() const noexcept { return m_resultCode == SQLITE_CONSTRAINT; }
+bool SqliteError::isConstraintViolation() const noexcept
+{
+    return m_resultCode == SQLITE_CONSTRAINT;
+}
 
-QString SqliteError::kind() const { return QStringLiteral("SqliteError"); }
-QString InvalidDataError::kind() const { return QStringLiteral("InvalidDataError"); }
-QString NullValueError::kind() const { return QStringLiteral("NullValueError"); }
+QString SqliteError::kind() const
+{
+    return QStringLiteral("SqliteError");
+}
+QString InvalidDataError::kind() const
+{
+    return QStringLiteral("InvalidDataError");
+}
+QString NullValueError::kind() const
+{
+    return QStringLiteral("NullValueError");
+}
 
 } // namespace korvik::database

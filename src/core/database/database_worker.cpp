@@ -16,10 +16,19 @@ DatabaseWorker::DatabaseWorker(WorkspaceMigrator migrator, OpenedHandler opened)
     setObjectName(QStringLiteral("korvik-database"));
 }
 
-DatabaseWorker::~DatabaseWorker() { stop(); }
+DatabaseWorker::~DatabaseWorker()
+{
+    stop();
+}
 
-void DatabaseWorker::setPath(const QString &path) { m_path = path; }
-void DatabaseWorker::setFailure(std::exception_ptr failure) { m_failure = std::move(failure); }
+void DatabaseWorker::setPath(const QString &path)
+{
+    m_path = path;
+}
+void DatabaseWorker::setFailure(std::exception_ptr failure)
+{
+    m_failure = std::move(failure);
+}
 
 void DatabaseWorker::enqueue(Job job)
 {
@@ -97,7 +106,6 @@ void DatabaseWorker::ensureOpen()
     if (m_failure)
         return;
     try {
-        configureSqliteTemporaryDirectory();
         auto connection = Connection::open(m_path, Connection::Mode::ReadWriteCreate);
         const OpenReport report = m_migrator.open(*connection);
         connection->takeCommittedChanges(); // creation is not a change anyone watches
@@ -126,20 +134,19 @@ void DatabaseWorker::afterJob(Session &session)
         qCWarning(lcWorker) << "a request left a transaction open; rolled back";
         connection.rollbackTransaction();
     }
-    // Re-running a watch can not write, but keep draining in case a rerun's statement did.
-    for (int round = 0; round < 4; ++round) {
-        const QSet<QString> changed = connection.takeCommittedChanges();
-        if (changed.isEmpty())
-            return;
-        for (auto &[id, watch] : m_watches) {
-            if (!watch.tables.intersects(changed))
-                continue;
-            if (watch.tableWatch)
-                watch.notify();
-            else
-                runWatch(session, watch);
-        }
+    const QSet<QString> changed = connection.takeCommittedChanges();
+    if (changed.isEmpty())
+        return;
+    for (auto &[id, watch] : m_watches) {
+        if (!watch.tables.intersects(changed))
+            continue;
+        if (watch.tableWatch)
+            watch.notify();
+        else
+            runWatch(session, watch);
     }
+    // Watch queries only read; anything they wrote anyway is not announced again.
+    connection.takeCommittedChanges();
 }
 
 void DatabaseWorker::run()

@@ -33,11 +33,26 @@ Filter Filter::ne(const QString &column, const SqlValue &value)
     return database::isNull(value) ? isNotNull(column) : compare(column, "<>", value);
 }
 
-Filter Filter::lt(const QString &column, const SqlValue &value) { return compare(column, "<", value); }
-Filter Filter::le(const QString &column, const SqlValue &value) { return compare(column, "<=", value); }
-Filter Filter::gt(const QString &column, const SqlValue &value) { return compare(column, ">", value); }
-Filter Filter::ge(const QString &column, const SqlValue &value) { return compare(column, ">=", value); }
-Filter Filter::is(const QString &column, const SqlValue &value) { return compare(column, "IS", value); }
+Filter Filter::lt(const QString &column, const SqlValue &value)
+{
+    return compare(column, "<", value);
+}
+Filter Filter::le(const QString &column, const SqlValue &value)
+{
+    return compare(column, "<=", value);
+}
+Filter Filter::gt(const QString &column, const SqlValue &value)
+{
+    return compare(column, ">", value);
+}
+Filter Filter::ge(const QString &column, const SqlValue &value)
+{
+    return compare(column, ">=", value);
+}
+Filter Filter::is(const QString &column, const SqlValue &value)
+{
+    return compare(column, "IS", value);
+}
 
 Filter Filter::isNull(const QString &column)
 {
@@ -72,7 +87,10 @@ Filter Filter::expression(const QString &sql, const QList<SqlValue> &params, con
     return Filter(sql, params, columns);
 }
 
-Filter Filter::all() { return Filter(QStringLiteral("1"), {}, {}); }
+Filter Filter::all()
+{
+    return Filter(QStringLiteral("1"), {}, {});
+}
 
 Filter Filter::operator&&(const Filter &other) const
 {

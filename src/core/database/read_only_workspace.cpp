@@ -1,9 +1,9 @@
 #include "core/database/read_only_workspace.h"
 
 #include "core/database/connection.h"
-#include "core/errors/errors.h"
 #include "core/database/schema/workspace_schema.h"
 #include "core/database/workspace_migrator.h"
+#include "core/errors/errors.h"
 
 namespace korvik::database {
 

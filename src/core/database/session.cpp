@@ -3,8 +3,7 @@
 #include "core/database/connection.h"
 #include "core/database/database_errors.h"
 #include "core/database/schema/workspace_schema.h"
-
-#include <QVarLengthArray>
+#include "core/database/statement_text.h"
 
 #include <algorithm>
 
@@ -14,122 +13,43 @@ using schema::ColumnDescriptor;
 using schema::quoteIdentifier;
 using schema::TableDescriptor;
 
-namespace {
-
-const QString kNotNullable = QStringLiteral(
-    "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
-const QString kRequired = QStringLiteral("This value was required, but isn't present");
-
-// A column key of a statement on one table: the bare name or "table.name".
-void checkColumnKey(const TableDescriptor &table, const QString &key)
-{
-    QString column = key;
-    const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        if (key.left(dot) != table.aliasedName())
-            throw ArgumentError(QStringLiteral("column"), QStringLiteral("Unknown table in column %1").arg(key));
-        column = key.mid(dot + 1);
-    }
-    if (!table.column(column))
-        throw ArgumentError(QStringLiteral("column"),
-                            QStringLiteral("Unknown column %1 of table %2").arg(key, table.entityName()));
-}
-
-void checkFilter(const TableDescriptor &table, const std::optional<Filter> &filter)
-{
-    if (!filter)
-        return;
-    for (const QString &key : filter->columns())
-        checkColumnKey(table, key);
-}
-
-QString whereClause(const std::optional<Filter> &filter)
-{
-    return filter ? QStringLiteral(" WHERE ") + filter->sql() : QString();
-}
-
-QString insertStatement(const char *verb, const TableDescriptor &table, const QList<ColumnValue> &values,
-                        QList<SqlValue> &params)
-{
-    QString sql = QLatin1String(verb) + QStringLiteral(" INTO ") + quoteIdentifier(table.aliasedName());
-    if (values.isEmpty())
-        return sql + QStringLiteral(" DEFAULT VALUES");
-    QString names;
-    QString marks;
-    params.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            names += QStringLiteral(", ");
-            marks += QStringLiteral(", ");
-        }
-        names += quoteIdentifier(values.at(i).column);
-        marks += QLatin1Char('?');
-        params.append(values.at(i).value);
-    }
-    return sql + QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks + QLatin1Char(')');
-}
-
-} // namespace
-
 Session::Session(Connection &connection) : m_connection(connection) {}
 
-QString Session::describeValues(const TableDescriptor &table, const QList<ColumnValue> &values)
+void Session::runInsert(const char *verb, const TableDescriptor &table, const QList<ColumnValue> &values)
 {
-    QStringList parts;
-    parts.reserve(table.columns().size());
-    for (const ColumnDescriptor &c : table.columns()) {
-        const auto it = std::find_if(values.begin(), values.end(),
-                                     [&c](const ColumnValue &v) { return v.column == c.name; });
-        parts.append(c.fieldName() + QStringLiteral(": ") +
-                     (it == values.end() ? QStringLiteral("absent") : sqlValueText(it->value)));
-    }
-    return table.companionName() + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-void Session::validate(const TableDescriptor &table, const QList<ColumnValue> &values, bool inserting,
-                       const QString &describedAs)
-{
-    struct Failure
-    {
-        qsizetype column;
-        const QString *message;
-    };
-    QVarLengthArray<Failure, 8> failures;
-    for (const ColumnValue &v : values) {
-        const qsizetype index = table.indexOf(v.column);
-        if (index < 0)
-            throw ArgumentError(QStringLiteral("values"),
-                                QStringLiteral("Unknown column %1 of table %2").arg(v.column, table.entityName()));
-        if (isNull(v.value) && table.columns().at(index).isNotNull())
-            failures.append(Failure{index, &kNotNullable});
-    }
-    if (inserting) {
-        for (const qsizetype index : table.requiredColumnIndexes()) {
-            const QString &name = table.columns().at(index).name;
-            const bool present = std::any_of(values.begin(), values.end(),
-                                             [&name](const ColumnValue &v) { return v.column == name; });
-            if (!present)
-                failures.append(Failure{index, &kRequired});
+    size_t key = qHashMulti(0, &table, verb);
+    for (const ColumnValue &v : values)
+        key = qHashMulti(key, v.column);
+    QList<SqlValue> params;
+    params.reserve(values.size());
+    for (const ColumnValue &v : values)
+        params.append(v.value);
+    QList<CachedInsert> &bucket = m_insertCache[key];
+    for (const CachedInsert &entry : std::as_const(bucket)) {
+        if (entry.table != &table || entry.verb != verb || entry.columns.size() != values.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < values.size(); ++i)
+            same = entry.columns.at(i) == values.at(i).column;
+        if (same) {
+            m_connection.execute(static_cast<Connection::Prepared *>(entry.statement), params);
+            return;
         }
     }
-    if (failures.isEmpty())
-        return;
-    std::stable_sort(failures.begin(), failures.end(),
-                     [](const Failure &a, const Failure &b) { return a.column < b.column; });
-    QString message = QStringLiteral("Sorry, ") + (describedAs.isEmpty() ? describeValues(table, values) : describedAs) +
-                      QStringLiteral(" cannot be used for that because: \n");
-    for (const Failure &f : failures)
-        message += QStringLiteral("• ") + table.columns().at(f.column).fieldName() + QStringLiteral(": ") + *f.message +
-                   QLatin1Char('\n');
-    throw InvalidDataError(message);
+    QList<SqlValue> unused;
+    Connection::Prepared *statement = m_connection.statement(insertStatement(verb, table, values, unused));
+    QStringList columns;
+    columns.reserve(values.size());
+    for (const ColumnValue &v : values)
+        columns.append(v.column);
+    bucket.append(CachedInsert{&table, verb, columns, statement});
+    m_connection.execute(statement, params);
 }
 
 qint64 Session::insert(const TableDescriptor &table, const QList<ColumnValue> &values, const QString &describedAs)
 {
     validate(table, values, true, describedAs);
-    QList<SqlValue> params;
-    const QString sql = insertStatement("INSERT", table, values, params);
-    m_connection.execute(sql, params);
+    runInsert("INSERT", table, values);
     return m_connection.lastInsertRowId();
 }
 
@@ -142,9 +62,8 @@ std::optional<qint64> Session::insertOrIgnore(const TableDescriptor &table, cons
                                               const QString &describedAs)
 {
     validate(table, values, true, describedAs);
-    QList<SqlValue> params;
-    const QString sql = insertStatement("INSERT OR IGNORE", table, values, params);
-    if (m_connection.execute(sql, params) == 0)
+    runInsert("INSERT OR IGNORE", table, values);
+    if (m_connection.changes() == 0)
         return std::nullopt;
     return m_connection.lastInsertRowId();
 }
@@ -194,9 +113,7 @@ QList<qint64> Session::insertAll(const TableDescriptor &table, const QList<QList
         QList<qint64> ids;
         ids.reserve(rows.size());
         for (const QList<ColumnValue> &row : rows) {
-            QList<SqlValue> params;
-            const QString sql = insertStatement("INSERT", table, row, params);
-            session.m_connection.execute(sql, params);
+            session.runInsert("INSERT", table, row);
             ids.append(session.m_connection.lastInsertRowId());
         }
         return ids;
@@ -212,82 +129,8 @@ QList<qint64> Session::insertAll(const QString &table, const QList<QList<ColumnV
 
 QList<SqlRow> Session::select(const SelectQuery &query)
 {
-    const TableDescriptor &main = schema::workspaceTable(query.table());
-    QList<const TableDescriptor *> tables{&main};
-    for (const JoinClause &join : query.joins())
-        tables.append(&schema::workspaceTable(join.table));
-
-    const auto check = [&tables](const QString &key) {
-        const qsizetype dot = key.indexOf(QLatin1Char('.'));
-        if (dot < 0) {
-            checkColumnKey(*tables.first(), key);
-            return;
-        }
-        const QString tableName = key.left(dot);
-        for (const TableDescriptor *t : tables) {
-            if (t->aliasedName() == tableName) {
-                checkColumnKey(*t, key);
-                return;
-            }
-        }
-        throw ArgumentError(QStringLiteral("column"), QStringLiteral("Unknown table in column %1").arg(key));
-    };
-
-    QStringList selected;
-    if (query.joins().isEmpty()) {
-        if (query.selectedColumns().isEmpty()) {
-            for (const ColumnDescriptor &c : main.columns())
-                selected.append(quoteIdentifier(c.name));
-        } else {
-            for (const QString &c : query.selectedColumns()) {
-                checkColumnKey(main, c);
-                selected.append(quoteIdentifier(c));
-            }
-        }
-    } else {
-        for (const TableDescriptor *t : tables) {
-            for (const ColumnDescriptor &c : t->columns())
-                selected.append(quoteIdentifier(t->aliasedName()) + QLatin1Char('.') + quoteIdentifier(c.name) +
-                                QStringLiteral(" AS ") + quoteIdentifier(prefixedKey(t->aliasedName(), c.name)));
-        }
-    }
-
     QList<SqlValue> params;
-    QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                  quoteIdentifier(main.aliasedName());
-    for (qsizetype i = 0; i < query.joins().size(); ++i) {
-        const JoinClause &join = query.joins().at(i);
-        for (const QString &key : join.on.columns())
-            check(key);
-        sql += (join.kind == JoinClause::Kind::Left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" JOIN ")) +
-               quoteIdentifier(tables.at(i + 1)->aliasedName()) + QStringLiteral(" ON ") + join.on.sql();
-        params += join.on.params();
-    }
-    if (query.filter()) {
-        for (const QString &key : query.filter()->columns())
-            check(key);
-        sql += whereClause(query.filter());
-        params += query.filter()->params();
-    }
-    if (!query.order().isEmpty()) {
-        QStringList terms;
-        for (const OrderTerm &term : query.order()) {
-            check(term.column);
-            QString t = quoteColumnKey(term.column) + (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-            if (term.nullsLast)
-                t += *term.nullsLast ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
-            terms.append(t);
-        }
-        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
-    }
-    if (query.limitCount()) {
-        sql += QStringLiteral(" LIMIT ?");
-        params.append(*query.limitCount());
-        if (query.offsetCount()) {
-            sql += QStringLiteral(" OFFSET ?");
-            params.append(*query.offsetCount());
-        }
-    }
+    const QString sql = selectStatement(query, params);
     return m_connection.query(sql, params);
 }
 
@@ -295,7 +138,8 @@ std::optional<SqlRow> Session::selectOne(const SelectQuery &query)
 {
     QList<SqlRow> rows = select(query);
     if (rows.size() > 1)
-        throw StateError(QStringLiteral("Expected at most one row of %1, found %2").arg(query.table()).arg(rows.size()));
+        throw StateError(
+            QStringLiteral("Expected at most one row of %1, found %2").arg(query.table()).arg(rows.size()));
     if (rows.isEmpty())
         return std::nullopt;
     return rows.takeFirst();
@@ -379,16 +223,38 @@ qint64 Session::remove(const QString &table, const std::optional<Filter> &where)
     return remove(schema::workspaceTable(table), where);
 }
 
-qint64 Session::execute(const QString &sql, const QList<SqlValue> &params) { return m_connection.execute(sql, params); }
+qint64 Session::execute(const QString &sql, const QList<SqlValue> &params)
+{
+    const QString head = sql.trimmed().left(24).toUpper();
+    static const QStringList transactionControl{QStringLiteral("BEGIN"),     QStringLiteral("COMMIT"),
+                                                QStringLiteral("END"),       QStringLiteral("ROLLBACK"),
+                                                QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    for (const QString &word : transactionControl) {
+        // The session counts its transactions itself; a raw COMMIT would end one behind its back.
+        if (head.startsWith(word) && (head.size() == word.size() || !head.at(word.size()).isLetterOrNumber()))
+            throw ArgumentError(QStringLiteral("sql"), QStringLiteral("Transactions go through Session::transaction"));
+    }
+    // SQLite ignores this pragma inside a transaction without a word; say so instead.
+    if (head.startsWith(QLatin1String("PRAGMA FOREIGN_KEYS")) && sql.contains(QLatin1Char('=')) &&
+        m_connection.inTransaction())
+        throw StateError(QStringLiteral("PRAGMA foreign_keys has no effect inside a transaction"));
+    return m_connection.execute(sql, params);
+}
 
 QList<SqlRow> Session::rawSelect(const QString &sql, const QList<SqlValue> &params)
 {
     return m_connection.query(sql, params);
 }
 
-bool Session::inTransaction() const { return m_connection.inTransaction(); }
+bool Session::inTransaction() const
+{
+    return m_connection.inTransaction();
+}
 
-bool Session::beginTransaction() { return m_connection.beginTransaction(); }
+bool Session::beginTransaction()
+{
+    return m_connection.beginTransaction();
+}
 
 void Session::endTransaction(bool outermost)
 {

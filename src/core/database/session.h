@@ -4,6 +4,8 @@
 #include "core/database/select_query.h"
 #include "core/database/sql_value.h"
 
+#include <QHash>
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -30,7 +32,8 @@ public:
     Connection &connection() const { return m_connection; }
 
     // Inserts one row and returns its rowid. No value at all writes DEFAULT VALUES.
-    qint64 insert(const schema::TableDescriptor &table, const QList<ColumnValue> &values, const QString &describedAs = {});
+    qint64 insert(const schema::TableDescriptor &table, const QList<ColumnValue> &values,
+                  const QString &describedAs = {});
     qint64 insert(const QString &table, const QList<ColumnValue> &values, const QString &describedAs = {});
     // INSERT OR IGNORE: the new rowid, or nullopt when a constraint made SQLite skip the row.
     std::optional<qint64> insertOrIgnore(const schema::TableDescriptor &table, const QList<ColumnValue> &values,
@@ -72,15 +75,16 @@ public:
     qint64 remove(const QString &table, const std::optional<Filter> &where);
 
     // Raw SQL written in code, exactly one statement each; values only as parameters.
-    // execute returns the number of rows changed.
+    // execute returns the number of rows changed. Transaction control (BEGIN, COMMIT, ...)
+    // is refused: transactions go through transaction(). So is switching foreign keys
+    // inside a transaction, where SQLite would silently ignore it.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> rawSelect(const QString &sql, const QList<SqlValue> &params = {});
 
     // Runs fn(session) in one transaction. Inside a running transaction it joins that one:
     // a failure anywhere rolls the whole outer transaction back, even when the outer body
     // catches the inner exception.
-    template<typename Fn>
-    auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Session &>
+    template <typename Fn> auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Session &>
     {
         const bool outermost = beginTransaction();
         try {
@@ -111,7 +115,20 @@ private:
     void endTransaction(bool outermost);
     void failTransaction(bool outermost, std::exception_ptr error);
 
+    // Runs an INSERT of these columns, preparing its statement only the first time a
+    // table and column list is seen in this session.
+    void runInsert(const char *verb, const schema::TableDescriptor &table, const QList<ColumnValue> &values);
+
+    struct CachedInsert
+    {
+        const schema::TableDescriptor *table;
+        const char *verb;
+        QStringList columns;
+        void *statement; // Connection::Prepared, alive as long as the connection
+    };
+
     Connection &m_connection;
+    QHash<size_t, QList<CachedInsert>> m_insertCache;
 };
 
 } // namespace korvik::database

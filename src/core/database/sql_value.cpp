@@ -6,9 +6,18 @@
 
 namespace korvik::database {
 
-SqlValue sqlText(const QString &text) { return SqlValue{text}; }
-SqlValue sqlInteger(qint64 value) { return SqlValue{value}; }
-SqlValue sqlBool(bool value) { return SqlValue{qint64(value ? 1 : 0)}; }
+SqlValue sqlText(const QString &text)
+{
+    return SqlValue{text};
+}
+SqlValue sqlInteger(qint64 value)
+{
+    return SqlValue{value};
+}
+SqlValue sqlBool(bool value)
+{
+    return SqlValue{qint64(value ? 1 : 0)};
+}
 
 SqlValue sqlDateTime(const QDateTime &value)
 {
@@ -22,10 +31,22 @@ SqlValue sqlDateTime(const QDateTime &value)
     return SqlValue{seconds};
 }
 
-SqlValue sqlText(const std::optional<QString> &text) { return text ? sqlText(*text) : SqlValue{}; }
-SqlValue sqlInteger(const std::optional<qint64> &value) { return value ? sqlInteger(*value) : SqlValue{}; }
-SqlValue sqlBool(const std::optional<bool> &value) { return value ? sqlBool(*value) : SqlValue{}; }
-SqlValue sqlDateTime(const std::optional<QDateTime> &value) { return value ? sqlDateTime(*value) : SqlValue{}; }
+SqlValue sqlText(const std::optional<QString> &text)
+{
+    return text ? sqlText(*text) : SqlValue{};
+}
+SqlValue sqlInteger(const std::optional<qint64> &value)
+{
+    return value ? sqlInteger(*value) : SqlValue{};
+}
+SqlValue sqlBool(const std::optional<bool> &value)
+{
+    return value ? sqlBool(*value) : SqlValue{};
+}
+SqlValue sqlDateTime(const std::optional<QDateTime> &value)
+{
+    return value ? sqlDateTime(*value) : SqlValue{};
+}
 
 QString sqlValueText(const SqlValue &value)
 {
@@ -113,9 +134,15 @@ SqlRow::SqlRow(std::shared_ptr<const Header> header, QList<SqlValue> values)
         throw ArgumentError(QStringLiteral("values"), QStringLiteral("A row needs one value per column"));
 }
 
-const QStringList &SqlRow::keys() const { return m_header->keys; }
+const QStringList &SqlRow::keys() const
+{
+    return m_header->keys;
+}
 
-bool SqlRow::contains(const QString &key) const { return m_header->index.contains(key); }
+bool SqlRow::contains(const QString &key) const
+{
+    return m_header->index.contains(key);
+}
 
 SqlValue SqlRow::value(const QString &key) const
 {
@@ -128,8 +155,14 @@ SqlValue SqlRow::value(const QString &prefix, const QString &column) const
     return value(prefixedKey(prefix, column));
 }
 
-std::optional<qint64> SqlRow::integer(const QString &key) const { return toInteger(value(key)); }
-std::optional<QString> SqlRow::text(const QString &key) const { return toText(value(key)); }
+std::optional<qint64> SqlRow::integer(const QString &key) const
+{
+    return toInteger(value(key));
+}
+std::optional<QString> SqlRow::text(const QString &key) const
+{
+    return toText(value(key));
+}
 
 std::optional<bool> SqlRow::boolean(const QString &key) const
 {
@@ -147,9 +180,18 @@ std::optional<QDateTime> SqlRow::dateTime(const QString &key) const
     return QDateTime::fromSecsSinceEpoch(*v);
 }
 
-std::optional<qint64> SqlRow::integer(const QString &p, const QString &c) const { return integer(prefixedKey(p, c)); }
-std::optional<QString> SqlRow::text(const QString &p, const QString &c) const { return text(prefixedKey(p, c)); }
-std::optional<bool> SqlRow::boolean(const QString &p, const QString &c) const { return boolean(prefixedKey(p, c)); }
+std::optional<qint64> SqlRow::integer(const QString &p, const QString &c) const
+{
+    return integer(prefixedKey(p, c));
+}
+std::optional<QString> SqlRow::text(const QString &p, const QString &c) const
+{
+    return text(prefixedKey(p, c));
+}
+std::optional<bool> SqlRow::boolean(const QString &p, const QString &c) const
+{
+    return boolean(prefixedKey(p, c));
+}
 std::optional<QDateTime> SqlRow::dateTime(const QString &p, const QString &c) const
 {
     return dateTime(prefixedKey(p, c));
@@ -187,9 +229,18 @@ QDateTime SqlRow::requireDateTime(const QString &key) const
     return *v;
 }
 
-qint64 SqlRow::requireInteger(const QString &p, const QString &c) const { return requireInteger(prefixedKey(p, c)); }
-QString SqlRow::requireText(const QString &p, const QString &c) const { return requireText(prefixedKey(p, c)); }
-bool SqlRow::requireBool(const QString &p, const QString &c) const { return requireBool(prefixedKey(p, c)); }
+qint64 SqlRow::requireInteger(const QString &p, const QString &c) const
+{
+    return requireInteger(prefixedKey(p, c));
+}
+QString SqlRow::requireText(const QString &p, const QString &c) const
+{
+    return requireText(prefixedKey(p, c));
+}
+bool SqlRow::requireBool(const QString &p, const QString &c) const
+{
+    return requireBool(prefixedKey(p, c));
+}
 QDateTime SqlRow::requireDateTime(const QString &p, const QString &c) const
 {
     return requireDateTime(prefixedKey(p, c));

@@ -46,7 +46,10 @@ struct ColumnValue
     SqlValue value;
 };
 
-inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::monostate>(value); }
+inline bool isNull(const SqlValue &value)
+{
+    return std::holds_alternative<std::monostate>(value);
+}
 
 // Conversions for the four column kinds. Date-times are whole seconds since the epoch; a
 // fraction of a second is dropped (rounded down, also before 1970).

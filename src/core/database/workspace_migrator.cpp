@@ -21,6 +21,30 @@ QString newerWorkspaceMessage(int storedVersion)
         .arg(storedVersion);
 }
 
+void rethrowOpenFailure(const SqliteError &e, const QString &path)
+{
+    switch (e.resultCode()) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw FileSystemError(corruptWorkspaceMessage(), path);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw StateError(QStringLiteral("Radni prostor trenutno koristi drugi program. Pokušajte ponovo."));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw FileSystemError(QStringLiteral("U datoteku radnog prostora nije moguće upisivati. Proverite prava "
+                                             "pristupa."),
+                              path);
+    case SQLITE_FULL:
+        throw FileSystemError(QStringLiteral("Na disku nema dovoljno mesta za radni prostor."), path);
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        throw FileSystemError(QStringLiteral("Datoteku radnog prostora nije moguće otvoriti."), path);
+    default:
+        throw e;
+    }
+}
+
 int readStoredVersion(Connection &connection)
 {
     try {
@@ -29,15 +53,25 @@ int readStoredVersion(Connection &connection)
         connection.query(QStringLiteral("SELECT count(*) AS n FROM sqlite_master"));
         return version;
     } catch (const SqliteError &e) {
-        if (e.resultCode() == SQLITE_NOTADB || e.resultCode() == SQLITE_CORRUPT)
-            throw FileSystemError(corruptWorkspaceMessage(), connection.path());
-        throw;
+        rethrowOpenFailure(e, connection.path());
     }
+    return 0;
 }
 
 WorkspaceMigrator::WorkspaceMigrator(QList<UpgradeStep> steps) : m_steps(std::move(steps)) {}
 
 OpenReport WorkspaceMigrator::open(Connection &connection) const
+{
+    try {
+        return openSteps(connection);
+    } catch (const SqliteError &e) {
+        // Only the failures a user can act on get their own text; the rest keep SQLite's.
+        rethrowOpenFailure(e, connection.path());
+    }
+    return {};
+}
+
+OpenReport WorkspaceMigrator::openSteps(Connection &connection) const
 {
     OpenReport report;
     report.storedVersion = readStoredVersion(connection);
@@ -56,6 +90,8 @@ OpenReport WorkspaceMigrator::open(Connection &connection) const
     } else if (report.storedVersion != schema::kSchemaVersion) {
         upgrade(session, report.storedVersion);
         report.upgraded = true;
+        // Upgrades from 15 on never rebuild the turnover-book index, so it may still be UTC-keyed.
+        report.kpoIndex = schema::mendKpoYearNumberIndex(session, &report.kpoIndexFailure);
     } else {
         report.kpoIndex = schema::mendKpoYearNumberIndex(session, &report.kpoIndexFailure);
     }

@@ -11,6 +11,7 @@
 namespace korvik::database {
 
 class Connection;
+class SqliteError;
 class Session;
 
 // What an opening did, for diagnostics and tests.
@@ -44,9 +45,11 @@ public:
     static void createTable(Session &session, const schema::TableDescriptor &table);
     static bool hasColumn(Session &session, const QString &table, const QString &column);
     // ALTER TABLE ... ADD COLUMN with the column's declared definition.
-    static void addColumn(Session &session, const schema::TableDescriptor &table, const schema::ColumnDescriptor &column);
+    static void addColumn(Session &session, const schema::TableDescriptor &table,
+                          const schema::ColumnDescriptor &column);
 
 private:
+    OpenReport openSteps(Connection &connection) const;
     void upgrade(Session &session, int from) const;
 
     QList<UpgradeStep> m_steps;
@@ -57,5 +60,8 @@ QString corruptWorkspaceMessage();
 QString newerWorkspaceMessage(int storedVersion);
 // Reads user_version, turning "not a database" and corruption into the Serbian error.
 int readStoredVersion(Connection &connection);
+// The Serbian error for an opening failure the user can act on (damaged file, locked, read
+// only, disk full, cannot open); other SQLite errors are rethrown unchanged.
+[[noreturn]] void rethrowOpenFailure(const SqliteError &error, const QString &path);
 
 } // namespace korvik::database

@@ -109,7 +109,7 @@ const QStringList &DiagnosticSanitizer::reasons()
 }
 
 // The kind() names of our exception hierarchy (core/errors/errors.h and the areas' own
-// subclasses); "Error" is the generic base.
+// subclasses) for the nineteen failure kinds; "Error" is the generic base.
 const QStringList &DiagnosticSanitizer::failureKinds()
 {
     static const QStringList list{
@@ -120,6 +120,8 @@ const QStringList &DiagnosticSanitizer::failureKinds()
         QStringLiteral("RangeError"),
         QStringLiteral("ToolkitError"),
         QStringLiteral("PlatformError"),
+        // The credential store is this platform's keychain call.
+        QStringLiteral("CredentialStoreError"),
         QStringLiteral("MissingPluginError"),
         QStringLiteral("SocketError"),
         QStringLiteral("TimeoutError"),

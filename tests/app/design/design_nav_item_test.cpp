@@ -213,8 +213,28 @@ private slots:
         leave(bar.item->button());
         QPointer<DesignMenuPanel> menu(bar.item->menu());
         delete bar.item;
+        QVERIFY(!menu->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!menu);
-        QCoreApplication::processEvents();
+    }
+
+    void entryThatRemovesItsItem()
+    {
+        // The shell rebuilds its bar when a section changes: the item goes away while its
+        // menu is handling the click.
+        std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        QPointer<DesignNavItem> item;
+        item = new DesignNavItem(
+            QStringLiteral("Klijenti"), designIcon(DesignIcon::People), false, false, true, barInk, {},
+            {DesignMenuEntry::action(QIcon(), QStringLiteral("Novi klijent"), [&item] { delete item; })}, window.get());
+        window->show();
+        settle(window.get());
+        enter(item->button());
+        QTest::mouseClick(item->menu()->entryWidget(QStringLiteral("Novi klijent")), Qt::LeftButton);
+        QVERIFY(!item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window->findChildren<DesignMenuPanel *>().isEmpty());
     }
 
     void timerOnAHiddenItemDoesNothing()

@@ -1,6 +1,7 @@
 #include "design_test_support.h"
 #include "test_main.h"
 
+#include "app/design/design_label.h"
 #include "app/design/design_top_bar.h"
 #include "app/design/lumeno_content.h"
 #include "app/design/lumeno_design.h"
@@ -182,6 +183,19 @@ private slots:
         QVERIFY(header->bar()->backButton()->isVisible());
         QCOMPARE(header->bar()->mapTo(window.get(), QPoint(0, 0)).x(), 124);
         QCOMPARE(header->bar()->width(), 1752);
+    }
+
+    void detailHeaderTitleStaysOnOneLine()
+    {
+        const QString title = QStringLiteral("Faktura ").repeated(40);
+        auto *header = new LumenoDetailHeader(title);
+        std::unique_ptr<QWidget> window(showInWindow(header, 700, 200));
+        auto *label = header->findChild<DesignLabel *>(QStringLiteral("top-bar-title"));
+        QVERIFY(label);
+        const QStringList lines = label->visibleLines(label->width());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(QChar(0x2026)));
+        QCOMPARE(header->height(), 56);
     }
 
     void detailHeaderEditButton()

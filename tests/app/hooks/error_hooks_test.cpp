@@ -17,6 +17,11 @@
 
 #include <stdexcept>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace korvik::app;
 using namespace std::chrono_literals;
 
@@ -55,6 +60,7 @@ private Q_SLOTS:
     void pageBuildFailureShowsTheFallback();
     void throwingHandlerIsContained();
     void forwardsToThePublishedHandler();
+    void terminateReportsTheFailureFirst();
     void lifecycleNames_data();
     void lifecycleNames();
     void lifecycleAndMemoryNotices();
@@ -81,9 +87,12 @@ void ErrorHooksTest::describesFailures_data()
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<bool>("hasLocation");
 
-    QTest::newRow("our state error") << "state" << "StateError" << true;
-    QTest::newRow("a standard exception") << "std" << "std::runtime_error" << false;
-    QTest::newRow("not an exception") << "int" << "UnknownException" << false;
+    QTest::newRow("our state error") << "state"
+                                     << "StateError" << true;
+    QTest::newRow("a standard exception") << "std"
+                                          << "std::runtime_error" << false;
+    QTest::newRow("not an exception") << "int"
+                                      << "UnknownException" << false;
 }
 
 void ErrorHooksTest::describesFailures()
@@ -148,7 +157,8 @@ void ErrorHooksTest::coroutineExceptionReachesTheHandler()
 void ErrorHooksTest::nextTurnComesAfterPostedEvents()
 {
     QStringList order;
-    QMetaObject::invokeMethod(qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&order] { order << QStringLiteral("posted"); }, Qt::QueuedConnection);
     auto waiting = [&order]() -> QCoro::Task<> {
         co_await nextEventLoopTurn();
         order << QStringLiteral("resumed");
@@ -160,12 +170,12 @@ void ErrorHooksTest::nextTurnComesAfterPostedEvents()
 
 void ErrorHooksTest::pageBuildFailureShowsTheFallback()
 {
-    setFallbackViewBuilder([](const ErrorReport &) { return new FallbackView(QStringLiteral("Prikaz nije moguće učitati.")); });
+    setFallbackViewBuilder(
+        [](const ErrorReport &) { return new FallbackView(QStringLiteral("Prikaz nije moguće učitati.")); });
     navigation::Navigator navigator;
     navigator.pushRoute(navigation::RouteSpec::page([] { return new QLabel(QStringLiteral("Početna")); }));
-    navigation::Route *broken = navigator.pushRoute(navigation::RouteSpec::page([]() -> QWidget * {
-        throw korvik::StateError(QStringLiteral("Nedostaje podatak."));
-    }));
+    navigation::Route *broken = navigator.pushRoute(navigation::RouteSpec::page(
+        []() -> QWidget * { throw korvik::StateError(QStringLiteral("Nedostaje podatak.")); }));
 
     QCOMPARE(m_reports.size(), 1);
     QCOMPARE(m_reports.first().origin, ErrorOrigin::Toolkit);
@@ -209,6 +219,41 @@ void ErrorHooksTest::forwardsToThePublishedHandler()
     reportError(ErrorOrigin::Toolkit, std::make_exception_ptr(std::runtime_error("y")));
     QCOMPARE(g_forwarded, 1);
     QCOMPARE(m_reports.size(), 1);
+}
+
+void ErrorHooksTest::terminateReportsTheFailureFirst()
+{
+    // std::terminate ends the process, so it runs in a child.
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::signal(SIGABRT, SIG_DFL); // not Qt Test's crash handler
+        const int out = pipeFds[1];
+        setErrorHandler([out](const ErrorReport &report) {
+            const QByteArray line = report.typeName.toUtf8();
+            [[maybe_unused]] auto written = write(out, line.constData(), size_t(line.size()));
+        });
+        installTerminateHook();
+        try {
+            throw korvik::StateError(QStringLiteral("Neočekivano stanje."));
+        } catch (...) {
+            std::terminate(); // what an exception through a noexcept frame ends in
+        }
+    }
+    close(pipeFds[1]);
+    QByteArray received;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, n);
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(received, QByteArray("StateError"));
 }
 
 void ErrorHooksTest::lifecycleNames_data()

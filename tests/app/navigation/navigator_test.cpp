@@ -33,11 +33,7 @@ QString nameOf(const Route *route)
 class RecordingObserver : public NavigatorObserver
 {
 public:
-    RecordingObserver(QString tag, QStringList &log)
-        : m_tag(std::move(tag))
-        , m_log(log)
-    {
-    }
+    RecordingObserver(QString tag, QStringList &log) : m_tag(std::move(tag)), m_log(log) {}
 
     void didPush(Route *route, Route *previous) override { add(u"push", route, previous); }
     void didPop(Route *route, Route *previous) override { add(u"pop", route, previous); }
@@ -186,9 +182,8 @@ void NavigatorTest::observersSeeEveryChangeInOrder()
     navigator.pushRoute(RouteSpec::dialog(label(QStringLiteral("e")), true, QStringLiteral("e")));
 
     const QStringList expected{
-        "1 push a<-",      "2 push a<-",      "1 push b<a",   "2 push b<a",   "1 push c<b",    "2 push c<b",
-        "1 replace d<c",   "2 replace d<c",   "1 remove b<a", "2 remove b<a", "1 pop d<a",     "2 pop d<a",
-        "1 push e<a",
+        "1 push a<-",    "2 push a<-",   "1 push b<a",   "2 push b<a", "1 push c<b", "2 push c<b", "1 replace d<c",
+        "2 replace d<c", "1 remove b<a", "2 remove b<a", "1 pop d<a",  "2 pop d<a",  "1 push e<a",
     };
     QCOMPARE(log, expected);
     QCOMPARE(changed.size(), 7);

@@ -84,7 +84,8 @@ const Provider<int> watchesAutoProvider{QStringLiteral("watchesAuto"), [](Ref &r
 
 const ProviderFamily<QString, int> yearProvider{QStringLiteral("year"), [](Ref &ref, int year) {
                                                     g.builds << QStringLiteral("year%1").arg(year);
-                                                    ref.onDispose([year] { g.disposals << QStringLiteral("year%1").arg(year); });
+                                                    ref.onDispose(
+                                                        [year] { g.disposals << QStringLiteral("year%1").arg(year); });
                                                     return QStringLiteral("knjiga %1").arg(year);
                                                 }};
 
@@ -114,13 +115,13 @@ const StreamProvider<int> streamProvider{QStringLiteral("stream"), [](Ref &ref, 
                                          }};
 
 const Provider<int> failingValueProvider{QStringLiteral("failingValue"), [](Ref &) {
-                                            g.builds << QStringLiteral("failingValue");
-                                            if (g.failuresLeft > 0) {
-                                                --g.failuresLeft;
-                                                throwFailure();
-                                            }
-                                            return 5;
-                                        }};
+                                             g.builds << QStringLiteral("failingValue");
+                                             if (g.failuresLeft > 0) {
+                                                 --g.failuresLeft;
+                                                 throwFailure();
+                                             }
+                                             return 5;
+                                         }};
 
 const Provider<int> watchesFailingProvider{QStringLiteral("watchesFailing"), [](Ref &ref) {
                                                g.builds << QStringLiteral("watchesFailing");
@@ -140,10 +141,7 @@ public:
     class Call : public ScheduledCall
     {
     public:
-        explicit Call(std::shared_ptr<bool> cancelled)
-            : m_cancelled(std::move(cancelled))
-        {
-        }
+        explicit Call(std::shared_ptr<bool> cancelled) : m_cancelled(std::move(cancelled)) {}
         ~Call() override { *m_cancelled = true; }
 
     private:
@@ -192,8 +190,7 @@ struct Failure
     std::exception_ptr error;
 };
 
-template<typename T>
-QCoro::Task<Failure> failureOf(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Failure> failureOf(QCoro::Task<T> task)
 {
     try {
         co_await task;
@@ -246,11 +243,16 @@ void ProviderContainerTest::dependencyRebuilds_data()
     QTest::addColumn<int>("listenedBuilds");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("watch: invalidation rebuilds the dependent") << "invalidate" << "b" << 2 << 2 << 20;
-    QTest::newRow("watch: two invalidations are one rebuild") << "invalidateTwice" << "b" << 2 << 2 << 20;
-    QTest::newRow("read: no dependency, no rebuild") << "invalidate" << "bReads" << 1 << 1 << 10;
-    QTest::newRow("a dependency dropped by the last build") << "dropDependency" << "b" << 1 << 2 << 0;
-    QTest::newRow("spreads through a chain, each once") << "invalidate" << "c" << 2 << 2 << 22;
+    QTest::newRow("watch: invalidation rebuilds the dependent") << "invalidate"
+                                                                << "b" << 2 << 2 << 20;
+    QTest::newRow("watch: two invalidations are one rebuild") << "invalidateTwice"
+                                                              << "b" << 2 << 2 << 20;
+    QTest::newRow("read: no dependency, no rebuild") << "invalidate"
+                                                     << "bReads" << 1 << 1 << 10;
+    QTest::newRow("a dependency dropped by the last build") << "dropDependency"
+                                                            << "b" << 1 << 2 << 0;
+    QTest::newRow("spreads through a chain, each once") << "invalidate"
+                                                        << "c" << 2 << 2 << 22;
 }
 
 void ProviderContainerTest::dependencyRebuilds()
@@ -423,8 +425,8 @@ void ProviderContainerTest::disposalOrder_data()
     // Each "before" entry must be disposed before the "after" entry of the same index.
     QTest::newRow("chain") << QStringList{"c"} << QStringList{"c", "b"} << QStringList{"b", "a"};
     QTest::newRow("diamond") << QStringList{"c", "d"} << QStringList{"c", "d", "b"} << QStringList{"b", "a", "a"};
-    QTest::newRow("dependency read first") << QStringList{"a", "d", "b"} << QStringList{"d", "b"}
-                                           << QStringList{"a", "a"};
+    QTest::newRow("dependency read first")
+        << QStringList{"a", "d", "b"} << QStringList{"d", "b"} << QStringList{"a", "a"};
 }
 
 void ProviderContainerTest::disposalOrder()
@@ -557,8 +559,8 @@ void ProviderContainerTest::retryTiming_data()
     QTest::newRow("recovers on the third retry")
         << "future" << 3 << "Error" << QList<qint64>{200, 400, 800} << 4 << true;
     QTest::newRow("gives up after ten retries")
-        << "future" << 100 << "Error" << QList<qint64>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400}
-        << 11 << false;
+        << "future" << 100 << "Error" << QList<qint64>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400} << 11
+        << false;
     QTest::newRow("state error is not retried") << "future" << 1 << "StateError" << QList<qint64>{} << 1 << false;
     // Only the failing dependency is retried; the dependent is rebuilt when it recovers.
     QTest::newRow("passed on from a dependency")

@@ -63,11 +63,19 @@ void ProviderScopeTest::listensForAsLongAsTheWidgetLives()
     container.flush();
     QCOMPARE(heard, 2);
 
+    // Stopping early: only that listener goes.
+    QObject *early = listenWhileAlive(
+        page, counterProvider, [&](int) { heard += 100; }, false);
+    delete early;
+    container.invalidate(counterProvider);
+    container.flush();
+    QCOMPARE(heard, 3);
+
     delete page;
     container.flush();
     // The auto-disposed provider lost its only listener with the widget.
     QVERIFY(!container.exists(counterProvider));
-    QCOMPARE(g_disposals, 2);
+    QCOMPARE(g_disposals, 3);
 }
 
 void ProviderScopeTest::outlivesItsContainer()

@@ -1,7 +1,10 @@
 #include "app/theme/app_style_sheet.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/color_contrast.h"
+#include "app/theme/system_color_scheme.h"
+
 #include "test_main.h"
+#include <QDBusConnection>
 
 using namespace korvik::theme;
 
@@ -27,6 +30,7 @@ private Q_SLOTS:
     void inksReadOnEveryBackground();
     void visualColoursBlendAndFallBack();
     void styleSheetCarriesTheColours();
+    void systemModeFollowsTheDesktop();
 };
 
 void AppThemeTest::defaultLightTheme()
@@ -70,6 +74,9 @@ void AppThemeTest::defaultDarkTheme()
     QCOMPARE(t.scheme.outlineVariant, 0xFF334155u);
     QCOMPARE(t.railBackground.argb(), 0xFF1E63F3u);
     QCOMPARE(t.railSelectedLabel.argb(), 0xFFFFFFFFu);
+    QCOMPARE(t.railIndicator.argb(), 0xFFFFFFFFu);
+    QCOMPARE(t.navigationBarBackground, t.surface);
+    QCOMPARE(t.navigationBarIndicator.argb(), tonalSpotScheme(0xFF1E63F3, true).primaryContainer);
 }
 
 void AppThemeTest::blackBackgroundFlipsTheForeground()
@@ -162,6 +169,21 @@ void AppThemeTest::styleSheetCarriesTheColours()
     const QPalette p = appPalette(t);
     QCOMPARE(p.color(QPalette::Window), QColor(0xF4, 0xF6, 0xFA));
     QCOMPARE(p.color(QPalette::Text), QColor(0x0F, 0x2D, 0x57));
+}
+
+void AppThemeTest::systemModeFollowsTheDesktop()
+{
+    QCOMPARE(SystemColorScheme::fromPortalValue(1), Brightness::Dark);
+    QCOMPARE(SystemColorScheme::fromPortalValue(2), Brightness::Light);
+    QCOMPARE(SystemColorScheme::fromPortalValue(0), Brightness::Light);
+    QCOMPARE(SystemColorScheme::fromPortalValue(7), Brightness::Light);
+    QCOMPARE(resolveBrightness(ThemeMode::System, Brightness::Dark), Brightness::Dark);
+    QCOMPARE(resolveBrightness(ThemeMode::System, Brightness::Light), Brightness::Light);
+    QCOMPARE(resolveBrightness(ThemeMode::Light, Brightness::Dark), Brightness::Light);
+    QCOMPARE(resolveBrightness(ThemeMode::Dark, Brightness::Light), Brightness::Dark);
+    // Without a reachable portal the desktop counts as light.
+    SystemColorScheme unreachable(QDBusConnection(QStringLiteral("not-connected")), nullptr);
+    QCOMPARE(unreachable.brightness(), Brightness::Light);
 }
 
 KORVIK_TEST_GUILESS_MAIN(AppThemeTest)

@@ -1,56 +1,39 @@
 #include "app/theme/appearance_controller.h"
-#include "app/theme/string_preferences.h"
 #include "core/errors/errors.h"
+#include "core/platform/memory_preferences_store.h"
 #include "test_main.h"
 
-#include <QCoro/QCoroTask>
 #include <QSignalSpy>
-
-#include <map>
 
 using namespace korvik::theme;
 
 namespace {
 
-class MemoryPreferences : public StringPreferences
+// A store whose reads or writes fail the way a broken settings file does.
+class FailingPreferences : public korvik::platform::PreferencesStore
 {
 public:
-    std::map<QString, QString> values;
-    bool failWrites = false;
     bool failReads = false;
+    bool failWrites = false;
+    korvik::platform::MemoryPreferencesStore inner;
 
-    QCoro::Task<std::optional<QString>> getString(QString key) override
+    void remove(const QString &key) override { inner.remove(key); }
+    QStringList keys() const override { return inner.keys(); }
+
+protected:
+    std::optional<QString> read(const QString &key) const override
     {
         if (failReads)
-            throw korvik::FileSystemError(QStringLiteral("Čitanje nije uspelo."), QStringLiteral("prefs"));
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+            throw korvik::FileSystemError(QStringLiteral("Čitanje nije uspelo."), QStringLiteral("prefs.ini"));
+        return inner.getString(key);
     }
-
-    QCoro::Task<> setString(QString key, QString value) override
+    void write(const QString &key, const QString &value) override
     {
         if (failWrites)
-            throw korvik::FileSystemError(QStringLiteral("Upis nije uspeo."), QStringLiteral("prefs"));
-        values[key] = value;
-        co_return;
+            throw korvik::FileSystemError(QStringLiteral("Upis nije uspeo."), QStringLiteral("prefs.ini"));
+        inner.setString(key, value);
     }
 };
-
-// QCoro's waitFor does not pass a task's exception on (it would wait for ever): run the task
-// inside a coroutine that catches it.
-std::exception_ptr failureOf(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    return failure;
-}
 
 } // namespace
 
@@ -68,12 +51,12 @@ private Q_SLOTS:
 
 void AppearanceControllerTest::loadsTheStoredValue()
 {
-    MemoryPreferences prefs;
-    prefs.values[QStringLiteral("lumeno.appearance.v1")] = QStringLiteral(R"({"mode":"dark","accent":"green"})");
+    korvik::platform::MemoryPreferencesStore prefs;
+    prefs.setString(QStringLiteral("lumeno.appearance.v1"), QStringLiteral(R"({"mode":"dark","accent":"green"})"));
     AppearanceController controller(prefs);
     QCOMPARE(controller.state(), AppearanceController::State::Loading);
     QCOMPARE(controller.value(), AppearanceSettings());
-    QCoro::waitFor(controller.load());
+    controller.load();
     QCOMPARE(controller.state(), AppearanceController::State::Ready);
     QCOMPARE(controller.value().mode(), ThemeMode::Dark);
     QCOMPARE(controller.value().accent(), AppAccent::Green);
@@ -81,49 +64,52 @@ void AppearanceControllerTest::loadsTheStoredValue()
 
 void AppearanceControllerTest::loadsDefaultsWhenNothingIsStored()
 {
-    MemoryPreferences prefs;
+    korvik::platform::MemoryPreferencesStore prefs;
     AppearanceController controller(prefs);
-    QCoro::waitFor(controller.load());
+    controller.load();
     QCOMPARE(controller.state(), AppearanceController::State::Ready);
     QCOMPARE(controller.value(), AppearanceSettings());
 }
 
 void AppearanceControllerTest::saveWritesThenPublishes()
 {
-    MemoryPreferences prefs;
+    korvik::platform::MemoryPreferencesStore prefs;
     AppearanceController controller(prefs);
-    QCoro::waitFor(controller.load());
+    controller.load();
     QSignalSpy changed(&controller, &AppearanceController::changed);
     const AppearanceSettings dark = AppearanceSettings().copyWith(ThemeMode::Dark);
-    QCoro::waitFor(controller.save(dark));
+    controller.save(dark);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(controller.value(), dark);
-    QCOMPARE(prefs.values.at(QStringLiteral("lumeno.appearance.v1")), dark.encode());
+    QCOMPARE(prefs.getString(QStringLiteral("lumeno.appearance.v1")),
+             std::optional<QString>(QStringLiteral(
+                 R"({"mode":"dark","accent":"blue","sidebar":null,"customSidebar":null,)"
+                 R"("lightPalette":{"colors":{},"gradient":0.12},"darkPalette":{"colors":{},"gradient":0.12}})")));
+    // Another container reading the same store sees the same appearance.
+    AppearanceController other(prefs);
+    other.load();
+    QCOMPARE(other.value(), dark);
 }
 
 void AppearanceControllerTest::failedWriteKeepsTheShownValue()
 {
-    MemoryPreferences prefs;
+    FailingPreferences prefs;
     AppearanceController controller(prefs);
-    QCoro::waitFor(controller.load());
+    controller.load();
     QSignalSpy changed(&controller, &AppearanceController::changed);
     prefs.failWrites = true;
-    const std::exception_ptr failure = failureOf(controller.save(AppearanceSettings().copyWith(ThemeMode::Dark)));
-    QVERIFY(failure);
-    QVERIFY_THROWS_EXCEPTION(korvik::FileSystemError, std::rethrow_exception(failure));
+    QVERIFY_THROWS_EXCEPTION(korvik::FileSystemError, controller.save(AppearanceSettings().copyWith(ThemeMode::Dark)));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(controller.value().mode(), ThemeMode::Light);
-    QVERIFY(prefs.values.empty());
+    QVERIFY(prefs.keys().isEmpty());
 }
 
 void AppearanceControllerTest::failedReadShowsDefaults()
 {
-    MemoryPreferences prefs;
+    FailingPreferences prefs;
     prefs.failReads = true;
     AppearanceController controller(prefs);
-    const std::exception_ptr failure = failureOf(controller.load());
-    QVERIFY(failure);
-    QVERIFY_THROWS_EXCEPTION(korvik::FileSystemError, std::rethrow_exception(failure));
+    QVERIFY_THROWS_EXCEPTION(korvik::FileSystemError, controller.load());
     QCOMPARE(controller.state(), AppearanceController::State::Failed);
     QCOMPARE(controller.value(), AppearanceSettings());
 }

@@ -6,6 +6,7 @@
 #include "core/database/schema/schema_makers.h"
 #include "workspace_fixture.h"
 
+#include "task_wait.h"
 #include "test_main.h"
 
 #include <QCoro/QCoroFuture>
@@ -18,39 +19,18 @@ using namespace korvik::database::testing;
 
 namespace {
 
-template<typename T>
-struct Outcome
+template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
 {
-    std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
-    std::exception_ptr error;
-};
-
-// QCoro 0.8's waitFor never returns when the awaited coroutine throws, so the exception
-// is carried out of the coroutine by hand.
-template<typename T>
-QCoro::Task<Outcome<T>> awaited(QFuture<T> future)
-{
-    Outcome<T> outcome;
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await future;
-        else
-            outcome.value = co_await future;
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
+    if constexpr (std::is_void_v<T>)
+        co_await future;
+    else
+        co_return co_await future;
 }
 
 // The way UI code gets its results: co_await on the future.
-template<typename T>
-T await(QFuture<T> future)
+template <typename T> T await(QFuture<T> future)
 {
-    Outcome<T> outcome = QCoro::waitFor(awaited(std::move(future)));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
+    return testsupport::waitForTask(awaited(std::move(future)));
 }
 
 // Runs an empty request and then delivers the queued watch values: every value caused by
@@ -110,7 +90,9 @@ private slots:
         auto read = [](Session &s) {
             return QList<qint64>{
                 s.connection().userVersion(),
-                s.rawSelect(QStringLiteral("PRAGMA foreign_keys")).first().requireInteger(QStringLiteral("foreign_keys")),
+                s.rawSelect(QStringLiteral("PRAGMA foreign_keys"))
+                    .first()
+                    .requireInteger(QStringLiteral("foreign_keys")),
                 countRows(s, QStringLiteral("account_workspace_binding")),
                 s.rawSelect(QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = 'account_workspace_binding'"))
                     .first()
@@ -131,25 +113,31 @@ private slots:
             auto write = [](Session &s) { s.insert(QStringLiteral("clients"), {cv("name", txt("Ostaje"))}); };
             await(db->run(write));
         }
+        const QByteArray before = readAll(path);
         auto db = AppDatabase::atPath(path);
         auto read = [](Session &s) { return countRows(s, QStringLiteral("clients")); };
         QCOMPARE(await(db->run(read)), 1);
+        db.reset();
+        // Neither creation nor an upgrade ran: the file is exactly as it was.
+        QCOMPARE(readAll(path), before);
     }
 
     void refusedFilesStayByteForByte_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text file") << QByteArray("Ovo nije baza.\n").repeated(300)
-                                   << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        QTest::newRow("text file")
+            << QByteArray("Ovo nije baza.\n").repeated(300)
+            << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
         QByteArray header("SQLite format 3");
         header.append('\0');
         header.append(QByteArray(4080, '\x5a'));
-        QTest::newRow("damaged header") << header
-                                        << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
-        QTest::newRow("newer program") << QByteArray()
-                                       << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
-                                          "Ažurirajte program; podaci nisu menjani.";
+        QTest::newRow("damaged header")
+            << header << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        QTest::newRow("newer program")
+            << QByteArray()
+            << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
+               "Ažurirajte program; podaci nisu menjani.";
     }
 
     void refusedFilesStayByteForByte()
@@ -192,11 +180,24 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(StateError, await(db.run(read)));
     }
 
+    void unreachableFileGivesASerbianError()
+    {
+        auto db = AppDatabase::atPath(m_dir.filePath(QStringLiteral("missing/folder/korvik_app.sqlite")));
+        auto read = [](Session &) { return 1; };
+        try {
+            await(db->run(read));
+            QFAIL("a file in a missing folder was opened");
+        } catch (const FileSystemError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Datoteku baze podataka nije moguće otvoriti."));
+        }
+    }
+
     void forAccountHandsItsArgumentsToThePreparer()
     {
         const QString path = nextPath();
         QStringList seen;
-        auto prepare = [&seen, path](QString userId, QString authority, std::optional<QString> given) -> QCoro::Task<QString> {
+        auto prepare = [&seen, path](QString userId, QString authority,
+                                     std::optional<QString> given) -> QCoro::Task<QString> {
             seen << userId << authority << given.value_or(QStringLiteral("-"));
             co_return path;
         };
@@ -258,9 +259,13 @@ private slots:
         settle(*db);
         QCOMPARE(seen, (QList<qint64>{0, 1, 2}));
 
-        auto other = [](Session &s) { s.insert(QStringLiteral("catalog_items"), {cv("kind", txt("x")), cv("name", txt("y"))}); };
+        auto other = [](Session &s) {
+            s.insert(QStringLiteral("catalog_items"), {cv("kind", txt("x")), cv("name", txt("y"))});
+        };
         await(db->run(other));
-        auto noChange = [](Session &s) { s.update(QStringLiteral("clients"), {cv("city", txt("X"))}, Filter::eq(QStringLiteral("id"), num(99))); };
+        auto noChange = [](Session &s) {
+            s.update(QStringLiteral("clients"), {cv("city", txt("X"))}, Filter::eq(QStringLiteral("id"), num(99)));
+        };
         await(db->run(noChange));
         settle(*db);
         QCOMPARE(seen, (QList<qint64>{0, 1, 2})); // untouched table, or nothing changed
@@ -373,8 +378,9 @@ private slots:
             c->execute(QStringLiteral("DROP INDEX kpo_entries_year_number_unique"));
             c->execute(oldIndex);
             // Both dated in 2024 by the local calendar; under the UTC year they differ.
-            const QString insert = QStringLiteral("INSERT INTO kpo_entries (invoice_id, entry_number, entry_date, "
-                                                  "document_number, description, amount_minor) VALUES (?, 1, ?, 'd', 'd', 1)");
+            const QString insert =
+                QStringLiteral("INSERT INTO kpo_entries (invoice_id, entry_number, entry_date, "
+                               "document_number, description, amount_minor) VALUES (?, 1, ?, 'd', 'd', 1)");
             c->execute(insert, {num(1), num(1704063600)}); // 2024-01-01 00:00 Belgrade = 2023-12-31 23:00 UTC
             if (colliding)
                 c->execute(insert, {num(2), num(1719784800)}); // 2024-07-01 00:00 Belgrade
@@ -382,7 +388,9 @@ private slots:
         QStringList events;
         auto db = AppDatabase::atPath(path, [&events](QString name, QString) { events.append(name); });
         auto read = [](Session &s) {
-            return s.rawSelect(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kpo_entries_year_number_unique'"))
+            return s
+                .rawSelect(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kpo_entries_year_number_unique'"))
                 .first()
                 .requireText(QStringLiteral("sql"));
         };

@@ -18,7 +18,8 @@ private slots:
         WorkspaceFixture w;
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         const qint64 id = w.session->insert(QStringLiteral("clients"), {cv("name", txt("Klijent d.o.o."))});
-        const SqlRow row = w.session->selectSingle(SelectQuery::from(QStringLiteral("clients")).where(Filter::eq(QStringLiteral("id"), id)));
+        const SqlRow row = w.session->selectSingle(
+            SelectQuery::from(QStringLiteral("clients")).where(Filter::eq(QStringLiteral("id"), id)));
         QCOMPARE(row.requireText(QStringLiteral("partner_role")), QStringLiteral("customer"));
         QCOMPARE(row.requireText(QStringLiteral("market")), QStringLiteral("domestic"));
         QVERIFY(!row.text(QStringLiteral("tax_id")));
@@ -49,21 +50,23 @@ private slots:
         QTest::addColumn<QList<ColumnValue>>("values");
         QTest::addColumn<bool>("inserting");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing required")
-            << "catalog_items" << QList<ColumnValue>{cv("kind", txt("service"))} << true
-            << "Sorry, CatalogItemsCompanion(id: absent, kind: service, name: absent, description: absent, unit: absent, "
-               "priceMinor: absent, currency: absent) cannot be used for that because: \n"
-               "• name: This value was required, but isn't present\n";
+        QTest::newRow("missing required") << "catalog_items" << QList<ColumnValue>{cv("kind", txt("service"))} << true
+                                          << "Sorry, CatalogItemsCompanion(id: absent, kind: service, name: absent, "
+                                             "description: absent, unit: absent, "
+                                             "priceMinor: absent, currency: absent) cannot be used for that because: \n"
+                                             "• name: This value was required, but isn't present\n";
         QTest::newRow("null in not null, with default")
             << "catalog_items" << QList<ColumnValue>{cv("currency", SqlValue{})} << false
-            << "Sorry, CatalogItemsCompanion(id: absent, kind: absent, name: absent, description: absent, unit: absent, "
+            << "Sorry, CatalogItemsCompanion(id: absent, kind: absent, name: absent, description: absent, unit: "
+               "absent, "
                "priceMinor: absent, currency: null) cannot be used for that because: \n"
                "• currency: This column is not nullable and doesn't have a default value. Null fields thus can't be "
                "inserted.\n";
         QTest::newRow("both, in column order")
-            << "bank_accounts"
-            << QList<ColumnValue>{cv("account_number", txt("160-1")), cv("company_id", SqlValue{})} << true
-            << "Sorry, BankAccountsCompanion(id: absent, companyId: null, label: absent, accountNumber: 160-1, currency: "
+            << "bank_accounts" << QList<ColumnValue>{cv("account_number", txt("160-1")), cv("company_id", SqlValue{})}
+            << true
+            << "Sorry, BankAccountsCompanion(id: absent, companyId: null, label: absent, accountNumber: 160-1, "
+               "currency: "
                "absent, isDefault: absent, iban: absent, swiftBic: absent, bankName: absent, createdAt: absent, "
                "updatedAt: absent) cannot be used for that because: \n"
                "• companyId: This column is not nullable and doesn't have a default value. Null fields thus can't be "
@@ -95,8 +98,9 @@ private slots:
     void missingRequiredPassesAsUpdate()
     {
         WorkspaceFixture w;
-        const qint64 id = w.session->insert(QStringLiteral("catalog_items"),
-                                            {cv("kind", txt("service")), cv("name", txt("A")), cv("price_minor", num(500))});
+        const qint64 id =
+            w.session->insert(QStringLiteral("catalog_items"),
+                              {cv("kind", txt("service")), cv("name", txt("A")), cv("price_minor", num(500))});
         QCOMPARE(w.session->update(QStringLiteral("catalog_items"), {cv("price_minor", SqlValue{})},
                                    Filter::eq(QStringLiteral("id"), id)),
                  1);
@@ -109,11 +113,14 @@ private slots:
     void unknownColumnsAreRefused()
     {
         WorkspaceFixture w;
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->insert(QStringLiteral("clients"),
+                                                                  {cv("name\" TEXT); DROP TABLE x; --", txt("x"))}));
+        QVERIFY_THROWS_EXCEPTION(
+            ArgumentError,
+            w.session->select(
+                SelectQuery::from(QStringLiteral("clients")).where(Filter::eq(QStringLiteral("nope"), num(1)))));
         QVERIFY_THROWS_EXCEPTION(ArgumentError,
-                                 w.session->insert(QStringLiteral("clients"), {cv("name\" TEXT); DROP TABLE x; --", txt("x"))}));
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->select(SelectQuery::from(QStringLiteral("clients"))
-                                                                      .where(Filter::eq(QStringLiteral("nope"), num(1)))));
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->remove(QStringLiteral("account_workspace_binding"), std::nullopt));
+                                 w.session->remove(QStringLiteral("account_workspace_binding"), std::nullopt));
     }
 
     void valuesAreBoundNeverSpliced()
@@ -131,14 +138,15 @@ private slots:
     void insertOrIgnoreAndUpsert()
     {
         WorkspaceFixture w;
-        QCOMPARE(w.session->insertOrIgnore(QStringLiteral("backup_preferences"), {cv("id", num(1))}), std::optional<qint64>(1));
+        QCOMPARE(w.session->insertOrIgnore(QStringLiteral("backup_preferences"), {cv("id", num(1))}),
+                 std::optional<qint64>(1));
         QCOMPARE(w.session->insertOrIgnore(QStringLiteral("backup_preferences"), {cv("id", num(1))}), std::nullopt);
         QCOMPARE(w.count(QStringLiteral("backup_preferences")), 1);
 
         const auto ledger = [](const char *env, const char *docs) {
-            return QList<ColumnValue>{cv("company_id", num(1)),      cv("environment", txt(env)),
+            return QList<ColumnValue>{cv("company_id", num(1)),        cv("environment", txt(env)),
                                       cv("supplier_tax_id", txt("1")), cv("documents_json", txt(docs)),
-                                      cv("history_from", num(100)),  cv("completed_through", num(200)),
+                                      cv("history_from", num(100)),    cv("completed_through", num(200)),
                                       cv("checked_at", num(300))};
         };
         w.session->upsert(QStringLiteral("sef_sync_ledgers"), ledger("demo", "{}"));
@@ -148,7 +156,8 @@ private slots:
         const SqlRow demo = w.session->selectSingle(SelectQuery::from(QStringLiteral("sef_sync_ledgers"))
                                                         .where(Filter::eq(QStringLiteral("environment"), txt("demo"))));
         QCOMPARE(demo.requireText(QStringLiteral("documents_json")), QStringLiteral("{\"1\":{}}"));
-        QVERIFY_THROWS_EXCEPTION(SqliteError, w.session->upsert(QStringLiteral("sef_sync_ledgers"), ledger("Demo", "{}")));
+        QVERIFY_THROWS_EXCEPTION(SqliteError,
+                                 w.session->upsert(QStringLiteral("sef_sync_ledgers"), ledger("Demo", "{}")));
     }
 
     void guardedUpdateNeedsExactlyOneRow()
@@ -191,15 +200,17 @@ private slots:
             w.session->insert(QStringLiteral("clients"), {cv("name", txt(name))});
         w.session->update(QStringLiteral("clients"), {cv("city", txt("Beograd"))},
                           Filter::in(QStringLiteral("name"), {txt("Ana"), txt("Dule")}));
-        const QList<SqlRow> rows = w.session->select(SelectQuery::from(QStringLiteral("clients"))
-                                                         .where(Filter::isNull(QStringLiteral("city")) ||
-                                                                Filter::eq(QStringLiteral("name"), txt("Dule")))
-                                                         .orderBy(QStringLiteral("name"), true)
-                                                         .limit(2, 1));
+        const QList<SqlRow> rows = w.session->select(
+            SelectQuery::from(QStringLiteral("clients"))
+                .where(Filter::isNull(QStringLiteral("city")) || Filter::eq(QStringLiteral("name"), txt("Dule")))
+                .orderBy(QStringLiteral("name"), true)
+                .limit(2, 1));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).requireText(QStringLiteral("name")), QStringLiteral("Cvet"));
         QCOMPARE(rows.at(1).requireText(QStringLiteral("name")), QStringLiteral("Boro"));
-        QVERIFY(w.session->select(SelectQuery::from(QStringLiteral("clients")).where(Filter::in(QStringLiteral("name"), {}))).isEmpty());
+        QVERIFY(w.session
+                    ->select(SelectQuery::from(QStringLiteral("clients")).where(Filter::in(QStringLiteral("name"), {})))
+                    .isEmpty());
         QVERIFY_THROWS_EXCEPTION(StateError, w.session->selectOne(SelectQuery::from(QStringLiteral("clients"))));
     }
 
@@ -212,18 +223,19 @@ private slots:
             QStringLiteral("invoices"), {cv("company_id", num(company)), cv("client_id", num(client)),
                                          cv("issue_date", num(1)), cv("supply_date", num(1)), cv("due_date", num(2))});
         w.session->insert(QStringLiteral("invoices"), {cv("company_id", num(company)), cv("issue_date", num(1)),
-                                                        cv("supply_date", num(1)), cv("due_date", num(2))});
+                                                       cv("supply_date", num(1)), cv("due_date", num(2))});
         const QList<SqlRow> rows = w.session->select(
             SelectQuery::from(QStringLiteral("invoices"))
-                .leftJoin(QStringLiteral("clients"), Filter::columnsEqual(QStringLiteral("clients.id"),
-                                                                          QStringLiteral("invoices.client_id")))
+                .leftJoin(QStringLiteral("clients"),
+                          Filter::columnsEqual(QStringLiteral("clients.id"), QStringLiteral("invoices.client_id")))
                 .orderBy(QStringLiteral("invoices.id")));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).requireInteger(QStringLiteral("invoices"), QStringLiteral("id")), invoice);
         QCOMPARE(rows.at(0).text(QStringLiteral("clients"), QStringLiteral("name")), QStringLiteral("Kupac"));
         QVERIFY(!rows.at(1).text(QStringLiteral("clients"), QStringLiteral("name")));
         QCOMPARE(rows.at(0).requireText(QStringLiteral("invoices"), QStringLiteral("status")), QStringLiteral("draft"));
-        QVERIFY_THROWS_EXCEPTION(NullValueError, rows.at(1).requireText(QStringLiteral("clients"), QStringLiteral("name")));
+        QVERIFY_THROWS_EXCEPTION(NullValueError,
+                                 rows.at(1).requireText(QStringLiteral("clients"), QStringLiteral("name")));
     }
 
     void rawStatementsAreOneStatementEach()
@@ -232,7 +244,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ArgumentError,
                                  w.session->execute(QStringLiteral("DELETE FROM clients; DELETE FROM companies")));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral("  ")));
-        QCOMPARE(w.session->rawSelect(QStringLiteral("SELECT ? + 1 AS v;"), {num(41)}).first().requireInteger(QStringLiteral("v")), 42);
+        QCOMPARE(w.session->rawSelect(QStringLiteral("SELECT ? + 1 AS v;"), {num(41)})
+                     .first()
+                     .requireInteger(QStringLiteral("v")),
+                 42);
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral(" commit")));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, w.session->execute(QStringLiteral("BEGIN IMMEDIATE")));
+        w.session->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        QVERIFY_THROWS_EXCEPTION(StateError, w.session->transaction([](Session &s) {
+            s.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        }));
+        QVERIFY(!w.session->inTransaction());
     }
 
     void nestedTransactionJoinsAndFailureRollsOuterBack()
@@ -285,7 +307,9 @@ private slots:
 private:
     static qint64 sqlite3TotalChanges(WorkspaceFixture &w)
     {
-        return w.session->rawSelect(QStringLiteral("SELECT total_changes() AS n")).first().requireInteger(QStringLiteral("n"));
+        return w.session->rawSelect(QStringLiteral("SELECT total_changes() AS n"))
+            .first()
+            .requireInteger(QStringLiteral("n"));
     }
 };
 

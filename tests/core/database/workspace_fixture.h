@@ -33,8 +33,17 @@ struct WorkspaceFixture
     }
 };
 
-inline ColumnValue cv(const char *column, SqlValue value) { return ColumnValue{QString::fromLatin1(column), std::move(value)}; }
-inline SqlValue txt(const char *text) { return SqlValue{QString::fromUtf8(text)}; }
-inline SqlValue num(qint64 value) { return SqlValue{value}; }
+inline ColumnValue cv(const char *column, SqlValue value)
+{
+    return ColumnValue{QString::fromLatin1(column), std::move(value)};
+}
+inline SqlValue txt(const char *text)
+{
+    return SqlValue{QString::fromUtf8(text)};
+}
+inline SqlValue num(qint64 value)
+{
+    return SqlValue{value};
+}
 
 } // namespace korvik::database::testing

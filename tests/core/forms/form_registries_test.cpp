@@ -75,7 +75,8 @@ void FormRegistriesTest::email()
     QFETCH(std::optional<QString>, text);
     QFETCH(bool, valid);
     QCOMPARE(optionalEmailValidator(text),
-             valid ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Unesite ispravnu email adresu")));
+             valid ? std::optional<QString>()
+                   : std::optional<QString>(QStringLiteral("Unesite ispravnu email adresu")));
 }
 
 void FormRegistriesTest::signOutAsksNewestFirstAndStopsAtRefusal()

@@ -2,6 +2,7 @@
 
 #include "app/theme/material/hct.h"
 #include "app/theme/material/tonal_palette.h"
+#include "app/theme/material/tone_contrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@
 namespace korvik::theme {
 
 namespace {
+
+using namespace tone_contrast;
 
 enum class Role {
     Background,
@@ -125,7 +128,7 @@ struct Scheme
     }
 };
 
-struct ColorSpec
+struct RoleRule
 {
     PaletteId palette;
     double tone;
@@ -136,7 +139,7 @@ struct ColorSpec
     std::optional<ToneDeltaPair> pair;
 };
 
-ColorSpec spec(Role role, const Scheme &s)
+RoleRule ruleOf(Role role, const Scheme &s)
 {
     const bool d = s.dark;
     const Role highest = d ? Role::SurfaceBright : Role::SurfaceDim;
@@ -254,86 +257,24 @@ ColorSpec spec(Role role, const Scheme &s)
     return {P::Neutral, 50, false, {}, {}, {}, {}};
 }
 
-// Contrast of tones (L*), as the dynamic colour rules measure it.
-double ratioOfYs(double y1, double y2)
-{
-    const double lighter = y1 > y2 ? y1 : y2;
-    const double darker = lighter == y2 ? y1 : y2;
-    return (lighter + 5.0) / (darker + 5.0);
-}
-
-double ratioOfTones(double a, double b)
-{
-    a = std::clamp(a, 0.0, 100.0);
-    b = std::clamp(b, 0.0, 100.0);
-    return ratioOfYs(hct_math::yFromLstar(a), hct_math::yFromLstar(b));
-}
-
-double lighterTone(double tone, double ratio)
-{
-    if (tone < 0.0 || tone > 100.0)
-        return -1.0;
-    const double darkY = hct_math::yFromLstar(tone);
-    const double lightY = ratio * (darkY + 5.0) - 5.0;
-    const double real = ratioOfYs(lightY, darkY);
-    if (real < ratio && std::abs(real - ratio) > 0.04)
-        return -1;
-    const double value = hct_math::lstarFromY(lightY) + 0.4;
-    return value < 0 || value > 100 ? -1 : value;
-}
-
-double darkerTone(double tone, double ratio)
-{
-    if (tone < 0.0 || tone > 100.0)
-        return -1.0;
-    const double lightY = hct_math::yFromLstar(tone);
-    const double darkY = ((lightY + 5.0) / ratio) - 5.0;
-    const double real = ratioOfYs(lightY, darkY);
-    if (real < ratio && std::abs(real - ratio) > 0.04)
-        return -1;
-    const double value = hct_math::lstarFromY(darkY) - 0.4;
-    return value < 0 || value > 100 ? -1 : value;
-}
-
-bool tonePrefersLightForeground(double tone)
-{
-    return hct_math::roundHalfUp(tone) < 60.0;
-}
-
-double foregroundTone(double bgTone, double ratio)
-{
-    const double lighterSafe = lighterTone(bgTone, ratio);
-    const double darkerSafe = darkerTone(bgTone, ratio);
-    const double lighter = lighterSafe < 0.0 ? 100.0 : lighterSafe;
-    const double darker = darkerSafe < 0.0 ? 0.0 : darkerSafe;
-    const double lighterRatio = ratioOfTones(lighter, bgTone);
-    const double darkerRatio = ratioOfTones(darker, bgTone);
-    if (tonePrefersLightForeground(bgTone)) {
-        const bool negligible =
-            std::abs(lighterRatio - darkerRatio) < 0.1 && lighterRatio < ratio && darkerRatio < ratio;
-        return lighterRatio >= ratio || lighterRatio >= darkerRatio || negligible ? lighter : darker;
-    }
-    return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darker : lighter;
-}
-
 double toneOf(Role role, const Scheme &s);
 
-double pairedTone(Role role, const ColorSpec &self, const ToneDeltaPair &pair, const Scheme &s)
+double pairedTone(Role role, const RoleRule &self, const ToneDeltaPair &pair, const Scheme &s)
 {
     const bool decreasingContrast = s.contrastLevel < 0;
     const bool aIsNearer = pair.polarity == Polarity::Nearer || (pair.polarity == Polarity::Lighter && !s.dark);
     const Role nearer = aIsNearer ? pair.a : pair.b;
     const Role farther = aIsNearer ? pair.b : pair.a;
-    const ColorSpec nearSpec = spec(nearer, s);
-    const ColorSpec farSpec = spec(farther, s);
+    const RoleRule nearRule = ruleOf(nearer, s);
+    const RoleRule farRule = ruleOf(farther, s);
     const bool amNearer = role == nearer;
     const double expansionDir = s.dark ? 1 : -1;
-    double nTone = nearSpec.tone;
-    double fTone = farSpec.tone;
-    if (self.background && nearSpec.curve && farSpec.curve) {
+    double nTone = nearRule.tone;
+    double fTone = farRule.tone;
+    if (self.background && nearRule.curve && farRule.curve) {
         const double bgTone = toneOf(*self.background, s);
-        const double nContrast = nearSpec.curve->get(s.contrastLevel);
-        const double fContrast = farSpec.curve->get(s.contrastLevel);
+        const double nContrast = nearRule.curve->get(s.contrastLevel);
+        const double fContrast = farRule.curve->get(s.contrastLevel);
         if (ratioOfTones(bgTone, nTone) < nContrast)
             nTone = foregroundTone(bgTone, nContrast);
         if (ratioOfTones(bgTone, fTone) < fContrast)
@@ -372,7 +313,7 @@ double pairedTone(Role role, const ColorSpec &self, const ToneDeltaPair &pair, c
 
 double toneOf(Role role, const Scheme &s)
 {
-    const ColorSpec self = spec(role, s);
+    const RoleRule self = ruleOf(role, s);
     if (self.pair)
         return pairedTone(role, self, *self.pair, s);
 
@@ -412,7 +353,7 @@ double toneOf(Role role, const Scheme &s)
 
 uint32_t argbOf(Role role, const Scheme &s)
 {
-    return s.palette(spec(role, s).palette).tone(toneOf(role, s));
+    return s.palette(ruleOf(role, s).palette).tone(toneOf(role, s));
 }
 
 } // namespace
@@ -477,58 +418,6 @@ MaterialColorScheme tonalSpotScheme(uint32_t seedArgb, bool dark, double contras
     m.inversePrimary = argbOf(Role::InversePrimary, s);
     m.surfaceTint = argbOf(Role::SurfaceTint, s);
     return m;
-}
-
-std::vector<std::pair<QString, uint32_t>> MaterialColorScheme::roles() const
-{
-    return {
-        {QStringLiteral("primary"), primary},
-        {QStringLiteral("onPrimary"), onPrimary},
-        {QStringLiteral("primaryContainer"), primaryContainer},
-        {QStringLiteral("onPrimaryContainer"), onPrimaryContainer},
-        {QStringLiteral("primaryFixed"), primaryFixed},
-        {QStringLiteral("primaryFixedDim"), primaryFixedDim},
-        {QStringLiteral("onPrimaryFixed"), onPrimaryFixed},
-        {QStringLiteral("onPrimaryFixedVariant"), onPrimaryFixedVariant},
-        {QStringLiteral("secondary"), secondary},
-        {QStringLiteral("onSecondary"), onSecondary},
-        {QStringLiteral("secondaryContainer"), secondaryContainer},
-        {QStringLiteral("onSecondaryContainer"), onSecondaryContainer},
-        {QStringLiteral("secondaryFixed"), secondaryFixed},
-        {QStringLiteral("secondaryFixedDim"), secondaryFixedDim},
-        {QStringLiteral("onSecondaryFixed"), onSecondaryFixed},
-        {QStringLiteral("onSecondaryFixedVariant"), onSecondaryFixedVariant},
-        {QStringLiteral("tertiary"), tertiary},
-        {QStringLiteral("onTertiary"), onTertiary},
-        {QStringLiteral("tertiaryContainer"), tertiaryContainer},
-        {QStringLiteral("onTertiaryContainer"), onTertiaryContainer},
-        {QStringLiteral("tertiaryFixed"), tertiaryFixed},
-        {QStringLiteral("tertiaryFixedDim"), tertiaryFixedDim},
-        {QStringLiteral("onTertiaryFixed"), onTertiaryFixed},
-        {QStringLiteral("onTertiaryFixedVariant"), onTertiaryFixedVariant},
-        {QStringLiteral("error"), error},
-        {QStringLiteral("onError"), onError},
-        {QStringLiteral("errorContainer"), errorContainer},
-        {QStringLiteral("onErrorContainer"), onErrorContainer},
-        {QStringLiteral("surface"), surface},
-        {QStringLiteral("onSurface"), onSurface},
-        {QStringLiteral("surfaceDim"), surfaceDim},
-        {QStringLiteral("surfaceBright"), surfaceBright},
-        {QStringLiteral("surfaceContainerLowest"), surfaceContainerLowest},
-        {QStringLiteral("surfaceContainerLow"), surfaceContainerLow},
-        {QStringLiteral("surfaceContainer"), surfaceContainer},
-        {QStringLiteral("surfaceContainerHigh"), surfaceContainerHigh},
-        {QStringLiteral("surfaceContainerHighest"), surfaceContainerHighest},
-        {QStringLiteral("onSurfaceVariant"), onSurfaceVariant},
-        {QStringLiteral("outline"), outline},
-        {QStringLiteral("outlineVariant"), outlineVariant},
-        {QStringLiteral("shadow"), shadow},
-        {QStringLiteral("scrim"), scrim},
-        {QStringLiteral("inverseSurface"), inverseSurface},
-        {QStringLiteral("inverseOnSurface"), inverseOnSurface},
-        {QStringLiteral("inversePrimary"), inversePrimary},
-        {QStringLiteral("surfaceTint"), surfaceTint},
-    };
 }
 
 } // namespace korvik::theme

@@ -6,7 +6,10 @@ namespace {
 const QString kAutoIncrementKey = QStringLiteral("PRIMARY KEY AUTOINCREMENT");
 }
 
-QString nowDefaultSql() { return QStringLiteral("(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))"); }
+QString nowDefaultSql()
+{
+    return QStringLiteral("(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))");
+}
 
 QString sqlTextLiteral(const QString &text)
 {
@@ -38,14 +41,20 @@ QString fieldNameOf(const QString &sqlName)
     return field;
 }
 
-QString ColumnDescriptor::fieldName() const { return fieldNameOf(name); }
+QString ColumnDescriptor::fieldName() const
+{
+    return fieldNameOf(name);
+}
 
 QString ColumnDescriptor::sqlType() const
 {
     return kind == ColumnKind::Text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
 }
 
-bool ColumnDescriptor::isAutoIncrementKey() const { return constraint.contains(kAutoIncrementKey); }
+bool ColumnDescriptor::isAutoIncrementKey() const
+{
+    return constraint.contains(kAutoIncrementKey);
+}
 
 bool ColumnDescriptor::isNotNull() const
 {
@@ -54,7 +63,10 @@ bool ColumnDescriptor::isNotNull() const
     return !nullable;
 }
 
-bool ColumnDescriptor::requiredOnInsert() const { return isNotNull() && !hasDefault() && !isAutoIncrementKey(); }
+bool ColumnDescriptor::requiredOnInsert() const
+{
+    return isNotNull() && !hasDefault() && !isAutoIncrementKey();
+}
 
 QString ColumnDescriptor::definition() const
 {
@@ -120,8 +132,14 @@ ColumnDescriptor ColumnDescriptor::withCustomDefinition(const QString &textValue
     return c;
 }
 
-ColumnDescriptor ColumnDescriptor::autoIncrementKey() const { return withConstraint(kAutoIncrementKey); }
-ColumnDescriptor ColumnDescriptor::unique() const { return withConstraint(QStringLiteral("UNIQUE")); }
+ColumnDescriptor ColumnDescriptor::autoIncrementKey() const
+{
+    return withConstraint(kAutoIncrementKey);
+}
+ColumnDescriptor ColumnDescriptor::unique() const
+{
+    return withConstraint(QStringLiteral("UNIQUE"));
+}
 
 namespace {
 ColumnDescriptor make(const QString &name, ColumnKind kind)
@@ -133,9 +151,18 @@ ColumnDescriptor make(const QString &name, ColumnKind kind)
 }
 } // namespace
 
-ColumnDescriptor text(const QString &name) { return make(name, ColumnKind::Text); }
-ColumnDescriptor integer(const QString &name) { return make(name, ColumnKind::Integer); }
-ColumnDescriptor dateTime(const QString &name) { return make(name, ColumnKind::DateTime); }
+ColumnDescriptor text(const QString &name)
+{
+    return make(name, ColumnKind::Text);
+}
+ColumnDescriptor integer(const QString &name)
+{
+    return make(name, ColumnKind::Integer);
+}
+ColumnDescriptor dateTime(const QString &name)
+{
+    return make(name, ColumnKind::DateTime);
+}
 
 ColumnDescriptor boolean(const QString &name, bool defaultValue)
 {

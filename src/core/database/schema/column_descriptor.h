@@ -20,8 +20,8 @@ struct ColumnDescriptor
     // The default exactly as the CREATE statement writes it: a literal ("'RSD'", "0") or a
     // parenthesised expression (the "now" default).
     std::optional<QString> defaultSql;
-    QString check;            // CHECK expression, written " CHECK(" + check + ")"
-    QString constraint;       // fixed text appended unchanged ("PRIMARY KEY AUTOINCREMENT", "UNIQUE", the boolean CHECK)
+    QString check;      // CHECK expression, written " CHECK(" + check + ")"
+    QString constraint; // fixed text appended unchanged ("PRIMARY KEY AUTOINCREMENT", "UNIQUE", the boolean CHECK)
     QString customDefinition; // replaces every standard clause after the type
 
     // Lower camel case of the SQL name: invoice_separator1 -> invoiceSeparator1.

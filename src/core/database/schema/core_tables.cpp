@@ -5,9 +5,18 @@
 namespace korvik::database::schema {
 
 namespace {
-ColumnDescriptor id() { return integer(QStringLiteral("id")).autoIncrementKey(); }
-ColumnDescriptor optText(const char *name) { return text(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor now(const char *name) { return dateTime(QString::fromLatin1(name)).defaultNow(); }
+ColumnDescriptor id()
+{
+    return integer(QStringLiteral("id")).autoIncrementKey();
+}
+ColumnDescriptor optText(const char *name)
+{
+    return text(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor now(const char *name)
+{
+    return dateTime(QString::fromLatin1(name)).defaultNow();
+}
 } // namespace
 
 const TableDescriptor &catalogItemsTable()
@@ -70,7 +79,8 @@ const TableDescriptor &companiesTable()
             text(QStringLiteral("default_payment_terms")).withDefault(QStringLiteral("15 dana")),
             optText("issue_place"),
             text(QStringLiteral("default_invoice_notes"))
-                .withDefault(QStringLiteral("Preduzetnik nije u sistemu PDV-a.\nFaktura je validna bez pečata i potpisa.")),
+                .withDefault(
+                    QStringLiteral("Preduzetnik nije u sistemu PDV-a.\nFaktura je validna bez pečata i potpisa.")),
             optText("responsible_person"),
             optText("logo_path"),
             now("created_at"),

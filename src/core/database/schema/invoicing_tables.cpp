@@ -5,20 +5,50 @@
 namespace korvik::database::schema {
 
 namespace {
-ColumnDescriptor id() { return integer(QStringLiteral("id")).autoIncrementKey(); }
-ColumnDescriptor reqText(const char *name) { return text(QString::fromLatin1(name)); }
-ColumnDescriptor optText(const char *name) { return text(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor reqInt(const char *name) { return integer(QString::fromLatin1(name)); }
-ColumnDescriptor optInt(const char *name) { return integer(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor reqDate(const char *name) { return dateTime(QString::fromLatin1(name)); }
-ColumnDescriptor optDate(const char *name) { return dateTime(QString::fromLatin1(name)).nullableColumn(); }
+ColumnDescriptor id()
+{
+    return integer(QStringLiteral("id")).autoIncrementKey();
+}
+ColumnDescriptor reqText(const char *name)
+{
+    return text(QString::fromLatin1(name));
+}
+ColumnDescriptor optText(const char *name)
+{
+    return text(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor reqInt(const char *name)
+{
+    return integer(QString::fromLatin1(name));
+}
+ColumnDescriptor optInt(const char *name)
+{
+    return integer(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor reqDate(const char *name)
+{
+    return dateTime(QString::fromLatin1(name));
+}
+ColumnDescriptor optDate(const char *name)
+{
+    return dateTime(QString::fromLatin1(name)).nullableColumn();
+}
 ColumnDescriptor textDefault(const char *name, const char *value)
 {
     return text(QString::fromLatin1(name)).withDefault(QString::fromUtf8(value));
 }
-ColumnDescriptor intDefault(const char *name, qint64 value) { return integer(QString::fromLatin1(name)).withDefault(value); }
-ColumnDescriptor flag(const char *name, bool value) { return boolean(QString::fromLatin1(name), value); }
-ColumnDescriptor now(const char *name) { return dateTime(QString::fromLatin1(name)).defaultNow(); }
+ColumnDescriptor intDefault(const char *name, qint64 value)
+{
+    return integer(QString::fromLatin1(name)).withDefault(value);
+}
+ColumnDescriptor flag(const char *name, bool value)
+{
+    return boolean(QString::fromLatin1(name), value);
+}
+ColumnDescriptor now(const char *name)
+{
+    return dateTime(QString::fromLatin1(name)).defaultNow();
+}
 } // namespace
 
 const TableDescriptor &invoicesTable()
@@ -123,25 +153,26 @@ const TableDescriptor &invoicesTable()
 
 const TableDescriptor &invoiceItemsTable()
 {
-    static const TableDescriptor table(
-        QStringLiteral("invoice_items"), QStringLiteral("InvoiceItem"), QStringLiteral("InvoiceItemsCompanion"),
-        {
-            optText("turnover_kind"),
-            intDefault("discount_basis_points", 0).withCheck(QStringLiteral("discount_basis_points BETWEEN 0 AND 10000")),
-            optText("description_json"),
-            id(),
-            reqInt("invoice_id"),
-            reqText("description"),
-            intDefault("quantity_milli", 1000),
-            optText("unit"),
-            optText("sef_unit_code"),
-            optText("sef_tax_category"),
-            optText("sef_tax_exemption_reason_code"),
-            reqInt("unit_price_minor"),
-            optInt("unit_price_ten_thousandths"),
-            reqInt("total_amount_minor"),
-            intDefault("sort_order", 0),
-        });
+    static const TableDescriptor table(QStringLiteral("invoice_items"), QStringLiteral("InvoiceItem"),
+                                       QStringLiteral("InvoiceItemsCompanion"),
+                                       {
+                                           optText("turnover_kind"),
+                                           intDefault("discount_basis_points", 0)
+                                               .withCheck(QStringLiteral("discount_basis_points BETWEEN 0 AND 10000")),
+                                           optText("description_json"),
+                                           id(),
+                                           reqInt("invoice_id"),
+                                           reqText("description"),
+                                           intDefault("quantity_milli", 1000),
+                                           optText("unit"),
+                                           optText("sef_unit_code"),
+                                           optText("sef_tax_category"),
+                                           optText("sef_tax_exemption_reason_code"),
+                                           reqInt("unit_price_minor"),
+                                           optInt("unit_price_ten_thousandths"),
+                                           reqInt("total_amount_minor"),
+                                           intDefault("sort_order", 0),
+                                       });
     return table;
 }
 
@@ -218,8 +249,7 @@ const TableDescriptor &invoiceAuditEntriesTable()
                                            reqText("new_values"),
                                            reqDate("changed_at"),
                                        },
-                                       {},
-                                       {QStringLiteral("FOREIGN KEY (invoice_id) REFERENCES invoices (id)")});
+                                       {}, {QStringLiteral("FOREIGN KEY (invoice_id) REFERENCES invoices (id)")});
     return table;
 }
 

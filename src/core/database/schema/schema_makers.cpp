@@ -55,7 +55,10 @@ const char *const kGuardedInvoiceColumns[] = {
     "advance_received_at",
 };
 
-void run(Session &session, const char *sql) { session.execute(QString::fromLatin1(sql)); }
+void run(Session &session, const char *sql)
+{
+    session.execute(QString::fromLatin1(sql));
+}
 
 } // namespace
 
@@ -154,9 +157,9 @@ void createWorkspaceSchema(Session &session)
 
 KpoIndexMend mendKpoYearNumberIndex(Session &session, QString *failure)
 {
-    const QList<SqlRow> rows = session.rawSelect(
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-        {QStringLiteral("kpo_entries_year_number_unique")});
+    const QList<SqlRow> rows =
+        session.rawSelect(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {QStringLiteral("kpo_entries_year_number_unique")});
     if (rows.isEmpty())
         return KpoIndexMend::AlreadyCurrent; // no turnover book index at all: nothing of ours to mend
     const QString current = rows.first().text(QStringLiteral("sql")).value_or(QString());

@@ -33,7 +33,10 @@ const ColumnDescriptor *TableDescriptor::columnByField(const QString &fieldName)
     return nullptr;
 }
 
-qsizetype TableDescriptor::indexOf(const QString &sqlName) const { return m_index.value(sqlName, -1); }
+qsizetype TableDescriptor::indexOf(const QString &sqlName) const
+{
+    return m_index.value(sqlName, -1);
+}
 
 QStringList TableDescriptor::columnNames() const
 {

@@ -4,14 +4,38 @@
 namespace korvik::database::schema {
 
 namespace {
-ColumnDescriptor id() { return integer(QStringLiteral("id")).autoIncrementKey(); }
-ColumnDescriptor reqText(const char *name) { return text(QString::fromLatin1(name)); }
-ColumnDescriptor optText(const char *name) { return text(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor reqInt(const char *name) { return integer(QString::fromLatin1(name)); }
-ColumnDescriptor optInt(const char *name) { return integer(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor reqDate(const char *name) { return dateTime(QString::fromLatin1(name)); }
-ColumnDescriptor optDate(const char *name) { return dateTime(QString::fromLatin1(name)).nullableColumn(); }
-ColumnDescriptor now(const char *name) { return dateTime(QString::fromLatin1(name)).defaultNow(); }
+ColumnDescriptor id()
+{
+    return integer(QStringLiteral("id")).autoIncrementKey();
+}
+ColumnDescriptor reqText(const char *name)
+{
+    return text(QString::fromLatin1(name));
+}
+ColumnDescriptor optText(const char *name)
+{
+    return text(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor reqInt(const char *name)
+{
+    return integer(QString::fromLatin1(name));
+}
+ColumnDescriptor optInt(const char *name)
+{
+    return integer(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor reqDate(const char *name)
+{
+    return dateTime(QString::fromLatin1(name));
+}
+ColumnDescriptor optDate(const char *name)
+{
+    return dateTime(QString::fromLatin1(name)).nullableColumn();
+}
+ColumnDescriptor now(const char *name)
+{
+    return dateTime(QString::fromLatin1(name)).defaultNow();
+}
 } // namespace
 
 const TableDescriptor &kpoEntriesTable()
@@ -57,24 +81,23 @@ const TableDescriptor &taxObligationsTable()
 
 const TableDescriptor &taxDecisionsTable()
 {
-    static const TableDescriptor table(QStringLiteral("tax_decisions"), QStringLiteral("TaxDecision"),
-                                       QStringLiteral("TaxDecisionsCompanion"),
-                                       {
-                                           id(),
-                                           reqInt("obligation_id"),
-                                           reqInt("decision_year"),
-                                           reqInt("amount_minor"),
-                                           reqText("recipient"),
-                                           reqText("recipient_account"),
-                                           reqText("payment_code"),
-                                           reqText("model"),
-                                           reqText("purpose_template"),
-                                           reqDate("effective_from"),
-                                           reqDate("entered_at"),
-                                           now("created_at"),
-                                       },
-                                       {},
-                                       {QStringLiteral("FOREIGN KEY (obligation_id) REFERENCES tax_obligations (id)")});
+    static const TableDescriptor table(
+        QStringLiteral("tax_decisions"), QStringLiteral("TaxDecision"), QStringLiteral("TaxDecisionsCompanion"),
+        {
+            id(),
+            reqInt("obligation_id"),
+            reqInt("decision_year"),
+            reqInt("amount_minor"),
+            reqText("recipient"),
+            reqText("recipient_account"),
+            reqText("payment_code"),
+            reqText("model"),
+            reqText("purpose_template"),
+            reqDate("effective_from"),
+            reqDate("entered_at"),
+            now("created_at"),
+        },
+        {}, {QStringLiteral("FOREIGN KEY (obligation_id) REFERENCES tax_obligations (id)")});
     return table;
 }
 

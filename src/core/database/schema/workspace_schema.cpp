@@ -2,28 +2,43 @@
 
 #include "core/errors/errors.h"
 
+#include <QHash>
+
 namespace korvik::database::schema {
 
 const QList<TableDescriptor> &workspaceTables()
 {
     static const QList<TableDescriptor> tables{
-        catalogItemsTable(),   companiesTable(),      clientsTable(),
-        bankAccountsTable(),   invoicesTable(),       invoiceItemsTable(),
-        incomingInvoicesTable(), kpoEntriesTable(),   paymentsTable(),
-        invoiceAdvanceAllocationsTable(), invoiceAuditEntriesTable(), taxObligationsTable(),
-        taxDecisionsTable(),   taxReferencesTable(),  taxPeriodsTable(),
-        backupPreferencesTable(), sefSyncLedgersTable(),
+        catalogItemsTable(),
+        companiesTable(),
+        clientsTable(),
+        bankAccountsTable(),
+        invoicesTable(),
+        invoiceItemsTable(),
+        incomingInvoicesTable(),
+        kpoEntriesTable(),
+        paymentsTable(),
+        invoiceAdvanceAllocationsTable(),
+        invoiceAuditEntriesTable(),
+        taxObligationsTable(),
+        taxDecisionsTable(),
+        taxReferencesTable(),
+        taxPeriodsTable(),
+        backupPreferencesTable(),
+        sefSyncLedgersTable(),
     };
     return tables;
 }
 
 const TableDescriptor *findWorkspaceTable(const QString &name)
 {
-    for (const TableDescriptor &t : workspaceTables()) {
-        if (t.entityName() == name)
-            return &t;
-    }
-    return nullptr;
+    static const QHash<QString, const TableDescriptor *> byName = [] {
+        QHash<QString, const TableDescriptor *> map;
+        for (const TableDescriptor &t : workspaceTables())
+            map.insert(t.entityName(), &t);
+        return map;
+    }();
+    return byName.value(name);
 }
 
 const TableDescriptor &workspaceTable(const QString &name)

@@ -53,10 +53,20 @@ public:
         : QWidget(parent), m_month(month), m_year(year), m_previous(previous), m_next(next),
           m_layout(new QGridLayout(this))
     {
+        setObjectName(QStringLiteral("datePickerNavigationBar"));
+        m_layout->setSizeConstraint(QLayout::SetNoConstraint);
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_layout->setHorizontalSpacing(8);
         m_layout->setVerticalSpacing(8);
         arrange(true);
+    }
+
+    // As narrow as the two-row arrangement allows, so that the dialog can shrink into it.
+    QSize minimumSizeHint() const override
+    {
+        const int dropdowns = m_month->minimumSizeHint().width() + m_layout->horizontalSpacing() + m_year->width();
+        const int buttons = m_previous->sizeHint().width() + m_layout->horizontalSpacing() + m_next->sizeHint().width();
+        return QSize(qMax(dropdowns, buttons), QWidget::minimumSizeHint().height());
     }
 
 protected:
@@ -191,6 +201,8 @@ KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<
     auto *cancel = new QPushButton(QStringLiteral("Odustani"), this);
     cancel->setObjectName(QStringLiteral("datePickerCancel"));
     cancel->setFlat(true);
+    // The application style sheet draws buttons filled unless they opt out.
+    cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     m_confirmButton = new QPushButton(QStringLiteral("Izaberi"), this);
     m_confirmButton->setObjectName(QStringLiteral("datePickerConfirm"));

@@ -18,6 +18,16 @@ void post(QWidget *context, Notice notice)
 {
     if (!context)
         return;
+    // Posted while the page is being painted: adding widgets now would disturb the paint,
+    // so the same post runs again once the current turn has finished.
+    if (context->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        const QPointer<QWidget> guard(context);
+        QTimer::singleShot(0, context, [guard, notice = std::move(notice)]() mutable {
+            if (guard)
+                post(guard, std::move(notice));
+        });
+        return;
+    }
     FeedbackOverlay *overlay = FeedbackOverlay::nearest(context);
     if (!overlay) {
         qCWarning(lc) << "notice dropped: no overlay above" << context->metaObject()->className();

@@ -21,6 +21,8 @@ namespace {
 constexpr int kMaxCardWidth = 560;
 constexpr int kMargin = 24;
 constexpr int kIconSize = 32;
+// Room around a passive card for its shadow (the view is only as large as the card).
+constexpr int kShadowRoom = 12;
 
 // The kind's icon, drawn rather than loaded so it takes the theme's colour at any scale.
 class FeedbackIcon : public QWidget
@@ -111,6 +113,7 @@ ActionFeedbackView::ActionFeedbackView(const Notice &notice, std::function<void(
     m_card->setAutoFillBackground(true);
     m_card->setBackgroundRole(QPalette::Base);
     m_card->setAccessibleName(feedbackTitle(notice.kind));
+    m_card->setAccessibleDescription(notice.text.value_or(QString()));
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
@@ -183,10 +186,19 @@ ActionFeedbackView::ActionFeedbackView(const Notice &notice, std::function<void(
         outer->addLayout(row);
         outer->addStretch(1);
     } else {
-        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
         outer->addWidget(m_card);
-        setMaximumWidth(kMaxCardWidth);
+        setMaximumWidth(kMaxCardWidth + 2 * kShadowRoom);
     }
+}
+
+QSize ActionFeedbackView::sizeHint() const
+{
+    if (m_blocking)
+        return QWidget::sizeHint();
+    // As wide as a card may be; the overlay narrows it to the window less its margin.
+    const int width = kMaxCardWidth + 2 * kShadowRoom;
+    return {width, heightForWidth(width)};
 }
 
 bool ActionFeedbackView::hasHeightForWidth() const
@@ -196,14 +208,21 @@ bool ActionFeedbackView::hasHeightForWidth() const
 
 int ActionFeedbackView::heightForWidth(int width) const
 {
-    return m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(width)
-                                                 : m_card->sizeHint().height();
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->sizeHint().height();
 }
 
 void ActionFeedbackView::takeFocus()
 {
     if (m_ok)
         m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+void ActionFeedbackView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Qt 6.4 has no live regions; an alert event makes screen readers announce the card.
+    QAccessibleEvent alert(m_card, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void ActionFeedbackView::paintEvent(QPaintEvent *)

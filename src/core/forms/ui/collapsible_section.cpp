@@ -6,9 +6,7 @@
 namespace korvik::forms {
 
 CollapsibleSection::CollapsibleSection(const QString &title, QWidget *content, QWidget *parent)
-    : QWidget(parent)
-    , m_header(new QToolButton(this))
-    , m_content(content)
+    : QWidget(parent), m_header(new QToolButton(this)), m_content(content)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

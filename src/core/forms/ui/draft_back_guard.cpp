@@ -67,8 +67,7 @@ QWidget *buildLeaveDialog(const QString &title, const QString &stayLabel, const 
                                      QStringLiteral("draftLeaveSave"), true, card);
     buttons->addWidget(save);
     buttons->addWidget(choiceButton(stayLabel, LeaveChoice::Stay, QStringLiteral("draftLeaveStay"), false, card));
-    buttons->addWidget(
-        choiceButton(discardLabel, LeaveChoice::Exit, QStringLiteral("draftLeaveDiscard"), false, card));
+    buttons->addWidget(choiceButton(discardLabel, LeaveChoice::Exit, QStringLiteral("draftLeaveDiscard"), false, card));
     layout->addLayout(buttons);
     save->setFocus(Qt::OtherFocusReason);
     return card;
@@ -86,10 +85,7 @@ QCoro::Task<bool> askGuard(QPointer<DraftBackGuard> guard)
 } // namespace
 
 DraftBackGuard::DraftBackGuard(QWidget *child, DraftBackGuardOptions options, QWidget *parent)
-    : QWidget(parent)
-    , m_child(child)
-    , m_options(std::move(options))
-    , m_popScope(new PopScope(this, !m_options.enabled))
+    : QWidget(parent), m_child(child), m_options(std::move(options)), m_popScope(new PopScope(this, !m_options.enabled))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -23,10 +23,7 @@ void repolish(QWidget *widget)
 } // namespace
 
 FormField::FormField(QWidget *input, QWidget *parent)
-    : QWidget(parent)
-    , m_input(input)
-    , m_label(new QLabel(this))
-    , m_errorLabel(new QLabel(this))
+    : QWidget(parent), m_input(input), m_label(new QLabel(this)), m_errorLabel(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,11 +95,7 @@ void FormField::setErrorText(std::optional<QString> error)
     repolish(m_input);
 }
 
-Form::Form(QWidget *root)
-    : QObject(root)
-    , m_root(root)
-{
-}
+Form::Form(QWidget *root) : QObject(root), m_root(root) {}
 
 void Form::addField(FormField *field)
 {

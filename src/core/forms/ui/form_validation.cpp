@@ -61,8 +61,8 @@ void scrollIntoView(FormField *field, bool animated)
             continue;
         QScrollBar *bar = scroll->verticalScrollBar();
         const int top = field->mapTo(scroll->widget(), QPoint(0, 0)).y();
-        const int target = std::clamp(int(top - kViewportFraction * scroll->viewport()->height()), bar->minimum(),
-                                      bar->maximum());
+        const int target =
+            std::clamp(int(top - kViewportFraction * scroll->viewport()->height()), bar->minimum(), bar->maximum());
         if (!animated) {
             bar->setValue(target);
         } else {

@@ -8,10 +8,7 @@ namespace {
 const QString kScopeName = QStringLiteral("korvikModuleExitScope");
 }
 
-ModuleExitController::ModuleExitController(QObject *parent)
-    : QObject(parent)
-{
-}
+ModuleExitController::ModuleExitController(QObject *parent) : QObject(parent) {}
 
 void ModuleExitController::set(const QWidget *route, LeaveQuestion question)
 {
@@ -33,8 +30,7 @@ QCoro::Task<bool> ModuleExitController::confirmLeave(const QWidget *route)
 }
 
 ModuleExitScope::ModuleExitScope(QWidget *within, ModuleExitController *controller)
-    : QObject(within)
-    , m_controller(controller)
+    : QObject(within), m_controller(controller)
 {
     setObjectName(kScopeName);
 }

@@ -6,8 +6,7 @@
 namespace korvik::forms {
 
 RequiredFieldLabel::RequiredFieldLabel(const QString &text, QWidget *parent)
-    : QWidget(parent)
-    , m_text(new QLabel(text, this))
+    : QWidget(parent), m_text(new QLabel(text, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,10 +13,7 @@ QAccessibleInterface *headingAccessible(const QString &key, QObject *object)
             class Heading : public QAccessibleWidget
             {
             public:
-                explicit Heading(SectionHeading *w)
-                    : QAccessibleWidget(w, QAccessible::Heading)
-                {
-                }
+                explicit Heading(SectionHeading *w) : QAccessibleWidget(w, QAccessible::Heading) {}
                 QString text(QAccessible::Text t) const override
                 {
                     if (t == QAccessible::Name)
@@ -42,9 +39,7 @@ void installHeadingFactory()
 } // namespace
 
 SectionHeading::SectionHeading(const QString &text, bool compact, bool prominent, QWidget *parent)
-    : QLabel(text, parent)
-    , m_compact(compact)
-    , m_prominent(prominent)
+    : QLabel(text, parent), m_compact(compact), m_prominent(prominent)
 {
     installHeadingFactory();
     setWordWrap(true);

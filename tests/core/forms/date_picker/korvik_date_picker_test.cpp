@@ -5,8 +5,10 @@
 
 #include "test_main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -261,6 +263,51 @@ private slots:
         QCOMPARE(dialog.displayedMonth(), d(2025, 3, 1));
         QVERIFY(button(dialog, QStringLiteral("datePickerDay-2025-03-31"))->isEnabled());
         QVERIFY(!button(dialog, QStringLiteral("datePickerDay-2025-03-30"))->isEnabled());
+    }
+
+    void marksTodayAndTheSelection()
+    {
+        KorvikDatePickerDialog dialog(d(2025, 3, 12), d(2025, 3, 20), d(2025, 1, 1), d(2025, 12, 31), d(2025, 3, 12),
+                                      QStringLiteral("Datum"));
+        const QColor primary = dialog.palette().color(QPalette::Highlight);
+        const QString todayStyle = button(dialog, QStringLiteral("datePickerDay-2025-03-12"))->styleSheet();
+        const QString selectedStyle = button(dialog, QStringLiteral("datePickerDay-2025-03-20"))->styleSheet();
+        const QString plainStyle = button(dialog, QStringLiteral("datePickerDay-2025-03-13"))->styleSheet();
+        QVERIFY(todayStyle.contains(QStringLiteral("border: 1px solid ") + primary.name()));
+        QVERIFY(selectedStyle.contains(QStringLiteral("background: ") + primary.name()));
+        QVERIFY(!plainStyle.contains(primary.name()));
+        QVERIFY(button(dialog, QStringLiteral("datePickerDay-2025-03-20"))->isChecked());
+        QCOMPARE(button(dialog, QStringLiteral("datePickerDay-2025-03-20"))->accessibleName(),
+                 QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+                     .toString(d(2025, 3, 20), QLocale::LongFormat));
+
+        // Selecting today turns its ring into the filled selection.
+        button(dialog, QStringLiteral("datePickerDay-2025-03-12"))->click();
+        QVERIFY(button(dialog, QStringLiteral("datePickerDay-2025-03-12"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("background: ") + primary.name()));
+        QVERIFY(!button(dialog, QStringLiteral("datePickerDay-2025-03-20"))->isChecked());
+    }
+
+    void navigationBarWrapsWhenNarrow()
+    {
+        KorvikDatePickerDialog dialog(d(2025, 3, 12), std::nullopt, d(2025, 1, 1), d(2025, 12, 31), d(2025, 3, 12),
+                                      QStringLiteral("Datum"));
+        auto *bar = dialog.findChild<QWidget *>(QStringLiteral("datePickerNavigationBar"));
+        auto *previous = dialog.findChild<QToolButton *>(QStringLiteral("datePickerPreviousMonth"));
+        auto *next = dialog.findChild<QToolButton *>(QStringLiteral("datePickerNextMonth"));
+        auto *month = dialog.findChild<QWidget *>(QStringLiteral("datePickerMonthDropdownFrame"));
+        QVERIFY(bar && month);
+        QVERIFY(dialog.maximumWidth() <= 420);
+        dialog.show();
+        dialog.resize(420, dialog.height());
+        QTRY_COMPARE(bar->width(), 420 - 48);
+        QCOMPARE(previous->geometry().center().y(), month->geometry().center().y());
+        QVERIFY(previous->geometry().right() < month->geometry().left());
+        dialog.resize(330, dialog.height());
+        QTRY_COMPARE(bar->width(), 330 - 48);
+        QTRY_VERIFY(previous->geometry().top() > month->geometry().bottom());
+        QVERIFY(next->geometry().left() > previous->geometry().right());
     }
 
     void confirmGivesTheTappedDay()

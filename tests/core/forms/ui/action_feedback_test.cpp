@@ -83,6 +83,7 @@ private Q_SLOTS:
     void messageComponentPostsEachNewText();
     void centralDialogDeliversTheFirstResult();
     void noticeStaysWithinItsPageStack();
+    void postingWhilePaintingShowsAfterThePaint();
     void screenshotInLightAndDarkTheme();
 };
 
@@ -242,6 +243,36 @@ void ActionFeedbackTest::noticeStaysWithinItsPageStack()
     QCOMPARE(view->geometry(), left->rect());
 }
 
+namespace {
+// A view that reports something while it paints itself.
+class PostingView : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool shownDuringPaint = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        showActionFeedback(this, QStringLiteral("Pregled je osvežen."), FeedbackKind::Information);
+        shownDuringPaint = parentWidget()->window()->findChild<ActionFeedbackView *>() != nullptr;
+    }
+};
+} // namespace
+
+void ActionFeedbackTest::postingWhilePaintingShowsAfterThePaint()
+{
+    Window w;
+    auto *view = new PostingView(w.page);
+    view->setFixedSize(50, 50);
+    view->show();
+    view->repaint();
+    QVERIFY(!view->shownDuringPaint);
+    QTRY_VERIFY(w.card());
+    QCOMPARE(w.message(), QStringLiteral("Pregled je osvežen."));
+}
+
 void ActionFeedbackTest::screenshotInLightAndDarkTheme()
 {
     using namespace korvik::theme;
@@ -258,8 +289,13 @@ void ActionFeedbackTest::screenshotInLightAndDarkTheme()
         w.pageButton->style()->unpolish(w.pageButton);
         w.pageButton->style()->polish(w.pageButton);
         w.page->layout()->setContentsMargins(24, 24, 24, 24);
-        showActionFeedback(w.pageButton, QStringLiteral("Faktura je sačuvana kao nacrt."));
-        showActionFeedback(w.pageButton, QStringLiteral("Unesite naziv klijenta."), FeedbackKind::Validation);
+        // A passive notice in the light theme, a blocking one in the dark theme.
+        if (brightness == Brightness::Light)
+            showActionFeedback(w.pageButton, QStringLiteral("Faktura je sačuvana kao nacrt."));
+        else
+            showActionFeedback(w.pageButton,
+                               QStringLiteral("Ispravite sledeće podatke:\nNaziv klijenta: Obavezno polje"),
+                               FeedbackKind::Validation);
         settle();
         shots.append(w.host.grab().toImage());
     }

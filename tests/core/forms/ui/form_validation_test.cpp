@@ -216,14 +216,17 @@ void FormValidationTest::reasons_data()
     QTest::addColumn<QString>("reason");
     using E = std::optional<QString>;
     QTest::newRow("required label") << QString() << QStringLiteral("required:Naziv klijenta")
-                                    << E(QStringLiteral("Obavezno polje")) << QStringLiteral("Naziv klijenta: Obavezno polje");
-    QTest::newRow("plain custom label") << QString() << QStringLiteral("plain:Mesto") << E(QStringLiteral("Obavezno polje"))
+                                    << E(QStringLiteral("Obavezno polje"))
+                                    << QStringLiteral("Naziv klijenta: Obavezno polje");
+    QTest::newRow("plain custom label") << QString() << QStringLiteral("plain:Mesto")
+                                        << E(QStringLiteral("Obavezno polje"))
                                         << QStringLiteral("Mesto: Obavezno polje");
     QTest::newRow("label text wins") << QStringLiteral("PIB") << QStringLiteral("required:Drugo")
                                      << E(QStringLiteral("Unesite PIB")) << QStringLiteral("PIB: Unesite PIB");
-    QTest::newRow("no label") << QString() << QString() << E(QStringLiteral("Unesite PIB")) << QStringLiteral("Unesite PIB");
-    QTest::newRow("invalid without text") << QStringLiteral("PIB") << QString() << E(QString())
-                                          << QStringLiteral("PIB: Proverite obavezno polje.");
+    QTest::newRow("no label") << QString() << QString() << E(QStringLiteral("Unesite PIB"))
+                              << QStringLiteral("Unesite PIB");
+    QTest::newRow("invalid without text")
+        << QStringLiteral("PIB") << QString() << E(QString()) << QStringLiteral("PIB: Proverite obavezno polje.");
 }
 
 void FormValidationTest::reasons()
