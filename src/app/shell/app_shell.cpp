@@ -16,6 +16,9 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_sheet.h"
 #include "app/shell/shell_top_bar.h"
+#include "app/theme/appearance_controller.h"
+#include "app/theme/providers/appearance_providers.h"
+#include "app/theme/ui/app_theme_applier.h"
 #include "core/database/rows/company.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/formatters/date_formatter.h"
@@ -367,6 +370,14 @@ void AppShell::followActiveAgency()
     m_followsAgency = true;
     QPointer<AppShell> self(this);
     try {
+        auto appearance = providers::ProviderScope::require(this).read(theme::appearanceProvider);
+        m_appearance = appearance;
+        connect(appearance.get(), &theme::AppearanceController::changed, this, &AppShell::applyNavigationColor);
+        applyNavigationColor();
+    } catch (...) {
+        // Without appearance settings the bar keeps its default colour.
+    }
+    try {
         providers::listenWhileAlive(this, activeAgencyProvider, [self](const auto &) {
             if (self && self->showsAccountButton())
                 self->rebuildBars();
@@ -374,6 +385,21 @@ void AppShell::followActiveAgency()
     } catch (...) {
         // Outside a workspace there is no agency to follow; the button reads "Moja agencija".
     }
+}
+
+void AppShell::applyNavigationColor()
+{
+    auto appearance = m_appearance.lock();
+    if (!appearance || appearance->state() != theme::AppearanceController::State::Ready)
+        return;
+    const theme::AppTheme *current = theme::currentAppTheme();
+    const theme::Brightness brightness = current ? current->brightness : theme::Brightness::Light;
+    const auto &settings = appearance->value();
+    const theme::Color color =
+        settings.navigationColor(brightness).value_or(theme::Color::fromArgb(defaultNavigationColor));
+    m_topBar->setColors(color.toQColor(), settings.palette(brightness).gradient());
+    m_layoutClass = -1; // the bar's foreground may have changed
+    relayout();
 }
 
 void AppShell::installBackHandler()

@@ -26,6 +26,9 @@ class Navigator;
 namespace korvik::forms {
 class ModuleExitController;
 }
+namespace korvik::theme {
+class AppearanceController;
+}
 
 namespace korvik::app::shell {
 
@@ -94,6 +97,7 @@ private:
     void onMemoryPressure();
     void installBackHandler();
     void followActiveAgency();
+    void applyNavigationColor();
     QString accountButtonText() const;
 
     std::array<std::unique_ptr<Section>, shellSectionCount> m_sections;
@@ -102,6 +106,7 @@ private:
     bool m_selecting = false;
     int m_layoutClass = -1;
     bool m_followsAgency = false;
+    std::weak_ptr<theme::AppearanceController> m_appearance;
 
     ShellTopBar *m_topBar = nullptr;
     QWidget *m_content = nullptr;
