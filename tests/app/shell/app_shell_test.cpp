@@ -1,3 +1,4 @@
+#include "app/hooks/app_lifecycle.h"
 #include "app/hooks/completer.h"
 #include "app/hooks/task_runner.h"
 #include "app/navigation/navigator.h"
@@ -17,6 +18,7 @@
 #include "test_main.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void diagnosticsOfMountSelectionAndDisposal();
     void signOutAsksTheEditorsFirst();
     void routeMirrorFollowsRemovalsAndReplacements();
+    void memoryPressureNamesSectionAndDepth();
+    void quickCreateOpensTheChosenActionInTheCurrentSection();
 
 private:
     void makeShell(int width);
@@ -338,6 +342,31 @@ void AppShellTest::routeMirrorFollowsRemovalsAndReplacements()
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: route replaced; depth=0");
     mirror.didReplace(replacement, second);
     QVERIFY(mirror.routes().isEmpty());
+}
+
+void AppShellTest::memoryPressureNamesSectionAndDepth()
+{
+    makeShell(1280);
+    Guard guard;
+    pushGuardedPage(ShellSection::dashboard, guard);
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: memory pressure; section=dashboard; depth=2");
+    korvik::app::AppLifecycle::instance().notifyMemoryPressure();
+}
+
+void AppShellTest::quickCreateOpensTheChosenActionInTheCurrentSection()
+{
+    makeShell(640);
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: user selection dashboard -> clients");
+    QVERIFY(waitForTask(m_shell->select(ShellSection::clients)));
+    korvik::app::startTask(m_shell->quickCreate());
+    QListWidget *list = nullptr;
+    QTRY_VERIFY((list = m_root->findChild<QListWidget *>(QStringLiteral("quickCreateSheet-list"))));
+    QCOMPARE(list->count(), 8);
+    QCOMPARE(list->item(6)->text(), QStringLiteral("Novi klijent"));
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: user selection clients -> clients");
+    Q_EMIT list->itemClicked(list->item(6));
+    QTRY_COMPARE(m_shell->routesOf(ShellSection::clients).routes().size(), 2);
+    QVERIFY(m_shell->sectionNavigator(ShellSection::clients)->findChild<QWidget *>("page-title-Novi klijent"));
 }
 
 KORVIK_TEST_MAIN(AppShellTest)
