@@ -90,6 +90,8 @@ private slots:
         QTest::newRow("41 characters") << QJsonValue(QStringLiteral("2025-03-01T08:15:30.12345678901234567890Z"))
                                        << std::optional<QString>();
         QTest::newRow("number") << QJsonValue(1740816930) << std::optional<QString>();
+        QTest::newRow("other digits") << QJsonValue(QStringLiteral("\u0662025-03-01T08:15:30Z"))
+                                      << std::optional<QString>();
         QTest::newRow("trailing line break") << QJsonValue(QStringLiteral("2025-03-01T08:15:30Z\n"))
                                              << std::optional<QString>();
     }
@@ -226,6 +228,8 @@ private slots:
         QTest::newRow("21-digit build") << "build" << QJsonValue(QString(21, QLatin1Char('9')))
                                         << std::optional<QString>();
         QTest::newRow("empty build") << "build" << QJsonValue(QString()) << std::optional<QString>();
+        QTest::newRow("build in other digits") << "build" << QJsonValue(QStringLiteral("\u0664\u0662"))
+                                               << std::optional<QString>();
         QTest::newRow("build with line break") << "build" << QJsonValue(QStringLiteral("42\n"))
                                                << std::optional<QString>();
         QTest::newRow("platform") << "platform" << QJsonValue(QStringLiteral("Linux")) << same("Linux");
@@ -236,6 +240,8 @@ private slots:
             << same("Windows 10 (Build 22631)");
         QTest::newRow("plain windows") << "windows_version" << QJsonValue(QStringLiteral("Windows 11"))
                                        << same("Windows 11");
+        QTest::newRow("windows in other digits")
+            << "windows_version" << QJsonValue(QStringLiteral("Windows \u0661\u0661")) << std::optional<QString>();
         QTest::newRow("plain windows with line break")
             << "windows_version" << QJsonValue(QStringLiteral("Windows 11\n")) << std::optional<QString>();
         QTest::newRow("no version") << "windows_version" << QJsonValue(QStringLiteral("Microsoft Windows"))
