@@ -47,6 +47,9 @@ Color readableInk(const Color &ink, const QList<Color> &backgrounds, const Color
 
 Color readableSurface(const Color &surface, const Color &foreground)
 {
+    // Pulled away from the foreground: black under white ink, white under dark ink. Pulling
+    // towards white whenever the ink is not pure white would whiten a chosen surface under
+    // the dark theme's near-white ink (0xFFE8EDF7) until nothing on it could be read.
     const Color pullTarget = contrastForeground(foreground);
     for (int i = 0; i <= kSteps; ++i) {
         const Color candidate = blend(surface, pullTarget, double(i) / kSteps);

@@ -33,10 +33,12 @@ QString alternation(const QStringList &names)
     return escaped.join(QLatin1Char('|'));
 }
 
+// Every pattern ends in \z, not $: PCRE's $ also matches before a final line break, which
+// would let "1.1.0\n" through. [0-9], not \d, where Unicode properties are on.
 const QRegularExpression &routeIdentifierPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\w+)/\\d+:(?:%1)(?:<(?:%2)>)?$")
+        QStringLiteral("^(\\w+)/[0-9]+:(?:%1)(?:<(?:%2)>)?\\z")
             .arg(alternation(DiagnosticSanitizer::routeKinds()), alternation(DiagnosticSanitizer::routeResultTypes())),
         QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
@@ -167,7 +169,7 @@ bool DiagnosticSanitizer::isAllowedCodeLocation(const QString &location)
     static const QRegularExpression pattern(QStringLiteral(
         "^src/(?:app/|core/diagnostics/|features/account/|features/invoices/presentation/)(?:[a-z0-9_]+/)*"
         "(?:app_shell|korvik_app|navigation_diagnostics|account_access|account_gate|invoice_editor_page|"
-        "invoice_action_controller)\\.cpp:[0-9]{1,6}:[0-9]{1,6}$"));
+        "invoice_action_controller)\\.cpp:[0-9]{1,6}:[0-9]{1,6}\\z"));
     return pattern.match(location).hasMatch();
 }
 
@@ -244,7 +246,7 @@ std::optional<QString> DiagnosticSanitizer::windowsVersion(const QJsonValue &val
     const QRegularExpressionMatch match = withBuild.match(text);
     if (match.hasMatch())
         return QStringLiteral("Windows %1 (Build %2)").arg(match.captured(1), match.captured(2));
-    static const QRegularExpression plain(QStringLiteral("^Windows \\d+(?:\\.\\d+)*$"));
+    static const QRegularExpression plain(QStringLiteral("^Windows \\d+(?:\\.\\d+)*\\z"));
     if (plain.match(text).hasMatch())
         return text;
     return std::nullopt;
@@ -252,8 +254,8 @@ std::optional<QString> DiagnosticSanitizer::windowsVersion(const QJsonValue &val
 
 TechnicalData DiagnosticSanitizer::technical(const QJsonObject &raw)
 {
-    static const QRegularExpression versionPattern(QStringLiteral("^\\d+\\.\\d+\\.\\d+(?:[-.][A-Za-z0-9.-]+)?$"));
-    static const QRegularExpression buildPattern(QStringLiteral("^\\d{1,20}$"));
+    static const QRegularExpression versionPattern(QStringLiteral("^\\d+\\.\\d+\\.\\d+(?:[-.][A-Za-z0-9.-]+)?\\z"));
+    static const QRegularExpression buildPattern(QStringLiteral("^\\d{1,20}\\z"));
     static const QStringList platforms{QStringLiteral("Windows"), QStringLiteral("Linux"), QStringLiteral("macOS"),
                                        QStringLiteral("Android"), QStringLiteral("iOS")};
     static const QStringList sefEnvironments{QStringLiteral("SEF"), QStringLiteral("DEMO SEF"),

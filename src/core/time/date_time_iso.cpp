@@ -13,9 +13,10 @@ namespace {
 // may carry any number of fraction digits (microseconds are kept, the rest dropped).
 const QRegularExpression &isoPattern()
 {
+    // \z: $ would also match before a final line break.
     static const QRegularExpression pattern(QStringLiteral(R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"
                                                            R"((?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-                                                           R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+                                                           R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?\z)"));
     return pattern;
 }
 

@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("state name in other case") << QJsonValue(QStringLiteral("Online")) << false;
         QTest::newRow("not text") << QJsonValue(3) << false;
         QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("trailing line break") << QJsonValue(QStringLiteral("root/3:PageRoute\n")) << false;
+        QTest::newRow("non-ASCII digits") << QJsonValue(QStringLiteral("root/\u0663:PageRoute")) << false;
     }
 
     void route()
@@ -88,6 +90,10 @@ private slots:
         QTest::newRow("41 characters") << QJsonValue(QStringLiteral("2025-03-01T08:15:30.12345678901234567890Z"))
                                        << std::optional<QString>();
         QTest::newRow("number") << QJsonValue(1740816930) << std::optional<QString>();
+        QTest::newRow("other digits") << QJsonValue(QStringLiteral("\u0662025-03-01T08:15:30Z"))
+                                      << std::optional<QString>();
+        QTest::newRow("trailing line break") << QJsonValue(QStringLiteral("2025-03-01T08:15:30Z\n"))
+                                             << std::optional<QString>();
     }
 
     void timestamp()
@@ -174,6 +180,7 @@ private slots:
         QTest::newRow("seven digit line") << "src/app/app_shell.cpp:1234567:1" << false;
         QTest::newRow("no column") << "src/app/app_shell.cpp:12" << false;
         QTest::newRow("text after") << "src/app/app_shell.cpp:12:3 Petar" << false;
+        QTest::newRow("line break after") << "src/app/app_shell.cpp:12:3\n" << false;
     }
 
     void codeLocation()
@@ -213,12 +220,18 @@ private slots:
             << "version" << QJsonValue(QString(QStringLiteral("1.1.0-") + QString(35, QLatin1Char('a'))))
             << std::optional<QString>();
         QTest::newRow("version as number") << "version" << QJsonValue(110) << std::optional<QString>();
+        QTest::newRow("version with line break")
+            << "version" << QJsonValue(QStringLiteral("1.1.0\n")) << std::optional<QString>();
         QTest::newRow("build") << "build" << QJsonValue(QStringLiteral("42")) << same("42");
         QTest::newRow("20-digit build") << "build" << QJsonValue(QString(20, QLatin1Char('9')))
                                         << std::optional<QString>(QString(20, QLatin1Char('9')));
         QTest::newRow("21-digit build") << "build" << QJsonValue(QString(21, QLatin1Char('9')))
                                         << std::optional<QString>();
         QTest::newRow("empty build") << "build" << QJsonValue(QString()) << std::optional<QString>();
+        QTest::newRow("build in other digits") << "build" << QJsonValue(QStringLiteral("\u0664\u0662"))
+                                               << std::optional<QString>();
+        QTest::newRow("build with line break") << "build" << QJsonValue(QStringLiteral("42\n"))
+                                               << std::optional<QString>();
         QTest::newRow("platform") << "platform" << QJsonValue(QStringLiteral("Linux")) << same("Linux");
         QTest::newRow("platform lower case")
             << "platform" << QJsonValue(QStringLiteral("linux")) << std::optional<QString>();
@@ -227,6 +240,10 @@ private slots:
             << same("Windows 10 (Build 22631)");
         QTest::newRow("plain windows") << "windows_version" << QJsonValue(QStringLiteral("Windows 11"))
                                        << same("Windows 11");
+        QTest::newRow("windows in other digits")
+            << "windows_version" << QJsonValue(QStringLiteral("Windows \u0661\u0661")) << std::optional<QString>();
+        QTest::newRow("plain windows with line break")
+            << "windows_version" << QJsonValue(QStringLiteral("Windows 11\n")) << std::optional<QString>();
         QTest::newRow("no version") << "windows_version" << QJsonValue(QStringLiteral("Microsoft Windows"))
                                     << std::optional<QString>();
         QTest::newRow("linux description")

@@ -108,6 +108,7 @@ void DateTimeTest::refusesUnreadableDates_data()
     QTest::newRow("month 13") << QByteArrayLiteral("\"2025-13-01\"");
     QTest::newRow("hour 25") << QByteArrayLiteral("\"2025-03-05T25:00:00\"");
     QTest::newRow("trailing text") << QByteArrayLiteral("\"2025-03-05T12:00:00.000x\"");
+    QTest::newRow("trailing line break") << QByteArrayLiteral("\"2025-03-05T12:00:00.000\\n\"");
     QTest::newRow("fractional number") << QByteArrayLiteral("1.5");
     QTest::newRow("boolean") << QByteArrayLiteral("true");
 }

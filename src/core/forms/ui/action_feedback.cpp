@@ -108,15 +108,17 @@ void ActionFeedbackMessage::showEvent(QShowEvent *event)
 
 void ActionFeedbackMessage::schedule()
 {
-    if (m_message.isEmpty() || m_message == m_posted)
+    if (m_message == m_posted)
         return;
-    const QString scheduled = m_message;
-    // Posted after the current event-loop turn, and only if the text is still the same then.
-    QTimer::singleShot(0, this, [this, scheduled] {
-        if (m_message != scheduled || m_posted == scheduled)
+    // Decided after the current event-loop turn, on the text as it stands then. An empty text
+    // is remembered too, so that a message that was cleared and comes back is posted again.
+    QTimer::singleShot(0, this, [this] {
+        const QString settled = m_message;
+        if (settled == m_posted)
             return;
-        m_posted = scheduled;
-        showActionFeedback(this, scheduled, m_kind.value_or(legacyFeedbackKind(scheduled)));
+        m_posted = settled;
+        if (!settled.isEmpty())
+            showActionFeedback(this, settled, m_kind.value_or(legacyFeedbackKind(settled)));
     });
 }
 

@@ -80,6 +80,7 @@ private:
     void schedule();
 
     QString m_message;
+    // The text as it stood after the last decided turn (empty included).
     QString m_posted;
     std::optional<FeedbackKind> m_kind;
 };

@@ -192,6 +192,18 @@ void ActionFeedbackTest::messageComponentPostsEachNewText()
     message->setMessage(QStringLiteral("Greška u mreži."));
     QTRY_COMPARE(w.message(), QStringLiteral("Greška u mreži."));
     QCOMPARE(FeedbackOverlay::nearest(w.page)->queue().pending().size(), std::size_t(0));
+    w.clickAt(w.card()->findChild<QPushButton *>(QStringLiteral("centralActionFeedbackOk")));
+    QTRY_VERIFY(!w.card());
+    // Hidden and shown again with the same text: nothing new to say.
+    message->hide();
+    message->show();
+    settle();
+    QVERIFY(!w.card());
+    // Cleared, then the same text again: a change to a non-empty text, so it is posted again.
+    message->setMessage(QString());
+    settle();
+    message->setMessage(QStringLiteral("Greška u mreži."));
+    QTRY_COMPARE(w.message(), QStringLiteral("Greška u mreži."));
 }
 
 void ActionFeedbackTest::centralDialogDeliversTheFirstResult()
