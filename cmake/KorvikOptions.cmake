@@ -3,7 +3,10 @@
 add_library(korvik_options INTERFACE)
 target_compile_options(korvik_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Woverloaded-virtual -Wformat=2 -Werror)
+    -Woverloaded-virtual -Wformat=2 -Werror
+    # GCC 12's optimiser reports std::optional<QString> copies as maybe-uninitialized (a known
+    # false positive that only shows with inlining); debug and sanitizer builds keep the check.
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 target_compile_definitions(korvik_options INTERFACE
     QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING
