@@ -1,5 +1,6 @@
 #include "app/entry/app_startup.h"
 
+#include "app/background/desktop_agent.h"
 #include "app/diagnostics/diagnostics_handlers.h"
 #include "app/root/korvik_app.h"
 #include "core/channels/method_channel.h"
@@ -18,22 +19,11 @@ Q_LOGGING_CATEGORY(lcStartup, "korvik.app.startup")
 
 namespace korvik::app {
 
-namespace {
-
-// STAND-IN for the desktop agent's initialize (tray, known workspaces, notifications): the
-// agent does not exist yet, so there is no tray and nothing to set up.
-QCoro::Task<> initializeDesktopAgent()
-{
-    co_return;
-}
-
-} // namespace
-
 QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger,
                                std::function<QCoro::Task<>()> initializeAgent)
 {
     if (!initializeAgent)
-        initializeAgent = initializeDesktopAgent;
+        initializeAgent = [] { return background::DesktopAgent::instance().initialize(); };
     auto &navigation = korvik::diagnostics::NavigationDiagnostics::instance();
     co_await navigation.initialize();
     app::diagnostics::installDiagnosticsHandlers(navigation, [] { forms::RecoveryCheckpoint::flush(); });

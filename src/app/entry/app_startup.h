@@ -17,7 +17,7 @@ namespace korvik::app {
 // The start-up sequence of the module, each step finished before the next: diagnostics,
 // their global handlers, the locale, the theme, the background agent (or the runner's "show"
 // when it fails) and finally the root view in the window.
-// `initializeAgent` stands for the background agent's initialize (tests pass one that fails).
+// `initializeAgent` replaces DesktopAgent::instance().initialize() (tests pass one that fails).
 QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger,
                                std::function<QCoro::Task<>()> initializeAgent = {});
 

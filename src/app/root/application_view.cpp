@@ -1,5 +1,7 @@
 #include "app/root/application_view.h"
 
+#include "app/background/desktop_agent.h"
+#include "app/background/platform_notification_delivery.h"
 #include "app/diagnostics/diagnostic_routes.h"
 #include "app/navigation/navigator.h"
 #include "core/forms/ui/action_feedback.h"
@@ -39,7 +41,20 @@ QWidget *makeLoadingPage()
     return page;
 }
 
-QWidget *makeNotificationBanner(QWidget *parent)
+bool notificationBannerShown(bool workspaceApplication)
+{
+    const auto &agent = background::DesktopAgent::instance();
+    const auto workspace =
+        agent.workspaceForTarget(background::PlatformNotificationDelivery::desktop().pendingTarget());
+    if (!workspace)
+        return false;
+    // Inside a workspace, a notification of that very workspace needs no banner.
+    if (workspaceApplication && agent.openWorkspace() && agent.openWorkspace()->key == workspace->key)
+        return false;
+    return true;
+}
+
+QWidget *makeNotificationBanner(QWidget *parent, bool workspaceApplication)
 {
     auto *banner = new QWidget(parent);
     banner->setObjectName(QStringLiteral("notificationBanner"));
@@ -53,11 +68,17 @@ QWidget *makeNotificationBanner(QWidget *parent)
     texts->addWidget(new QLabel(QStringLiteral("Prijavite se nalogom vlasnika ovog radnog prostora.")));
     row->addLayout(texts, 1);
     auto *close = new QToolButton;
+    close->setObjectName(QStringLiteral("notificationBannerClose"));
     close->setText(QStringLiteral("×"));
     close->setToolTip(QStringLiteral("Zatvori"));
-    QObject::connect(close, &QToolButton::clicked, banner, &QWidget::hide);
+    auto &delivery = background::PlatformNotificationDelivery::desktop();
+    QObject::connect(close, &QToolButton::clicked, banner, [&delivery] { delivery.setPendingTarget(std::nullopt); });
     row->addWidget(close);
-    banner->hide();
+    auto update = [banner, workspaceApplication] { banner->setVisible(notificationBannerShown(workspaceApplication)); };
+    QObject::connect(&delivery, &background::PlatformNotificationDelivery::pendingTargetChanged, banner, update);
+    QObject::connect(&background::DesktopAgent::instance(), &background::DesktopAgent::workspacesChanged, banner,
+                     update);
+    banner->setVisible(notificationBannerShown(workspaceApplication));
     return banner;
 }
 
@@ -68,7 +89,7 @@ ApplicationView::ApplicationView(QWidget *home, bool workspace, QWidget *parent)
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    m_banner = makeNotificationBanner(column);
+    m_banner = makeNotificationBanner(column, workspace);
     columnLayout->addWidget(m_banner);
 
     m_navigator = new navigation::Navigator;

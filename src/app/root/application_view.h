@@ -27,9 +27,11 @@ private:
     QWidget *m_banner;
 };
 
-// The banner row: "Obaveštenje za drugi radni prostor". Hidden until a notification of
-// another workspace is pending; no notification delivery exists yet, so it stays hidden.
-QWidget *makeNotificationBanner(QWidget *parent);
+// The banner row "Obaveštenje za drugi radni prostor": shown while the pending notification
+// target maps to a workspace the desktop agent knows, except, in the workspace application,
+// when that is the workspace registered as open. Its close button clears the pending target.
+QWidget *makeNotificationBanner(QWidget *parent, bool workspaceApplication);
+bool notificationBannerShown(bool workspaceApplication);
 
 // A page with a centred progress indicator.
 QWidget *makeLoadingPage();

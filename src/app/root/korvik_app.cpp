@@ -1,5 +1,7 @@
 #include "app/root/korvik_app.h"
 
+#include "app/background/desktop_agent.h"
+#include "app/background/platform_notification_delivery.h"
 #include "app/providers/provider_scope.h"
 #include "app/root/application_theme.h"
 #include "app/root/application_view.h"
@@ -29,6 +31,9 @@ KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspace
     m_accessSubscription = m_root->listen(
         account::accountAccessProvider,
         [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
+    // The access object and the pending notification target are followed together.
+    connect(&background::PlatformNotificationDelivery::desktop(),
+            &background::PlatformNotificationDelivery::pendingTargetChanged, this, &KorvikApp::decide);
     onAccess();
 }
 
@@ -67,12 +72,27 @@ void KorvikApp::decide()
     inputs.backendUser = m_access->backend().currentUserId();
     inputs.user = m_access->userId().value_or(QString());
     inputs.authRequired = m_access->state() == account::AccountAccessState::authRequired;
+    const auto &target = background::PlatformNotificationDelivery::desktop().pendingTarget();
+    if (target && background::DesktopAgent::instance().workspaceForTarget(target))
+        inputs.notificationUser = target->userId;
     if (!keepsSelection(inputs)) {
         m_selectedUser.clear();
         m_selectedAccess = nullptr;
     }
     const QString user = inputs.user;
-    if (decideRootView(inputs) == RootView::workspace) {
+    const RootView decision = decideRootView(inputs);
+    if (decision == RootView::notificationSignIn) {
+        const QString key = QStringLiteral("notification-account:") + inputs.notificationUser;
+        if (key == m_viewKey)
+            return;
+        auto *chooser =
+            new account::AccountKnownLogin(m_access, false, inputs.notificationUser, [this] { signedIn(); });
+        showView(key, new ApplicationView(
+                          new account::AccountFrame(QStringLiteral("Prijavite se da otvorite obaveštenje"), chooser),
+                          false));
+        return;
+    }
+    if (decision == RootView::workspace) {
         const account::AccountConfig config = m_root->read(account::accountConfigProvider);
         const QString key = QStringLiteral("workspace:") + config.keyNamespace() + QLatin1Char(':') + user;
         if (key == m_viewKey)

@@ -26,7 +26,8 @@ public:
     ~KorvikApp() override;
 
     providers::ProviderContainer &rootContainer() const { return *m_root; }
-    // "loading", "account-selection" or "workspace:" + namespace + ":" + user id.
+    // "loading", "account-selection", "notification-account:" + user id or
+    // "workspace:" + namespace + ":" + user id.
     const QString &viewKey() const { return m_viewKey; }
     QWidget *view() const { return m_view; }
 

@@ -5,6 +5,7 @@
 #include "app/providers/provider_scope.h"
 #include "app/root/application_theme.h"
 #include "app/root/application_view.h"
+#include "app/root/workspace_lifecycles.h"
 #include "app/services/providers.h"
 #include "app/shell/app_shell.h"
 #include "core/database/app_database.h"
@@ -23,12 +24,13 @@ namespace {
 
 // The company-setup gate. STAND-IN for the onboarding progress, which does not exist yet:
 // like the real progress it first reads the workspace's company table (which opens, binds
-// and creates the database), then counts as "completed" and shows the shell. The
-// notification lifecycle that will wrap the shell does not exist either.
+// and creates the database), then counts as "completed" and shows the shell inside the
+// notification lifecycle.
 class CompanySetupGate : public QWidget
 {
 public:
-    CompanySetupGate()
+    explicit CompanySetupGate(std::optional<background::BackgroundWorkspace> workspace)
+        : m_workspace(std::move(workspace))
     {
         setObjectName(QStringLiteral("companySetupGate"));
         auto *layout = new QVBoxLayout(this);
@@ -59,7 +61,7 @@ private:
         if (!self)
             co_return;
         if (ready) {
-            self->replace(new shell::AppShell);
+            self->replace(new NotificationLifecycle(new shell::AppShell, self->m_workspace));
             co_return;
         }
         auto *text = new QLabel(QStringLiteral("Podatke nije moguće učitati. Pokušajte ponovo."));
@@ -76,11 +78,12 @@ private:
     }
 
     QWidget *m_shown;
+    std::optional<background::BackgroundWorkspace> m_workspace;
 };
 
 } // namespace
 
-QWidget *makeStartupGate(providers::ProviderContainer &container)
+QWidget *makeStartupGate(providers::ProviderContainer &container, const std::optional<QString> &path)
 {
     auto *gate = new QWidget;
     gate->setObjectName(QStringLiteral("startupGate"));
@@ -93,20 +96,28 @@ QWidget *makeStartupGate(providers::ProviderContainer &container)
         prompt->setProperty("userId", *access.value()->userId());
         layout->addWidget(prompt);
     }
-    auto *setup = new CompanySetupGate;
+    // The workspace as the desktop agent knows it. The account's main workspace, opened
+    // without a path, is registered under an empty path.
+    std::optional<background::BackgroundWorkspace> workspace;
+    if (const std::optional<QString> user = container.read(account::workspaceUserProvider)) {
+        const QString authority = account::workspaceAuthority(container.read(account::accountConfigProvider));
+        workspace = background::BackgroundWorkspace::make(path.value_or(QString()), *user, authority);
+    }
+    auto *setup = new CompanySetupGate(std::move(workspace));
     layout->addWidget(setup, 1);
     setup->start(container);
     return gate;
 }
 
-WorkspaceHost::WorkspaceHost(ContainerFactory factory, QWidget *parent) : QWidget(parent), m_container(factory())
+WorkspaceHost::WorkspaceHost(ContainerFactory factory, std::optional<QString> path, QWidget *parent)
+    : QWidget(parent), m_container(factory()), m_path(std::move(path))
 {
     setObjectName(QStringLiteral("workspaceHost"));
     providers::ProviderScope::attach(this, m_container.get());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     new ApplicationTheme(*m_container, this);
-    m_view = new ApplicationView(makeStartupGate(*m_container), true);
+    m_view = new ApplicationView(new BackupLifecycle(makeStartupGate(*m_container, m_path), *m_container), true);
     layout->addWidget(m_view);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvik::app::providers {
 class ProviderContainer;
@@ -24,18 +25,21 @@ class WorkspaceHost : public QWidget
 public:
     using ContainerFactory = std::function<std::unique_ptr<providers::ProviderContainer>()>;
 
-    explicit WorkspaceHost(ContainerFactory factory, QWidget *parent = nullptr);
+    // `path` is the workspace database the factory opens (absent: the account's main one).
+    WorkspaceHost(ContainerFactory factory, std::optional<QString> path, QWidget *parent = nullptr);
     ~WorkspaceHost() override;
 
     providers::ProviderContainer *container() const { return m_container.get(); }
     ApplicationView *view() const { return m_view; }
+    const std::optional<QString> &path() const { return m_path; }
 
 private:
     std::unique_ptr<providers::ProviderContainer> m_container;
+    std::optional<QString> m_path;
     ApplicationView *m_view = nullptr;
 };
 
 // The PIN prompt of the signed-in user, then the company-setup gate.
-QWidget *makeStartupGate(providers::ProviderContainer &container);
+QWidget *makeStartupGate(providers::ProviderContainer &container, const std::optional<QString> &path);
 
 } // namespace korvik::app::root

@@ -1,5 +1,7 @@
 #include "app/root/workspace_resolution.h"
 
+#include "app/background/desktop_agent.h"
+#include "app/background/platform_notification_delivery.h"
 #include "app/design/design_icons.h"
 #include "app/hooks/task_runner.h"
 #include "app/providers/provider_container.h"
@@ -29,7 +31,29 @@ WorkspaceResolution::WorkspaceResolution(std::shared_ptr<account::AccountAccess>
     setObjectName(QStringLiteral("workspaceResolution"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    connect(&background::PlatformNotificationDelivery::desktop(),
+            &background::PlatformNotificationDelivery::pendingTargetChanged, this, [this] {
+                if (m_locations)
+                    showLocations();
+            });
     retry();
+}
+
+void WorkspaceResolution::selectNotifiedLocation()
+{
+    const auto &target = background::PlatformNotificationDelivery::desktop().pendingTarget();
+    if (!target || !m_access->userId() || *m_access->userId() != target->userId)
+        return;
+    // Only a location that discovery listed can be selected: the notification's own path
+    // is compared with the list, never opened by itself.
+    for (const auto &workspace : background::DesktopAgent::instance().knownWorkspaces()) {
+        if (workspace.key != target->workspaceKey || workspace.user != target->userId)
+            continue;
+        for (const auto &location : std::as_const(*m_locations)) {
+            if (location.path == workspace.path)
+                m_selected = location;
+        }
+    }
 }
 
 void WorkspaceResolution::showContent(QWidget *content)
@@ -97,6 +121,7 @@ QCoro::Task<> WorkspaceResolution::discover()
 void WorkspaceResolution::showLocations()
 {
     const auto &locations = *m_locations;
+    selectNotifiedLocation();
     if (locations.size() > 1 && !m_selected) {
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
@@ -130,8 +155,10 @@ void WorkspaceResolution::choose(const account::AccountWorkspaceLocation &locati
 
 void WorkspaceResolution::openHost(std::optional<QString> path)
 {
+    if (m_host && m_content == m_host && m_host->path() == path)
+        return; // the same workspace stays open
     ContainerFactory factory = m_factory;
-    auto *host = new WorkspaceHost([factory, path] { return factory(path); });
+    auto *host = new WorkspaceHost([factory, path] { return factory(path); }, path);
     host->setProperty("workspacePath", path.value_or(QString()));
     showContent(host);
     m_host = host;

@@ -50,6 +50,7 @@ private:
     QCoro::Task<> discover();
     void showContent(QWidget *content);
     void showLocations();
+    void selectNotifiedLocation();
     void openHost(std::optional<QString> path);
     QWidget *signOutButton();
 

@@ -1,5 +1,7 @@
 #include "app/services/providers.h"
 
+#include "app/background/cloud_backup_coordinator.h"
+#include "app/background/platform_notification_delivery.h"
 #include "app/providers/provider_container.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/company.h"
@@ -37,6 +39,17 @@ const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
     }};
 
 const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
+
+const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
+    QStringLiteral("platformNotificationProvider"),
+    [](Ref &) { return &background::PlatformNotificationDelivery::desktop(); }};
+
+const Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider{
+    QStringLiteral("cloudBackupCoordinatorProvider"), [](Ref &ref) {
+        auto coordinator = std::make_shared<background::CloudBackupCoordinator>(ref.watch(appDatabaseProvider));
+        ref.onDispose([coordinator] { coordinator->dispose(); });
+        return coordinator;
+    }};
 
 void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {

@@ -14,6 +14,11 @@ namespace korvik::app::providers {
 class ProviderContainer;
 }
 
+namespace korvik::app::background {
+class CloudBackupCoordinator;
+class PlatformNotificationDelivery;
+} // namespace korvik::app::background
+
 namespace korvik::database {
 class AppDatabase;
 struct Company;
@@ -28,6 +33,13 @@ extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appData
 
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;
+
+// The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
+extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;
+
+// The workspace's cloud-backup coordinator, disposed with its provider. STAND-IN: it has no
+// backup service, settings or cloud providers yet, only the database.
+extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
 // (the ones that exist so far: the active agency).

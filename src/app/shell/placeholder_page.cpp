@@ -1,5 +1,6 @@
 #include "app/shell/placeholder_page.h"
 
+#include "app/design/lumeno_design.h"
 #include "app/design/lumeno_page_scaffold.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, QWidget *parent) : QWidge
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
+    design::LumenoDesign::bindPagePadding(body, column);
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("page-title-") + title);
     QFont font = heading->font();

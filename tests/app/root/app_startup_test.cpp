@@ -36,16 +36,19 @@ private Q_SLOTS:
 
 void AppStartupTest::rootViewComesUp_data()
 {
+    QTest::addColumn<bool>("standIn");
     QTest::addColumn<bool>("agentFails");
     QTest::addColumn<bool>("showFails");
     QTest::addColumn<int>("shows");
-    QTest::newRow("agent started") << false << false << 0;
-    QTest::newRow("agent failed, window shown") << true << false << 1;
-    QTest::newRow("agent and show failed") << true << true << 1;
+    QTest::newRow("desktop agent of the build") << true << false << false << 0;
+    QTest::newRow("agent started") << false << false << false << 0;
+    QTest::newRow("agent failed, window shown") << false << true << false << 1;
+    QTest::newRow("agent and show failed") << false << true << true << 1;
 }
 
 void AppStartupTest::rootViewComesUp()
 {
+    QFETCH(bool, standIn);
     QFETCH(bool, agentFails);
     QFETCH(bool, showFails);
     QFETCH(int, shows);
@@ -61,8 +64,10 @@ void AppStartupTest::rootViewComesUp()
             result.success();
     });
     QWidget window;
-    korvik::app::startTask(korvik::app::startApplication(&window, &messengers.applicationSide(),
-                                                         agentFails ? failingAgent : workingAgent));
+    std::function<QCoro::Task<>()> agent;
+    if (!standIn)
+        agent = agentFails ? failingAgent : workingAgent;
+    korvik::app::startTask(korvik::app::startApplication(&window, &messengers.applicationSide(), agent));
     QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("korvikApp")));
     QCOMPARE(showCalls, shows);
 }

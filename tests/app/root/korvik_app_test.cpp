@@ -1,7 +1,15 @@
+#include "app/background/cloud_backup_coordinator.h"
+#include "app/background/desktop_agent.h"
+#include "app/background/platform_notification_delivery.h"
+#include "app/providers/provider_container.h"
+#include "app/root/application_view.h"
 #include "app/root/korvik_app.h"
+#include "app/root/workspace_lifecycles.h"
 #include "app/root/workspace_resolution.h"
+#include "app/services/providers.h"
 #include "app/shell/app_shell.h"
 #include "core/diagnostics/navigation_diagnostics.h"
+#include "core/forms/recovery_checkpoint.h"
 #include "core/platform/known_folders.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
@@ -10,6 +18,7 @@
 #include "task_wait.h"
 #include "test_main.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +29,10 @@
 
 using namespace korvik::app::root;
 using korvik::account::LocalAccountBackend;
+using korvik::app::background::BackgroundWorkspace;
+using korvik::app::background::DesktopAgent;
+using korvik::app::background::NotificationTarget;
+using korvik::app::background::PlatformNotificationDelivery;
 
 namespace {
 
@@ -61,6 +74,10 @@ private Q_SLOTS:
     void choosingTheLocalAccountOpensItsNewWorkspace();
     void severalWorkspacesAreOfferedByCompanyName();
     void failedDiscoveryShowsTheFixedTextAndRetries();
+    void notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner();
+    void notificationOfAnotherListedWorkspaceSwitchesAfterFlushing();
+    void notificationOfAnotherUserAsksForTheirSignIn();
+    void backupLifecycleRetriesOnStartAndResume();
 
 private:
     QString accountFolder() const
@@ -69,6 +86,20 @@ private:
                LocalAccountBackend::localUserId();
     }
     void chooseLocalAccount();
+    static QString authority() { return korvik::account::workspaceAuthority(korvik::account::buildAccountConfig()); }
+    static bool bannerShown(QWidget *view)
+    {
+        auto *banner = view ? view->findChild<QWidget *>(QStringLiteral("notificationBanner")) : nullptr;
+        return banner && banner->isVisible();
+    }
+    // The banner of the view in front: the workspace's own view once one is open.
+    QWidget *frontView() const
+    {
+        auto *resolution = m_app->findChild<WorkspaceResolution *>();
+        if (resolution && resolution->host())
+            return resolution->host()->view();
+        return m_app->view();
+    }
 
     QTemporaryDir m_logs;
     std::unique_ptr<QTemporaryDir> m_root;
@@ -91,10 +122,13 @@ void KorvikAppTest::init()
 
 void KorvikAppTest::cleanup()
 {
+    PlatformNotificationDelivery::desktop().setPendingTarget(std::nullopt);
     if (m_app && m_app->findChild<korvik::app::shell::AppShell *>())
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Trevalo navigation: shell disposed.*"));
     korvik::testsupport::waitForTask(korvik::account::localAccountBackend()->signOut());
     m_app.reset();
+    DesktopAgent::instance().registerOpenWorkspace(std::nullopt);
+    DesktopAgent::instance().setKnownWorkspaces({});
 }
 
 void KorvikAppTest::chooseLocalAccount()
@@ -167,6 +201,129 @@ void KorvikAppTest::failedDiscoveryShowsTheFixedTextAndRetries()
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     m_app->findChild<QPushButton *>(QStringLiteral("workspaceRetry"))->click();
     QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+}
+
+void KorvikAppTest::notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner()
+{
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    chooseLocalAccount();
+    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    auto *resolution = m_app->findChild<WorkspaceResolution *>();
+    WorkspaceHost *host = resolution->host();
+    QVERIFY(!bannerShown(frontView()));
+
+    // The agent knows a workspace of this user that discovery does not list: its path is
+    // never opened, the open workspace stays, and the banner says the notification is elsewhere.
+    const QString user = LocalAccountBackend::localUserId();
+    const auto elsewhere = BackgroundWorkspace::make(m_root->path() + "/tuđe/korvik_app.sqlite", user, authority());
+    DesktopAgent::instance().setKnownWorkspaces(QList<BackgroundWorkspace>(DesktopAgent::instance().knownWorkspaces())
+                                                << elsewhere);
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{elsewhere.key, user});
+    QTRY_VERIFY(bannerShown(frontView()));
+    QCOMPARE(resolution->host(), host);
+    QCOMPARE(m_app->findChild<WorkspaceResolution *>(), resolution);
+
+    // A notification of the open workspace itself shows none.
+    const QString openKey = DesktopAgent::instance().openWorkspace()->key;
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{openKey, user});
+    QVERIFY(!bannerShown(frontView()));
+    QCOMPARE(resolution->host(), host);
+
+    // Closing the banner clears the pending target.
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{elsewhere.key, user});
+    QVERIFY(bannerShown(frontView()));
+    qobject_cast<QAbstractButton *>(frontView()->findChild<QWidget *>(QStringLiteral("notificationBannerClose")))
+        ->click();
+    QVERIFY(!PlatformNotificationDelivery::desktop().pendingTarget());
+    QVERIFY(!bannerShown(frontView()));
+    QCOMPARE(resolution->host(), host);
+}
+
+void KorvikAppTest::notificationOfAnotherListedWorkspaceSwitchesAfterFlushing()
+{
+    const QString user = LocalAccountBackend::localUserId();
+    addCompany(m_workspaces->prepare(user, authority(), std::nullopt), QStringLiteral("Zeta"));
+    const QString alfaPath = accountFolder() + "/druga/korvik_app.sqlite";
+    addCompany(m_workspaces->prepare(user, authority(), alfaPath), QStringLiteral("Alfa"));
+    chooseLocalAccount();
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    QPushButton *zeta = nullptr;
+    QTRY_VERIFY((zeta = m_app->findChild<QPushButton *>(QStringLiteral("workspace-Zeta"))));
+    zeta->click();
+    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    auto *resolution = m_app->findChild<WorkspaceResolution *>();
+    QPointer<WorkspaceHost> zetaHost = resolution->host();
+
+    // An open editor's checkpoint must be written while its workspace is still there.
+    QPointer<korvik::app::shell::AppShell> zetaShell = zetaHost->findChild<korvik::app::shell::AppShell *>();
+    int flushes = 0;
+    bool shellAliveAtFlush = false;
+    int key = 0;
+    korvik::forms::RecoveryCheckpoint::add(&key, [&] {
+        ++flushes;
+        shellAliveAtFlush = !zetaShell.isNull();
+    });
+
+    const auto alfa = BackgroundWorkspace::make(alfaPath, user, authority(), QStringLiteral("Alfa"));
+    DesktopAgent::instance().setKnownWorkspaces(QList<BackgroundWorkspace>(DesktopAgent::instance().knownWorkspaces())
+                                                << alfa);
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{alfa.key, user});
+    QTRY_COMPARE(resolution->host()->path(), std::optional<QString>(alfaPath));
+    QTRY_VERIFY(!zetaHost);
+    korvik::forms::RecoveryCheckpoint::remove(&key);
+    QVERIFY(flushes >= 1);
+    QVERIFY(shellAliveAtFlush);
+    // Once the target's workspace is the open one, no banner is left.
+    QTRY_COMPARE(DesktopAgent::instance().openWorkspace()->key, alfa.key);
+    QVERIFY(!bannerShown(frontView()));
+}
+
+void KorvikAppTest::notificationOfAnotherUserAsksForTheirSignIn()
+{
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    chooseLocalAccount();
+    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    const QString other = QStringLiteral("11111111-1111-4111-8111-111111111111");
+    const auto theirs = BackgroundWorkspace::make(m_root->path() + "/njihov/korvik_app.sqlite", other, authority());
+    DesktopAgent::instance().setKnownWorkspaces({theirs});
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{theirs.key, other});
+    QCOMPARE(m_app->viewKey(), "notification-account:" + other);
+    QVERIFY(m_app->findChild<QLabel *>(QStringLiteral("page-title-Prijavite se da otvorite obaveštenje")));
+    QTRY_VERIFY(!m_app->findChild<korvik::app::shell::AppShell *>());
+    QVERIFY(bannerShown(m_app->view()));
+
+    // Once the target no longer maps to a known workspace, the chosen account's workspace
+    // comes back, without a banner.
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    PlatformNotificationDelivery::desktop().setPendingTarget(NotificationTarget{QStringLiteral("nepoznat"), other});
+    QVERIFY(m_app->viewKey().startsWith(QStringLiteral("workspace:")));
+    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    QVERIFY(!bannerShown(frontView()));
+}
+
+void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
+{
+    const int initializations = PlatformNotificationDelivery::desktop().initializeCalls();
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
+    chooseLocalAccount();
+    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    auto *host = m_app->findChild<WorkspaceResolution *>()->host();
+    const auto coordinator = host->container()->read(korvik::app::cloudBackupCoordinatorProvider);
+    QTRY_COMPARE(coordinator->retryRuns(), 1);
+    QCOMPARE(PlatformNotificationDelivery::desktop().initializeCalls(), initializations + 1);
+    host->findChild<BackupLifecycle *>()->applicationResumed();
+    QCOMPARE(coordinator->retryRuns(), 2);
+
+    // Signing out disposes the coordinator with its workspace.
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
+    auto access =
+        korvik::testsupport::waitForTask(m_app->rootContainer().future(korvik::account::accountAccessProvider));
+    korvik::testsupport::waitForTask(access->signOut());
+    QTRY_VERIFY(coordinator->isDisposed());
+    QTRY_VERIFY(!DesktopAgent::instance().openWorkspace());
 }
 
 KORVIK_TEST_MAIN(KorvikAppTest)

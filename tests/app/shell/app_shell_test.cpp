@@ -1,3 +1,4 @@
+#include "app/design/lumeno_page_scaffold.h"
 #include "app/hooks/app_lifecycle.h"
 #include "app/hooks/completer.h"
 #include "app/hooks/task_runner.h"
@@ -18,6 +19,7 @@
 #include "test_main.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void routeMirrorFollowsRemovalsAndReplacements();
     void memoryPressureNamesSectionAndDepth();
     void quickCreateOpensTheChosenActionInTheCurrentSection();
+    void placeholderPagesSitInThePageFrame_data();
+    void placeholderPagesSitInThePageFrame();
 
 private:
     void makeShell(int width);
@@ -367,6 +371,27 @@ void AppShellTest::quickCreateOpensTheChosenActionInTheCurrentSection()
     Q_EMIT list->itemClicked(list->item(6));
     QTRY_COMPARE(m_shell->routesOf(ShellSection::clients).routes().size(), 2);
     QVERIFY(m_shell->sectionNavigator(ShellSection::clients)->findChild<QWidget *>("page-title-Novi klijent"));
+}
+
+void AppShellTest::placeholderPagesSitInThePageFrame_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("inset");
+    QTest::newRow("wide") << 1280 << 24;
+    QTest::newRow("narrow") << 599 << 16;
+}
+
+void AppShellTest::placeholderPagesSitInThePageFrame()
+{
+    QFETCH(int, width);
+    QFETCH(int, inset);
+    makeShell(width);
+    auto *page = m_shell->findChild<PlaceholderPage *>();
+    QVERIFY(page);
+    auto *scaffold = page->findChild<korvik::design::LumenoPageScaffold *>();
+    QVERIFY(scaffold);
+    QVERIFY(scaffold->findChild<QWidget *>("page-title-" + page->title()));
+    QTRY_COMPARE(scaffold->body()->layout()->contentsMargins(), QMargins(inset, inset, inset, inset));
 }
 
 KORVIK_TEST_MAIN(AppShellTest)
