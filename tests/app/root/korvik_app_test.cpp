@@ -317,13 +317,17 @@ void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
     host->findChild<BackupLifecycle *>()->applicationResumed();
     QCOMPARE(coordinator->retryRuns(), 2);
 
-    // Signing out disposes the coordinator with its workspace.
+    const NotificationTarget own{DesktopAgent::instance().openWorkspace()->key, LocalAccountBackend::localUserId()};
+    QVERIFY(DesktopAgent::instance().workspaceForTarget(own));
+
+    // Signing out disposes the coordinator with its workspace, and the agent forgets the user.
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
     auto access =
         korvik::testsupport::waitForTask(m_app->rootContainer().future(korvik::account::accountAccessProvider));
     korvik::testsupport::waitForTask(access->signOut());
     QTRY_VERIFY(coordinator->isDisposed());
     QTRY_VERIFY(!DesktopAgent::instance().openWorkspace());
+    QVERIFY(!DesktopAgent::instance().workspaceForTarget(own));
 }
 
 KORVIK_TEST_MAIN(KorvikAppTest)

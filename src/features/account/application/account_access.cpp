@@ -1,5 +1,6 @@
 #include "features/account/application/account_access.h"
 
+#include "app/background/desktop_agent.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 
@@ -104,7 +105,9 @@ QCoro::Task<> AccountAccess::signOut()
 {
     QPointer<AccountAccess> self(this);
     m_signingOut = true;
-    // The desktop agent would forget this user's workspaces here; it does not exist yet.
+    // Notifications of this user's workspaces no longer lead anywhere.
+    if (m_userId)
+        app::background::DesktopAgent::instance().forgetUser(*m_userId);
     m_userId.reset();
     m_displayName.reset();
     setState(AccountAccessState::authRequired);
