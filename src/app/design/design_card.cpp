@@ -2,8 +2,6 @@
 
 #include "app/design/design_colors.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,18 +12,14 @@ constexpr qreal cardRadius = 8;
 const QColor cardShadow = QColor::fromRgba(0x15002A66);
 } // namespace
 
-DesignCard::DesignCard(QWidget *parent) : QWidget(parent)
+DesignCard::DesignCard(QWidget *parent) : DesignTapTarget(parent)
 {
     setAttribute(Qt::WA_Hover, false);
 }
 
 void DesignCard::setOnTap(std::function<void()> onTap)
 {
-    m_onTap = std::move(onTap);
-    const bool tappable = isTappable();
-    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);
-    update();
+    setTapAction(std::move(onTap));
 }
 
 void DesignCard::setFill(const QColor &fill)
@@ -36,8 +30,7 @@ void DesignCard::setFill(const QColor &fill)
 
 void DesignCard::tap()
 {
-    if (m_onTap)
-        m_onTap();
+    runTapAction();
 }
 
 QColor DesignCard::fillColor() const
@@ -57,67 +50,14 @@ void DesignCard::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(body, cardRadius, cardRadius);
     painter.fillPath(shape, fillColor());
-    if (isTappable() && (m_hovered || m_pressed || hasFocus())) {
+    if (isTappable() && (isHovered() || isPressed() || hasFocus())) {
         // The tap highlight stays inside the card's rounded shape.
-        const qreal opacity = m_pressed ? 0.10 : (hasFocus() ? 0.10 : 0.08);
+        const qreal opacity = isPressed() ? 0.10 : (hasFocus() ? 0.10 : 0.08);
         painter.fillPath(shape, withOpacity(colors.onSurface, opacity));
     }
     painter.setPen(QPen(colors.cardBorder, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
-}
-
-void DesignCard::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    if (isTappable())
-        update();
-    QWidget::enterEvent(event);
-}
-
-void DesignCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    m_pressed = false;
-    if (isTappable())
-        update();
-    QWidget::leaveEvent(event);
-}
-
-void DesignCard::mousePressEvent(QMouseEvent *event)
-{
-    if (!isTappable() || event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    update();
-    event->accept();
-}
-
-void DesignCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!isTappable() || event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    update();
-    event->accept();
-    if (wasPressed && rect().contains(event->position().toPoint()))
-        tap();
-}
-
-void DesignCard::keyPressEvent(QKeyEvent *event)
-{
-    if (isTappable() &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        tap();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace korvik::design

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/design/design_tap_target.h"
+
 #include <QColor>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,7 +13,7 @@ namespace korvik::design {
 // A table row: padding 16 by 10, a bottom border in the outline variant, the primary colour
 // at 7% when selected (the surface otherwise, changing over 200 ms); the whole row is the
 // tap target when it has an action.
-class DesignTableRow : public QWidget
+class DesignTableRow : public DesignTapTarget
 {
     Q_OBJECT
 
@@ -23,24 +24,15 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    bool isTappable() const { return static_cast<bool>(m_onTap); }
     // The fill the row settles on for its selection state.
     QColor targetFill() const;
     QVariantAnimation *fillAnimation() const { return m_animation; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
-    std::function<void()> m_onTap;
     bool m_selected;
-    bool m_pressed = false;
-    bool m_hovered = false;
     QVariantAnimation *m_animation;
 };
 

@@ -47,22 +47,33 @@ void LumenoDesign::onPageInsetChanged(QWidget *owner, std::function<void(int ins
     update(watcher->windowWidth());
 }
 
-void LumenoDesign::bindPagePadding(QWidget *owner, QLayout *layout)
+namespace {
+
+// The layout may go before its owner; the binding then has nothing left to set.
+void bindMargins(QWidget *owner, QLayout *layout, QMargins (*marginsFor)(int inset))
 {
     QPointer<QLayout> target(layout);
-    onPageInsetChanged(owner, [target](int inset) {
+    LumenoDesign::onPageInsetChanged(owner, [target, marginsFor](int inset) {
         if (target)
-            target->setContentsMargins(inset, inset, inset, inset);
+            target->setContentsMargins(marginsFor(inset));
     });
+}
+
+} // namespace
+
+void LumenoDesign::bindPagePadding(QWidget *owner, QLayout *layout)
+{
+    bindMargins(owner, layout, [](int inset) { return QMargins(inset, inset, inset, inset); });
 }
 
 void LumenoDesign::bindPageHeaderPadding(QWidget *owner, QLayout *layout)
 {
-    QPointer<QLayout> target(layout);
-    onPageInsetChanged(owner, [target](int inset) {
-        if (target)
-            target->setContentsMargins(inset, 24, inset, 8);
-    });
+    bindMargins(owner, layout, [](int inset) { return QMargins(inset, 24, inset, 8); });
+}
+
+void LumenoDesign::bindPageSideInset(QWidget *owner, QLayout *layout)
+{
+    bindMargins(owner, layout, [](int inset) { return QMargins(inset, 0, inset, 0); });
 }
 
 } // namespace korvik::design

@@ -31,6 +31,9 @@ public:
     static void bindPagePadding(QWidget *owner, QLayout *layout);
     // Keeps `layout`'s margins at pageHeaderPaddingFor(owner) while the window resizes.
     static void bindPageHeaderPadding(QWidget *owner, QLayout *layout);
+    // Keeps `layout`'s left and right margins at the page inset (none at the top and bottom)
+    // while the window resizes: a bar lined up with the page below it.
+    static void bindPageSideInset(QWidget *owner, QLayout *layout);
     // Calls `apply` with the current inset now and whenever it changes; the binding lives
     // as long as `owner`.
     static void onPageInsetChanged(QWidget *owner, std::function<void(int inset)> apply);

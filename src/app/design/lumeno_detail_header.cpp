@@ -6,7 +6,6 @@
 #include "app/design/lumeno_design.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QToolButton>
 
 namespace korvik::design {
@@ -36,11 +35,7 @@ LumenoDetailHeader::LumenoDetailHeader(const QString &title, std::function<void(
     auto *insetLayout = new QHBoxLayout(inset);
     insetLayout->setSpacing(0);
     insetLayout->addWidget(m_bar);
-    QPointer<QHBoxLayout> target(insetLayout);
-    LumenoDesign::onPageInsetChanged(inset, [target](int side) {
-        if (target)
-            target->setContentsMargins(side, 0, side, 0);
-    });
+    LumenoDesign::bindPageSideInset(inset, insetLayout);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

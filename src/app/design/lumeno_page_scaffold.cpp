@@ -117,11 +117,7 @@ QWidget *LumenoPageScaffold::wrapBar(QWidget *bar)
     auto *insetLayout = new QHBoxLayout(inset);
     insetLayout->setSpacing(0);
     insetLayout->addWidget(bar);
-    QPointer<QHBoxLayout> target(insetLayout);
-    LumenoDesign::onPageInsetChanged(inset, [target](int side) {
-        if (target)
-            target->setContentsMargins(side, 0, side, 0);
-    });
+    LumenoDesign::bindPageSideInset(inset, insetLayout);
     auto *content = new LumenoContent(inset, LumenoContent::contentMaxWidth, Qt::AlignTop | Qt::AlignHCenter, this);
     content->setObjectName(QStringLiteral("page-top-bar"));
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "core/diagnostics/diagnostic_entry.h"
 
+#include "core/diagnostics/optional_fields.h"
 #include "core/json/json.h"
 
 #include <QJsonArray>
@@ -8,10 +9,16 @@ namespace korvik::diagnostics {
 
 namespace {
 
-void putOptional(json::Json &object, const char *key, const std::optional<QString> &value)
+// The optional keys in their fixed order, shared by both JSON forms.
+template <typename Object>
+void putOptionalFields(Object &object, const DiagnosticEntry &entry)
 {
-    if (value)
-        object[key] = json::toUtf8(*value);
+    detail::putOptional(object, "section", entry.section);
+    detail::putOptional(object, "route", entry.route);
+    detail::putOptional(object, "from", entry.from);
+    detail::putOptional(object, "to", entry.to);
+    detail::putOptional(object, "reason", entry.reason);
+    detail::putOptional(object, "errorType", entry.errorType);
 }
 
 } // namespace
@@ -21,12 +28,7 @@ QByteArray DiagnosticEntry::toJson() const
     json::Json json = json::Json::object();
     json["time"] = json::toUtf8(time);
     json["event"] = json::toUtf8(event);
-    putOptional(json, "section", section);
-    putOptional(json, "route", route);
-    putOptional(json, "from", from);
-    putOptional(json, "to", to);
-    putOptional(json, "reason", reason);
-    putOptional(json, "errorType", errorType);
+    putOptionalFields(json, *this);
     if (!codeLocations.isEmpty()) {
         json::Json locations = json::Json::array();
         for (const QString &location : codeLocations)
@@ -39,16 +41,7 @@ QByteArray DiagnosticEntry::toJson() const
 QJsonObject DiagnosticEntry::toJsonObject() const
 {
     QJsonObject object{{QStringLiteral("time"), time}, {QStringLiteral("event"), event}};
-    const auto put = [&object](const QString &key, const std::optional<QString> &value) {
-        if (value)
-            object.insert(key, *value);
-    };
-    put(QStringLiteral("section"), section);
-    put(QStringLiteral("route"), route);
-    put(QStringLiteral("from"), from);
-    put(QStringLiteral("to"), to);
-    put(QStringLiteral("reason"), reason);
-    put(QStringLiteral("errorType"), errorType);
+    putOptionalFields(object, *this);
     if (!codeLocations.isEmpty())
         object.insert(QStringLiteral("codeLocations"), QJsonArray::fromStringList(codeLocations));
     return object;

@@ -1,26 +1,34 @@
 #include "core/diagnostics/technical_data.h"
 
+#include "core/diagnostics/optional_fields.h"
 #include "core/json/json.h"
 
 namespace korvik::diagnostics {
+
+namespace {
+
+// The optional text keys in their fixed order, shared by both JSON forms.
+template <typename Object>
+void putOptionalFields(Object &object, const TechnicalData &data)
+{
+    detail::putOptional(object, "version", data.version);
+    detail::putOptional(object, "build", data.build);
+    detail::putOptional(object, "platform", data.platform);
+    detail::putOptional(object, "windows_version", data.windowsVersion);
+    detail::putOptional(object, "reported_at", data.reportedAt);
+    detail::putOptional(object, "module", data.module);
+    detail::putOptional(object, "screen", data.screen);
+    detail::putOptional(object, "sef_environment", data.sefEnvironment);
+    detail::putOptional(object, "access_state", data.accessState);
+}
+
+} // namespace
 
 QByteArray TechnicalData::toJson(Layout layout) const
 {
     json::Json object = json::Json::object();
     object["app_name"] = json::toUtf8(appName);
-    const auto put = [&object](const char *key, const std::optional<QString> &value) {
-        if (value)
-            object[key] = json::toUtf8(*value);
-    };
-    put("version", version);
-    put("build", build);
-    put("platform", platform);
-    put("windows_version", windowsVersion);
-    put("reported_at", reportedAt);
-    put("module", module);
-    put("screen", screen);
-    put("sef_environment", sefEnvironment);
-    put("access_state", accessState);
+    putOptionalFields(object, *this);
     if (lastError)
         object["last_error"] = json::parse(lastError->toJson());
     return layout == Layout::Indented ? json::toIndented(object) : json::toCompact(object);
@@ -29,19 +37,7 @@ QByteArray TechnicalData::toJson(Layout layout) const
 QJsonObject TechnicalData::toJsonObject() const
 {
     QJsonObject object{{QStringLiteral("app_name"), appName}};
-    const auto put = [&object](const QString &key, const std::optional<QString> &value) {
-        if (value)
-            object.insert(key, *value);
-    };
-    put(QStringLiteral("version"), version);
-    put(QStringLiteral("build"), build);
-    put(QStringLiteral("platform"), platform);
-    put(QStringLiteral("windows_version"), windowsVersion);
-    put(QStringLiteral("reported_at"), reportedAt);
-    put(QStringLiteral("module"), module);
-    put(QStringLiteral("screen"), screen);
-    put(QStringLiteral("sef_environment"), sefEnvironment);
-    put(QStringLiteral("access_state"), accessState);
+    putOptionalFields(object, *this);
     if (lastError)
         object.insert(QStringLiteral("last_error"), lastError->toJsonObject());
     return object;

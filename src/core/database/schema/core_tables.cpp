@@ -1,23 +1,11 @@
 // Declarations of the master-data tables: catalog, company, clients, bank accounts and
 // the backup preferences.
+#include "core/database/schema/column_shorthands.h"
 #include "core/database/schema/workspace_schema.h"
 
 namespace korvik::database::schema {
 
-namespace {
-ColumnDescriptor id()
-{
-    return integer(QStringLiteral("id")).autoIncrementKey();
-}
-ColumnDescriptor optText(const char *name)
-{
-    return text(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor now(const char *name)
-{
-    return dateTime(QString::fromLatin1(name)).defaultNow();
-}
-} // namespace
+using namespace shorthands;
 
 const TableDescriptor &catalogItemsTable()
 {

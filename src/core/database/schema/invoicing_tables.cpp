@@ -1,55 +1,11 @@
 // Declarations of the invoicing tables: documents, their items, incoming documents,
 // payments, advance allocations, the audit trail and the SEF sync ledger.
+#include "core/database/schema/column_shorthands.h"
 #include "core/database/schema/workspace_schema.h"
 
 namespace korvik::database::schema {
 
-namespace {
-ColumnDescriptor id()
-{
-    return integer(QStringLiteral("id")).autoIncrementKey();
-}
-ColumnDescriptor reqText(const char *name)
-{
-    return text(QString::fromLatin1(name));
-}
-ColumnDescriptor optText(const char *name)
-{
-    return text(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor reqInt(const char *name)
-{
-    return integer(QString::fromLatin1(name));
-}
-ColumnDescriptor optInt(const char *name)
-{
-    return integer(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor reqDate(const char *name)
-{
-    return dateTime(QString::fromLatin1(name));
-}
-ColumnDescriptor optDate(const char *name)
-{
-    return dateTime(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor textDefault(const char *name, const char *value)
-{
-    return text(QString::fromLatin1(name)).withDefault(QString::fromUtf8(value));
-}
-ColumnDescriptor intDefault(const char *name, qint64 value)
-{
-    return integer(QString::fromLatin1(name)).withDefault(value);
-}
-ColumnDescriptor flag(const char *name, bool value)
-{
-    return boolean(QString::fromLatin1(name), value);
-}
-ColumnDescriptor now(const char *name)
-{
-    return dateTime(QString::fromLatin1(name)).defaultNow();
-}
-} // namespace
+using namespace shorthands;
 
 const TableDescriptor &invoicesTable()
 {

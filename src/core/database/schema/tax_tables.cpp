@@ -1,42 +1,10 @@
 // Declarations of the turnover book and the tax tables.
+#include "core/database/schema/column_shorthands.h"
 #include "core/database/schema/workspace_schema.h"
 
 namespace korvik::database::schema {
 
-namespace {
-ColumnDescriptor id()
-{
-    return integer(QStringLiteral("id")).autoIncrementKey();
-}
-ColumnDescriptor reqText(const char *name)
-{
-    return text(QString::fromLatin1(name));
-}
-ColumnDescriptor optText(const char *name)
-{
-    return text(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor reqInt(const char *name)
-{
-    return integer(QString::fromLatin1(name));
-}
-ColumnDescriptor optInt(const char *name)
-{
-    return integer(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor reqDate(const char *name)
-{
-    return dateTime(QString::fromLatin1(name));
-}
-ColumnDescriptor optDate(const char *name)
-{
-    return dateTime(QString::fromLatin1(name)).nullableColumn();
-}
-ColumnDescriptor now(const char *name)
-{
-    return dateTime(QString::fromLatin1(name)).defaultNow();
-}
-} // namespace
+using namespace shorthands;
 
 const TableDescriptor &kpoEntriesTable()
 {
