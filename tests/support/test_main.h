@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#define KORVIK_TEST_MAIN_IMPL(TestObject, AppType)                                                                    \
+#define KORVIK_TEST_MAIN_IMPL(TestObject, AppType)                                                                     \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         korvik::testsupport::isolateEnvironment();                                                                     \

@@ -12,8 +12,7 @@ QRect scaledWindowRect(QPoint origin, QSize size, double dpi)
                  static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale));
 }
 
-RunnerWindow::RunnerWindow(QWidget *parent)
-    : QWidget(parent)
+RunnerWindow::RunnerWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("runner-window"));
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));

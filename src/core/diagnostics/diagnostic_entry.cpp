@@ -10,8 +10,7 @@ namespace korvik::diagnostics {
 namespace {
 
 // The optional keys in their fixed order, shared by both JSON forms.
-template <typename Object>
-void putOptionalFields(Object &object, const DiagnosticEntry &entry)
+template <typename Object> void putOptionalFields(Object &object, const DiagnosticEntry &entry)
 {
     detail::putOptional(object, "section", entry.section);
     detail::putOptional(object, "route", entry.route);

@@ -8,8 +8,7 @@ namespace korvik::diagnostics {
 namespace {
 
 // The optional text keys in their fixed order, shared by both JSON forms.
-template <typename Object>
-void putOptionalFields(Object &object, const TechnicalData &data)
+template <typename Object> void putOptionalFields(Object &object, const TechnicalData &data)
 {
     detail::putOptional(object, "version", data.version);
     detail::putOptional(object, "build", data.build);

@@ -3,9 +3,7 @@
 namespace korvik {
 
 Error::Error(QString message, std::source_location where)
-    : m_message(std::move(message))
-    , m_utf8(m_message.toUtf8())
-    , m_where(where)
+    : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_where(where)
 {
 }
 
@@ -25,8 +23,7 @@ QString StateError::kind() const
 }
 
 ArgumentError::ArgumentError(QString argument, QString message, std::source_location where)
-    : Error(std::move(message), where)
-    , m_argument(std::move(argument))
+    : Error(std::move(message), where), m_argument(std::move(argument))
 {
 }
 
@@ -51,8 +48,7 @@ QString RangeError::kind() const
 }
 
 FileSystemError::FileSystemError(QString message, QString path, std::source_location where)
-    : Error(std::move(message), where)
-    , m_path(std::move(path))
+    : Error(std::move(message), where), m_path(std::move(path))
 {
 }
 

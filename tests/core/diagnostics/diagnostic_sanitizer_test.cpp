@@ -92,8 +92,8 @@ private slots:
         QTest::newRow("number") << QJsonValue(1740816930) << std::optional<QString>();
         QTest::newRow("other digits") << QJsonValue(QStringLiteral("\u0662025-03-01T08:15:30Z"))
                                       << std::optional<QString>();
-        QTest::newRow("trailing line break") << QJsonValue(QStringLiteral("2025-03-01T08:15:30Z\n"))
-                                             << std::optional<QString>();
+        QTest::newRow("trailing line break")
+            << QJsonValue(QStringLiteral("2025-03-01T08:15:30Z\n")) << std::optional<QString>();
     }
 
     void timestamp()
@@ -228,10 +228,10 @@ private slots:
         QTest::newRow("21-digit build") << "build" << QJsonValue(QString(21, QLatin1Char('9')))
                                         << std::optional<QString>();
         QTest::newRow("empty build") << "build" << QJsonValue(QString()) << std::optional<QString>();
-        QTest::newRow("build in other digits") << "build" << QJsonValue(QStringLiteral("\u0664\u0662"))
-                                               << std::optional<QString>();
-        QTest::newRow("build with line break") << "build" << QJsonValue(QStringLiteral("42\n"))
-                                               << std::optional<QString>();
+        QTest::newRow("build in other digits")
+            << "build" << QJsonValue(QStringLiteral("\u0664\u0662")) << std::optional<QString>();
+        QTest::newRow("build with line break")
+            << "build" << QJsonValue(QStringLiteral("42\n")) << std::optional<QString>();
         QTest::newRow("platform") << "platform" << QJsonValue(QStringLiteral("Linux")) << same("Linux");
         QTest::newRow("platform lower case")
             << "platform" << QJsonValue(QStringLiteral("linux")) << std::optional<QString>();

@@ -1,7 +1,9 @@
 #pragma once
 
-// All row types and companions of the workspace tables, in creation order.
+// All row types and companions of the workspace tables, in creation order (kept unsorted on
+// purpose: the order is the one the schema creates them in).
 
+// clang-format off
 #include "core/database/rows/catalog_item.h"
 #include "core/database/rows/company.h"
 #include "core/database/rows/client.h"
@@ -19,3 +21,4 @@
 #include "core/database/rows/tax_period.h"
 #include "core/database/rows/backup_preference.h"
 #include "core/database/rows/sef_sync_ledger.h"
+// clang-format on

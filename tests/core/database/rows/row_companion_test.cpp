@@ -40,8 +40,7 @@ static_assert(!std::is_convertible_v<std::nullopt_t, Value<QString>>);
 const DateTime march1 = DateTime::local(2025, 3, 1);
 const QString march1Seconds = QString::number(DateTime::local(2025, 3, 1).secondsSinceEpoch());
 
-template <class Row>
-Row golden(const char *text)
+template <class Row> Row golden(const char *text)
 {
     return Row::fromJson(json::parse(QByteArray(text)));
 }
@@ -87,25 +86,27 @@ void RowCompanionTest::insertForms_data()
         << QStringList{u"company_id=1"_qs, u"issue_date="_qs + m, u"supply_date="_qs + m, u"due_date="_qs + m,
                        u"due_days=0"_qs};
     QTest::newRow("invoice: options stand in column order")
-        << described(InvoicesCompanion::insert(2, march1, march1, march1,
-                                               {.sourceProformaId = qint64(4), .status = QStringLiteral("sent"),
-                                                .clientName = std::nullopt})
+        << described(InvoicesCompanion::insert(
+                         2, march1, march1, march1,
+                         {.sourceProformaId = qint64(4), .status = QStringLiteral("sent"), .clientName = std::nullopt})
                          .toColumns())
-        << QStringList{u"source_proforma_id=4"_qs, u"company_id=2"_qs,      u"status=sent"_qs,
-                       u"issue_date="_qs + m,      u"supply_date="_qs + m, u"due_date="_qs + m,
-                       u"due_days=0"_qs,           u"client_name=null"_qs};
-    QTest::newRow("catalog item") << described(CatalogItemsCompanion::insert(u"service"_qs, u"Konsultacije"_qs).toColumns())
+        << QStringList{u"source_proforma_id=4"_qs, u"company_id=2"_qs,  u"status=sent"_qs, u"issue_date="_qs + m,
+                       u"supply_date="_qs + m,     u"due_date="_qs + m, u"due_days=0"_qs,  u"client_name=null"_qs};
+    QTest::newRow("catalog item") << described(
+                                         CatalogItemsCompanion::insert(u"service"_qs, u"Konsultacije"_qs).toColumns())
                                   << QStringList{u"kind=service"_qs, u"name=Konsultacije"_qs};
     QTest::newRow("catalog item with currency")
-        << described(CatalogItemsCompanion::insert(u"product"_qs, u"Kabl"_qs, {.priceMinor = qint64(1250), .currency = u"EUR"_qs})
+        << described(CatalogItemsCompanion::insert(u"product"_qs, u"Kabl"_qs,
+                                                   {.priceMinor = qint64(1250), .currency = u"EUR"_qs})
                          .toColumns())
         << QStringList{u"kind=product"_qs, u"name=Kabl"_qs, u"price_minor=1250"_qs, u"currency=EUR"_qs};
-    QTest::newRow("company: nothing, a row of defaults") << described(CompaniesCompanion::insert().toColumns())
-                                                         << QStringList{};
+    QTest::newRow("company: nothing, a row of defaults")
+        << described(CompaniesCompanion::insert().toColumns()) << QStringList{};
     QTest::newRow("client") << described(ClientsCompanion::insert(u"Kupac d.o.o."_qs).toColumns())
                             << QStringList{u"name=Kupac d.o.o."_qs};
     QTest::newRow("bank account")
-        << described(BankAccountsCompanion::insert(1, u"Glavni račun"_qs, u"160-1-11"_qs, {.isDefault = true}).toColumns())
+        << described(
+               BankAccountsCompanion::insert(1, u"Glavni račun"_qs, u"160-1-11"_qs, {.isDefault = true}).toColumns())
         << QStringList{u"company_id=1"_qs, u"label=Glavni račun"_qs, u"account_number=160-1-11"_qs, u"is_default=1"_qs};
     QTest::newRow("invoice item") << described(InvoiceItemsCompanion::insert(7, u"Usluga"_qs, 1000, 900).toColumns())
                                   << QStringList{u"invoice_id=7"_qs, u"description=Usluga"_qs,
@@ -114,48 +115,64 @@ void RowCompanionTest::insertForms_data()
                              << QStringList{u"invoice_id=7"_qs, u"amount_minor=500"_qs};
     QTest::newRow("kpo entry")
         << described(KpoEntriesCompanion::insert(7, 1, march1, u"1/2025"_qs, u"Faktura 1/2025"_qs, 12000).toColumns())
-        << QStringList{u"invoice_id=7"_qs,      u"entry_number=1"_qs,        u"entry_date="_qs + m,
-                       u"document_number=1/2025"_qs, u"description=Faktura 1/2025"_qs, u"amount_minor=12000"_qs};
+        << QStringList{u"invoice_id=7"_qs,
+                       u"entry_number=1"_qs,
+                       u"entry_date="_qs + m,
+                       u"document_number=1/2025"_qs,
+                       u"description=Faktura 1/2025"_qs,
+                       u"amount_minor=12000"_qs};
     QTest::newRow("kpo entry with a null goods amount")
         << names(KpoEntriesCompanion::insert(7, 1, march1, u"1"_qs, u"d"_qs, 1, {.productAmountMinor = std::nullopt})
                      .toColumns())
-        << QStringList{u"product_amount_minor"_qs, u"invoice_id"_qs, u"entry_number"_qs, u"entry_date"_qs,
+        << QStringList{u"product_amount_minor"_qs, u"invoice_id"_qs,  u"entry_number"_qs, u"entry_date"_qs,
                        u"document_number"_qs,      u"description"_qs, u"amount_minor"_qs};
-    QTest::newRow("advance allocation") << names(InvoiceAdvanceAllocationsCompanion::insert(3, 2, 100, march1).toColumns())
-                                        << QStringList{u"final_invoice_id"_qs, u"advance_invoice_id"_qs,
-                                                       u"applied_amount_minor"_qs, u"created_at"_qs};
+    QTest::newRow("advance allocation")
+        << names(InvoiceAdvanceAllocationsCompanion::insert(3, 2, 100, march1).toColumns())
+        << QStringList{u"final_invoice_id"_qs, u"advance_invoice_id"_qs, u"applied_amount_minor"_qs, u"created_at"_qs};
     QTest::newRow("audit entry")
         << names(InvoiceAuditEntriesCompanion::insert(3, u"edited"_qs, u"{}"_qs, u"{}"_qs, march1).toColumns())
         << QStringList{u"invoice_id"_qs, u"action"_qs, u"old_values"_qs, u"new_values"_qs, u"changed_at"_qs};
-    QTest::newRow("tax obligation") << names(TaxObligationsCompanion::insert(u"Porez"_qs, u"monthly"_qs, march1).toColumns())
-                                    << QStringList{u"name"_qs, u"recurrence_type"_qs, u"valid_from"_qs};
-    QTest::newRow("tax decision")
-        << names(TaxDecisionsCompanion::insert(1, 2025, 100, u"r"_qs, u"a"_qs, u"253"_qs, u"97"_qs, u"p"_qs, march1, march1)
-                     .toColumns())
-        << QStringList{u"obligation_id"_qs, u"decision_year"_qs, u"amount_minor"_qs, u"recipient"_qs,
-                       u"recipient_account"_qs, u"payment_code"_qs, u"model"_qs, u"purpose_template"_qs,
-                       u"effective_from"_qs, u"entered_at"_qs};
+    QTest::newRow("tax obligation")
+        << names(TaxObligationsCompanion::insert(u"Porez"_qs, u"monthly"_qs, march1).toColumns())
+        << QStringList{u"name"_qs, u"recurrence_type"_qs, u"valid_from"_qs};
+    QTest::newRow("tax decision") << names(TaxDecisionsCompanion::insert(1, 2025, 100, u"r"_qs, u"a"_qs, u"253"_qs,
+                                                                         u"97"_qs, u"p"_qs, march1, march1)
+                                               .toColumns())
+                                  << QStringList{u"obligation_id"_qs, u"decision_year"_qs,     u"amount_minor"_qs,
+                                                 u"recipient"_qs,     u"recipient_account"_qs, u"payment_code"_qs,
+                                                 u"model"_qs,         u"purpose_template"_qs,  u"effective_from"_qs,
+                                                 u"entered_at"_qs};
     QTest::newRow("tax reference") << names(TaxReferencesCompanion::insert(1, 2025, u"97-1"_qs).toColumns())
                                    << QStringList{u"decision_id"_qs, u"reference_year"_qs, u"reference_number"_qs};
-    QTest::newRow("tax period")
-        << names(TaxPeriodsCompanion::insert(1, 2025, u"Mart 2025."_qs, march1, 100, 100, u"r"_qs, u"a"_qs, u"253"_qs,
+    QTest::newRow("tax period") << names(TaxPeriodsCompanion::insert(
+                                             1, 2025, u"Mart 2025."_qs, march1, 100, 100, u"r"_qs, u"a"_qs, u"253"_qs,
                                              u"97"_qs, u"p"_qs, {.obligationMonth = qint64(3), .payer = std::nullopt})
-                     .toColumns())
-        << QStringList{u"obligation_id"_qs, u"obligation_year"_qs, u"obligation_month"_qs, u"period_label"_qs,
-                       u"due_date"_qs, u"original_assessed_amount_minor"_qs, u"assessed_amount_minor"_qs,
-                       u"payer"_qs, u"recipient"_qs, u"recipient_account"_qs, u"payment_code"_qs,
-                       u"model"_qs, u"purpose"_qs};
-    QTest::newRow("backup preference: only id 1") << described(BackupPreferencesCompanion::insert({.id = qint64(1)}).toColumns())
-                                                  << QStringList{u"id=1"_qs};
+                                             .toColumns())
+                                << QStringList{u"obligation_id"_qs,
+                                               u"obligation_year"_qs,
+                                               u"obligation_month"_qs,
+                                               u"period_label"_qs,
+                                               u"due_date"_qs,
+                                               u"original_assessed_amount_minor"_qs,
+                                               u"assessed_amount_minor"_qs,
+                                               u"payer"_qs,
+                                               u"recipient"_qs,
+                                               u"recipient_account"_qs,
+                                               u"payment_code"_qs,
+                                               u"model"_qs,
+                                               u"purpose"_qs};
+    QTest::newRow("backup preference: only id 1")
+        << described(BackupPreferencesCompanion::insert({.id = qint64(1)}).toColumns()) << QStringList{u"id=1"_qs};
     QTest::newRow("sef ledger: seven columns, never the rowid")
-        << names(SefSyncLedgersCompanion::insert(1, u"demo"_qs, u"101"_qs, u"{}"_qs, march1, march1, march1).toColumns())
-        << QStringList{u"company_id"_qs, u"environment"_qs, u"supplier_tax_id"_qs, u"documents_json"_qs,
+        << names(
+               SefSyncLedgersCompanion::insert(1, u"demo"_qs, u"101"_qs, u"{}"_qs, march1, march1, march1).toColumns())
+        << QStringList{u"company_id"_qs,   u"environment"_qs,       u"supplier_tax_id"_qs, u"documents_json"_qs,
                        u"history_from"_qs, u"completed_through"_qs, u"checked_at"_qs};
     QTest::newRow("sef ledger with a rowid set still writes no rowid")
         << names(SefSyncLedgersCompanion{.documentsJson = u"{}"_qs, .rowid = qint64(9)}.toColumns())
         << QStringList{u"documents_json"_qs};
-    QTest::newRow("general form: one present field") << described(KpoEntriesCompanion{.description = u"x"_qs}.toColumns())
-                                                     << QStringList{u"description=x"_qs};
+    QTest::newRow("general form: one present field")
+        << described(KpoEntriesCompanion{.description = u"x"_qs}.toColumns()) << QStringList{u"description=x"_qs};
     QTest::newRow("general form: a present null writes NULL")
         << described(InvoiceAdvanceAllocationsCompanion{.releasedAt = std::nullopt}.toColumns())
         << QStringList{u"released_at=null"_qs};
@@ -235,7 +252,8 @@ void RowCompanionTest::textForms()
     QVERIFY(ledger.endsWith(u", checkedAt: Value.absent(), rowid: Value.absent())"_qs));
     const QString invoice = golden<Invoice>(goldenInvoice).toString();
     QVERIFY(invoice.startsWith(u"Invoice(sourceProformaId: 7, fixedDiscountRsdMinor: 14, "_qs));
-    QVERIFY(invoice.endsWith(u"emailedTo: null, createdAt: 2025-03-04 09:24:48.000, updatedAt: 2025-03-05 09:25:55.000)"_qs));
+    QVERIFY(invoice.endsWith(
+        u"emailedTo: null, createdAt: 2025-03-04 09:24:48.000, updatedAt: 2025-03-05 09:25:55.000)"_qs));
     QCOMPARE(invoice.count(u": "_qs), 85);
 }
 

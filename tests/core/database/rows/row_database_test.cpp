@@ -29,7 +29,8 @@ struct Workspace
 
     Workspace()
     {
-        connection = Connection::open(dir.filePath(QStringLiteral("korvik_app.sqlite")), Connection::Mode::ReadWriteCreate);
+        connection =
+            Connection::open(dir.filePath(QStringLiteral("korvik_app.sqlite")), Connection::Mode::ReadWriteCreate);
         WorkspaceMigrator().open(*connection);
         session = std::make_unique<Session>(*connection);
     }
@@ -45,8 +46,7 @@ struct Workspace
         });
     }
 
-    template <class Row>
-    Row single(const QString &table, qint64 id)
+    template <class Row> Row single(const QString &table, qint64 id)
     {
         return Row::fromSqlRow(session->selectSingle(SelectQuery::from(table).where(Filter::eq(u"id"_qs, id))));
     }
@@ -76,8 +76,7 @@ QCoro::Task<QList<QByteArray>> restoreAndReadBack(AppDatabase *db)
 }
 
 // Runs the update and expects SQLite to refuse it with the trigger's message.
-template <class Fn>
-QString refusal(Fn &&update)
+template <class Fn> QString refusal(Fn &&update)
 {
     try {
         update();
@@ -147,7 +146,8 @@ void RowDatabaseTest::insertFormsTakeTheColumnDefaults()
     QCOMPARE(company.createdAt, company.updatedAt);
     QVERIFY(company.createdAt.secondsSinceEpoch() >= before);
 
-    const qint64 invoiceId = w.session->insert(u"invoices"_qs, InvoicesCompanion::insert(companyId, march1, march1, march1).toColumns());
+    const qint64 invoiceId =
+        w.session->insert(u"invoices"_qs, InvoicesCompanion::insert(companyId, march1, march1, march1).toColumns());
     const Invoice invoice = w.single<Invoice>(u"invoices"_qs, invoiceId);
     QCOMPARE(invoice.status, u"draft"_qs);
     QCOMPARE(invoice.documentKind, u"invoice"_qs);
@@ -160,15 +160,16 @@ void RowDatabaseTest::insertFormsTakeTheColumnDefaults()
     QCOMPARE(invoice.toColumns().size(), 27);
 
     const qint64 entryId = w.session->insert(
-        u"kpo_entries"_qs, KpoEntriesCompanion::insert(invoiceId, 1, march1, u"1/2025"_qs, u"Faktura 1/2025"_qs, 100).toColumns());
+        u"kpo_entries"_qs,
+        KpoEntriesCompanion::insert(invoiceId, 1, march1, u"1/2025"_qs, u"Faktura 1/2025"_qs, 100).toColumns());
     const KpoEntry entry = w.single<KpoEntry>(u"kpo_entries"_qs, entryId);
     QVERIFY(!entry.isVoided);
     QCOMPARE(entry.voidedAt, std::optional<DateTime>());
     QCOMPARE(entry.productAmountMinor, std::optional<qint64>());
     QCOMPARE(entry.createdAt, entry.updatedAt);
 
-    const qint64 obligationId =
-        w.session->insert(u"tax_obligations"_qs, TaxObligationsCompanion::insert(u"Porez"_qs, u"monthly"_qs, march1).toColumns());
+    const qint64 obligationId = w.session->insert(
+        u"tax_obligations"_qs, TaxObligationsCompanion::insert(u"Porez"_qs, u"monthly"_qs, march1).toColumns());
     QVERIFY(w.single<TaxObligation>(u"tax_obligations"_qs, obligationId).active);
     const qint64 periodId = w.session->insert(
         u"tax_periods"_qs, TaxPeriodsCompanion::insert(obligationId, 2025, u"2025."_qs, march1, 500, 500, u"r"_qs,
@@ -186,8 +187,8 @@ void RowDatabaseTest::insertFormsTakeTheColumnDefaults()
     QCOMPARE(preference.selectedProvider, std::optional<QString>());
     QVERIFY(!preference.backupPending);
 
-    const qint64 itemId =
-        w.session->insert(u"catalog_items"_qs, CatalogItemsCompanion::insert(u"service"_qs, u"Konsultacije"_qs).toColumns());
+    const qint64 itemId = w.session->insert(
+        u"catalog_items"_qs, CatalogItemsCompanion::insert(u"service"_qs, u"Konsultacije"_qs).toColumns());
     QCOMPARE(w.single<CatalogItem>(u"catalog_items"_qs, itemId).currency, u"RSD"_qs);
 
     // The integrity check names the companion's text form when it refuses a write.
@@ -246,9 +247,9 @@ void RowDatabaseTest::sefLedgerUpsertReplacesTheRow()
     };
     w.session->upsert(u"sef_sync_ledgers"_qs, ledger("{}", march1).toColumns());
     w.session->upsert(u"sef_sync_ledgers"_qs, ledger(R"({"9":{}})", march1.addSeconds(60)).toColumns());
-    w.session->upsert(u"sef_sync_ledgers"_qs, SefSyncLedgersCompanion::insert(1, u"demo"_qs, u"101"_qs, u"{}"_qs, march1,
-                                                                              march1, march1)
-                                                  .toColumns());
+    w.session->upsert(
+        u"sef_sync_ledgers"_qs,
+        SefSyncLedgersCompanion::insert(1, u"demo"_qs, u"101"_qs, u"{}"_qs, march1, march1, march1).toColumns());
     const QList<SqlRow> rows = w.session->select(SelectQuery::from(u"sef_sync_ledgers"_qs).orderBy(u"environment"_qs));
     QCOMPARE(rows.size(), 2);
     const SefSyncLedger production = SefSyncLedger::fromSqlRow(rows.at(1));
@@ -257,13 +258,15 @@ void RowDatabaseTest::sefLedgerUpsertReplacesTheRow()
     QCOMPARE(SefSyncLedger::fromSqlRow(rows.at(0)).environment, u"demo"_qs);
 
     // Deleting a local advance rewrites the documents alone.
-    const auto productionLedger = Filter::eq(u"company_id"_qs, qint64(1)) && Filter::eq(u"environment"_qs, u"production"_qs);
+    const auto productionLedger =
+        Filter::eq(u"company_id"_qs, qint64(1)) && Filter::eq(u"environment"_qs, u"production"_qs);
     QCOMPARE(w.session->update(u"sef_sync_ledgers"_qs, SefSyncLedgersCompanion{.documentsJson = u"{}"_qs}.toColumns(),
                                productionLedger),
              qint64(1));
     SefSyncLedger expected = production;
     expected.documentsJson = u"{}"_qs;
-    QCOMPARE(SefSyncLedger::fromSqlRow(w.session->selectSingle(SelectQuery::from(u"sef_sync_ledgers"_qs).where(productionLedger))),
+    QCOMPARE(SefSyncLedger::fromSqlRow(
+                 w.session->selectSingle(SelectQuery::from(u"sef_sync_ledgers"_qs).where(productionLedger))),
              expected);
 }
 
@@ -273,16 +276,21 @@ void RowDatabaseTest::importedSefDocumentsAreGuarded()
 {
     Workspace w;
     w.restoreGoldenRows();
-    const qint64 imported = w.session->insert(
-        u"invoices"_qs, InvoicesCompanion::insert(1, march1, march1, march1,
-                                                  {.source = u"sef_import"_qs, .sefImportEnvironment = u"production"_qs,
-                                                   .advanceReceivedAt = march1, .clientId = qint64(1),
-                                                   .sefSalesInvoiceId = qint64(9001)})
-                            .toColumns());
-    const qint64 local = w.session->insert(u"invoices"_qs, InvoicesCompanion::insert(1, march1, march1, march1).toColumns());
-    const qint64 item = w.session->insert(u"invoice_items"_qs, InvoiceItemsCompanion::insert(imported, u"Usluga"_qs, 100, 100).toColumns());
-    const qint64 allocation = w.session->insert(u"invoice_advance_allocations"_qs,
-                                                InvoiceAdvanceAllocationsCompanion::insert(imported, local, 50, march1).toColumns());
+    const qint64 imported =
+        w.session->insert(u"invoices"_qs, InvoicesCompanion::insert(1, march1, march1, march1,
+                                                                    {.source = u"sef_import"_qs,
+                                                                     .sefImportEnvironment = u"production"_qs,
+                                                                     .advanceReceivedAt = march1,
+                                                                     .clientId = qint64(1),
+                                                                     .sefSalesInvoiceId = qint64(9001)})
+                                              .toColumns());
+    const qint64 local =
+        w.session->insert(u"invoices"_qs, InvoicesCompanion::insert(1, march1, march1, march1).toColumns());
+    const qint64 item = w.session->insert(u"invoice_items"_qs,
+                                          InvoiceItemsCompanion::insert(imported, u"Usluga"_qs, 100, 100).toColumns());
+    const qint64 allocation =
+        w.session->insert(u"invoice_advance_allocations"_qs,
+                          InvoiceAdvanceAllocationsCompanion::insert(imported, local, 50, march1).toColumns());
     const auto update = [&](const char *table, qint64 id, const QList<ColumnValue> &columns) {
         return [&w, table, id, columns] {
             w.session->update(QString::fromLatin1(table), columns, Filter::eq(u"id"_qs, id));
@@ -291,16 +299,19 @@ void RowDatabaseTest::importedSefDocumentsAreGuarded()
     const QString documentGuard = u"SEF imported document is immutable"_qs;
 
     // Status, payment and SEF state stay writable.
-    QCOMPARE(w.session->update(u"invoices"_qs, InvoicesCompanion{.status = u"paid"_qs, .sefRemoteStatus = u"Approved"_qs,
-                                                                 .paidAt = march1}
-                                                   .toColumns(),
-                               Filter::eq(u"id"_qs, imported)),
-             qint64(1));
+    QCOMPARE(
+        w.session->update(
+            u"invoices"_qs,
+            InvoicesCompanion{.status = u"paid"_qs, .sefRemoteStatus = u"Approved"_qs, .paidAt = march1}.toColumns(),
+            Filter::eq(u"id"_qs, imported)),
+        qint64(1));
     // Writing the stored values again is no change.
     const Invoice stored = w.single<Invoice>(u"invoices"_qs, imported);
-    QCOMPARE(w.session->update(u"invoices"_qs, stored.toCompanion().toColumns(), Filter::eq(u"id"_qs, imported)), qint64(1));
+    QCOMPARE(w.session->update(u"invoices"_qs, stored.toCompanion().toColumns(), Filter::eq(u"id"_qs, imported)),
+             qint64(1));
 
-    QVERIFY(refusal(update("invoices", imported, InvoicesCompanion{.note = u"izmena"_qs}.toColumns())).contains(documentGuard));
+    QVERIFY(refusal(update("invoices", imported, InvoicesCompanion{.note = u"izmena"_qs}.toColumns()))
+                .contains(documentGuard));
     QVERIFY(refusal(update("invoices", imported, InvoicesCompanion{.clientCountry = u"Srbija"_qs}.toColumns()))
                 .contains(documentGuard));
     QVERIFY(refusal(update("invoices", imported, InvoicesCompanion{.advanceReceivedAt = std::nullopt}.toColumns()))
@@ -321,7 +332,8 @@ void RowDatabaseTest::importedSefDocumentsAreGuarded()
     QVERIFY(refusal(update("invoice_advance_allocations", allocation,
                            InvoiceAdvanceAllocationsCompanion{.appliedAmountMinor = qint64(40)}.toColumns()))
                 .contains(u"SEF imported references are immutable"_qs));
-    QCOMPARE(w.single<InvoiceAdvanceAllocation>(u"invoice_advance_allocations"_qs, allocation).appliedAmountMinor, qint64(50));
+    QCOMPARE(w.single<InvoiceAdvanceAllocation>(u"invoice_advance_allocations"_qs, allocation).appliedAmountMinor,
+             qint64(50));
     // Deleting the item is not refused.
     QCOMPARE(w.session->remove(u"invoice_items"_qs, Filter::eq(u"id"_qs, item)), qint64(1));
 }
@@ -332,7 +344,8 @@ void RowDatabaseTest::turnoverBookYearOfFirstJanuary()
 {
     Workspace w;
     const auto entry = [](qint64 invoiceId, qint64 number, const DateTime &date) {
-        return KpoEntriesCompanion::insert(invoiceId, number, date, QString::number(number), u"Faktura"_qs, 100).toColumns();
+        return KpoEntriesCompanion::insert(invoiceId, number, date, QString::number(number), u"Faktura"_qs, 100)
+            .toColumns();
     };
     const DateTime lastOf2024 = DateTime::local(2024, 12, 31);
     const DateTime firstOf2025 = DateTime::local(2025, 1, 1);

@@ -71,7 +71,8 @@ void RowJsonTest::millisecondsForm()
         if (it->is_string() && isoDateTime.match(json::fromUtf8(it->get<std::string>())).hasMatch()) {
             ++dates;
             QVERIFY2(written.is_number_integer(), it.key().c_str());
-            QCOMPARE(*json::toInt64(written), DateTime::parseIso(json::fromUtf8(it->get<std::string>())).millisecondsSinceEpoch());
+            QCOMPARE(*json::toInt64(written),
+                     DateTime::parseIso(json::fromUtf8(it->get<std::string>())).millisecondsSinceEpoch());
             QCOMPARE(*json::toInt64(written) % 1000, 0);
         } else {
             QCOMPARE(text(written), text(*it));
@@ -138,10 +139,12 @@ void RowJsonTest::badInput_data()
                             << QString::fromLatin1(kind) << message;
     };
     const auto integer = [](const char *type, const char *key) {
-        return QStringLiteral("Neispravan zapis %1: polje \"%2\" mora biti ceo broj.").arg(QLatin1String(type), QLatin1String(key));
+        return QStringLiteral("Neispravan zapis %1: polje \"%2\" mora biti ceo broj.")
+            .arg(QLatin1String(type), QLatin1String(key));
     };
     const auto text = [](const char *type, const char *key) {
-        return QStringLiteral("Neispravan zapis %1: polje \"%2\" mora biti tekst.").arg(QLatin1String(type), QLatin1String(key));
+        return QStringLiteral("Neispravan zapis %1: polje \"%2\" mora biti tekst.")
+            .arg(QLatin1String(type), QLatin1String(key));
     };
     const auto boolean = [](const char *type, const char *key) {
         return QStringLiteral("Neispravan zapis %1: polje \"%2\" mora biti true ili false.")
@@ -158,8 +161,10 @@ void RowJsonTest::badInput_data()
 
     // wrong JSON type
     add("integer given as text", "invoices", "id", json::Json("1"), "TypeError", integer("Invoice", "id"));
-    add("integer given as boolean", "payments", "amountMinor", json::Json(true), "TypeError", integer("Payment", "amountMinor"));
-    add("nullable integer given as text", "invoices", "clientId", json::Json("1"), "TypeError", integer("Invoice", "clientId"));
+    add("integer given as boolean", "payments", "amountMinor", json::Json(true), "TypeError",
+        integer("Payment", "amountMinor"));
+    add("nullable integer given as text", "invoices", "clientId", json::Json("1"), "TypeError",
+        integer("Invoice", "clientId"));
     add("text given as number", "invoices", "status", json::Json(1), "TypeError", text("Invoice", "status"));
     add("text given as nested object", "invoice_audit_entries", "oldValues", json::parse(QByteArray("{}")), "TypeError",
         text("InvoiceAuditEntry", "oldValues"));
@@ -170,16 +175,19 @@ void RowJsonTest::badInput_data()
     // fraction where an integer is expected
     add("fraction 1.0 in an integer", "invoices", "totalAmountMinor", json::Json(1.0), "TypeError",
         integer("Invoice", "totalAmountMinor"));
-    add("fraction 12.5 in an integer", "payments", "amountMinor", json::Json(12.5), "TypeError", integer("Payment", "amountMinor"));
+    add("fraction 12.5 in an integer", "payments", "amountMinor", json::Json(12.5), "TypeError",
+        integer("Payment", "amountMinor"));
     add("fraction in a nullable integer", "kpo_entries", "productAmountMinor", json::Json(2.0), "TypeError",
         integer("KpoEntry", "productAmountMinor"));
-    add("integer beyond 64 bits", "tax_periods", "assessedAmountMinor", json::Json(18446744073709551615ull), "TypeError",
-        integer("TaxPeriod", "assessedAmountMinor"));
+    add("integer beyond 64 bits", "tax_periods", "assessedAmountMinor", json::Json(18446744073709551615ull),
+        "TypeError", integer("TaxPeriod", "assessedAmountMinor"));
     // 1/0 for a boolean
     add("1 for a boolean", "invoices", "isLocked", json::Json(1), "TypeError", boolean("Invoice", "isLocked"));
     add("0 for a boolean", "kpo_entries", "isVoided", json::Json(0), "TypeError", boolean("KpoEntry", "isVoided"));
-    add("1 for correctionPaid", "tax_periods", "correctionPaid", json::Json(1), "TypeError", boolean("TaxPeriod", "correctionPaid"));
-    add("1 for isDefault", "bank_accounts", "isDefault", json::Json(1), "TypeError", boolean("BankAccount", "isDefault"));
+    add("1 for correctionPaid", "tax_periods", "correctionPaid", json::Json(1), "TypeError",
+        boolean("TaxPeriod", "correctionPaid"));
+    add("1 for isDefault", "bank_accounts", "isDefault", json::Json(1), "TypeError",
+        boolean("BankAccount", "isDefault"));
     add("text true for a boolean", "companies", "setupCompleted", json::Json("true"), "TypeError",
         boolean("Company", "setupCompleted"));
     // missing key or null of a non-null field
@@ -200,7 +208,8 @@ void RowJsonTest::badInput_data()
         date("Payment", "createdAt"));
     add("fraction for a date-time", "tax_periods", "dueDate", json::Json(1740787200000.5), "FormatError",
         date("TaxPeriod", "dueDate"));
-    add("boolean for a nullable date-time", "invoices", "paidAt", json::Json(true), "FormatError", date("Invoice", "paidAt"));
+    add("boolean for a nullable date-time", "invoices", "paidAt", json::Json(true), "FormatError",
+        date("Invoice", "paidAt"));
 
     QTest::newRow("not an object") << QStringLiteral("invoices") << QByteArray("[1,2]") << QStringLiteral("TypeError")
                                    << QStringLiteral("Neispravan zapis Invoice: očekuje se JSON objekat.");
@@ -252,7 +261,8 @@ void RowJsonTest::acceptedInput_data()
         withMember(readableTable(QStringLiteral("payments")).golden, "amountMinor", json::Json(-5)),
         withMember(readableTable(QStringLiteral("payments")).golden, "amountMinor", json::Json(-5)));
     const TableCase item = readableTable(QStringLiteral("invoice_items"));
-    add("empty turnover kind stays empty, not null", "invoice_items", withMember(item.golden, "turnoverKind", json::Json("")),
+    add("empty turnover kind stays empty, not null", "invoice_items",
+        withMember(item.golden, "turnoverKind", json::Json("")),
         withMember(item.golden, "turnoverKind", json::Json("")));
     // Codes that other parts of the program write beside the documented ones stay as text.
     for (const auto &[key, code] : {std::pair{"sefStatus", "sefRejected"}, std::pair{"sefStornoState", "rejected"},

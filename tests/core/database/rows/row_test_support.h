@@ -19,10 +19,13 @@ namespace korvik::database {
 
 // QTest finds this through argument-dependent lookup for every row and companion type.
 template <class T>
-    requires requires(const T &value) {
-        { value.toString() } -> std::same_as<QString>;
-        value.toColumns();
-    }
+requires requires(const T &value)
+{
+    {
+        value.toString()
+        } -> std::same_as<QString>;
+    value.toColumns();
+}
 char *toString(const T &value)
 {
     return QTest::toString(value.toString());
@@ -50,8 +53,7 @@ struct TableCase
     std::function<QByteArray(const SqlRow &)> readBack;
 };
 
-template <class Row>
-TableCase tableCase(const char *golden)
+template <class Row> TableCase tableCase(const char *golden)
 {
     TableCase c;
     c.table = QString::fromLatin1(Row::tableName);
