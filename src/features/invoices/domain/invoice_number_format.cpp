@@ -28,6 +28,18 @@ QList<InvoiceNumberFormat::Element> parseOrder(const QString &stored)
     return order;
 }
 
+// The first and second part joined by the first separator, every later one by the second.
+QString joinParts(const QStringList &parts, const QString &separator1, const QString &separator2)
+{
+    QString text;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            text += i == 1 ? separator1 : separator2;
+        text += parts.at(i);
+    }
+    return text;
+}
+
 std::optional<qint64> positiveNumber(const QString &digits)
 {
     bool ok = false;
@@ -65,17 +77,6 @@ QString InvoiceNumberFormat::yearText(int year) const
     return QString::number(year).rightJustified(4, QLatin1Char('0'));
 }
 
-QString InvoiceNumberFormat::join(const QStringList &parts) const
-{
-    QString text;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += i == 1 ? m_separator1 : m_separator2;
-        text += parts.at(i);
-    }
-    return text;
-}
-
 QString InvoiceNumberFormat::format(qint64 number, int year) const
 {
     const int width = static_cast<int>(std::clamp<qint64>(m_sequenceDigits, 0, kMaxSequenceDigits));
@@ -94,7 +95,7 @@ QString InvoiceNumberFormat::format(qint64 number, int year) const
             break;
         }
     }
-    return parts.isEmpty() ? QString::number(number) : join(parts);
+    return parts.isEmpty() ? QString::number(number) : joinParts(parts, m_separator1, m_separator2);
 }
 
 bool InvoiceNumberFormat::writesFourDigitYears() const
@@ -124,12 +125,8 @@ QRegularExpression InvoiceNumberFormat::matcher(const Fragments &fragments) cons
             break;
         }
     }
-    QString pattern;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            pattern += QRegularExpression::escape(i == 1 ? m_separator1 : m_separator2);
-        pattern += parts.at(i);
-    }
+    const QString pattern =
+        joinParts(parts, QRegularExpression::escape(m_separator1), QRegularExpression::escape(m_separator2));
     return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
 }
 

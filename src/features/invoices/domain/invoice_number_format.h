@@ -57,7 +57,7 @@ public:
     friend bool operator==(const InvoiceNumberFormat &, const InvoiceNumberFormat &) = default;
 
 private:
-    // The regular-expression pieces that stand for the sequence and the year, first and
+    // The regular-expression parts that stand for the sequence and the year, first and
     // repeated.
     struct Fragments
     {
@@ -67,7 +67,6 @@ private:
         QString yearAgain;
     };
 
-    QString join(const QStringList &parts) const;
     QString yearText(int year) const;
     QRegularExpression matcher(const Fragments &fragments) const;
 
