@@ -18,6 +18,11 @@ AccountConfig buildAccountConfig();
 // root's value.
 extern const app::providers::Provider<AccountConfig> accountConfigProvider;
 
+// What must forget a user who signs out, beyond the account state. The composition root
+// (KorvikApp) overrides it in the root container with the desktop agent's forgetUser; by
+// itself it forgets nothing.
+extern const app::providers::Provider<AccountAccess::ForgetUser> forgetSignedOutUserProvider;
+
 // The started account state of the process. Fails with AccountStartupFailure naming the stage.
 extern const app::providers::FutureProvider<std::shared_ptr<AccountAccess>> accountAccessProvider;
 
