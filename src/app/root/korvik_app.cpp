@@ -26,7 +26,7 @@ namespace {
 std::vector<providers::Override> rootOverrides()
 {
     std::vector<providers::Override> overrides;
-    overrides.push_back(account::forgetSignedOutUserProvider.overrideWithValue(
+    overrides.push_back(account::forgetUserProvider.overrideWithValue(
         [](const QString &userId) { background::DesktopAgent::instance().forgetUser(userId); }));
     return overrides;
 }

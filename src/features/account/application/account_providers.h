@@ -18,10 +18,10 @@ AccountConfig buildAccountConfig();
 // root's value.
 extern const app::providers::Provider<AccountConfig> accountConfigProvider;
 
-// What must forget a user who signs out, beyond the account state. The composition root
-// (KorvikApp) overrides it in the root container with the desktop agent's forgetUser; by
-// itself it forgets nothing.
-extern const app::providers::Provider<AccountAccess::ForgetUser> forgetSignedOutUserProvider;
+// What must forget a user who signs out, beyond the account state: the desktop agent's
+// forgetUser, which the composition root (KorvikApp) gives as the root container's override.
+// By itself it forgets nothing.
+extern const app::providers::Provider<AccountAccess::ForgetUser> forgetUserProvider;
 
 // The started account state of the process. Fails with AccountStartupFailure naming the stage.
 extern const app::providers::FutureProvider<std::shared_ptr<AccountAccess>> accountAccessProvider;

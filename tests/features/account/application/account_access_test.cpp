@@ -213,8 +213,8 @@ void AccountAccessTest::startupGivesAStartedAccessState()
 {
     auto forgotten = std::make_shared<QStringList>();
     std::vector<korvik::app::providers::Override> overrides;
-    overrides.push_back(forgetSignedOutUserProvider.overrideWithValue(
-        [forgotten](const QString &userId) { forgotten->append(userId); }));
+    overrides.push_back(
+        forgetUserProvider.overrideWithValue([forgotten](const QString &userId) { forgotten->append(userId); }));
     korvik::app::providers::ProviderContainer container(std::move(overrides));
     const auto access = korvik::testsupport::waitForTask(container.future(accountAccessProvider));
     QVERIFY(access);
