@@ -7,6 +7,20 @@ function(korvik_add_library name)
     target_link_libraries(${name} PUBLIC korvik_options ${ARG_LIBS})
 endfunction()
 
+# korvik_embedded_widgets(TARGET HEADER ...)
+# Declares the headers of other features' presentation (paths under src/) whose widgets the
+# pages of TARGET embed: a picker, a card, a badge. scripts/check-layers accepts an include of
+# another feature's presentation only for a header declared here; pushing another feature's
+# page is left to the shell, more and onboarding.
+function(korvik_embedded_widgets target)
+    foreach(header IN LISTS ARGN)
+        if(NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${header}")
+            message(FATAL_ERROR "korvik_embedded_widgets(${target}): src/${header} does not exist")
+        endif()
+    endforeach()
+    set_property(TARGET ${target} APPEND PROPERTY KORVIK_EMBEDDED_WIDGETS ${ARGN})
+endfunction()
+
 # korvik_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT seconds])
 # Every test runs headless, in the Belgrade time zone, and isolates its home, XDG and
 # settings folders itself (see tests/support/test_main.h), so it never sees the real

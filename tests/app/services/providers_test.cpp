@@ -6,7 +6,7 @@
 #include "core/errors/errors.h"
 #include "core/platform/known_folders.h"
 #include "features/account/application/account_access.h"
-#include "features/account/application/account_workspace_container.h"
+#include "features/account/application/account_workspace_providers.h"
 #include "features/account/application/local_account_backend.h"
 #include "features/account/data/account_workspaces.h"
 #include "task_wait.h"
@@ -47,7 +47,8 @@ private:
         auto workspaces =
             std::make_shared<AccountWorkspaces>(std::make_shared<korvik::platform::RootedKnownFolders>(root));
         auto access = std::make_shared<AccountAccess>(std::make_shared<LocalAccountBackend>(),
-                                                      korvik::diagnostics::NavigationDiagnostics::instance());
+                                                      korvik::diagnostics::NavigationDiagnostics::instance(),
+                                                      AccountAccess::ForgetUser());
         const AccountConfig config(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
                                    QStringLiteral("sb_publishable_x"));
         return createAccountWorkspaceContainer(config, access, LocalAccountBackend::localUserId(), path, workspaces);

@@ -78,7 +78,7 @@ void AccountAccessTest::startBindsTheCurrentUser()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->name = QStringLiteral("Ana Anić");
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     QCOMPARE(access.state(), AccountAccessState::checking);
     QSignalSpy changed(&access, &AccountAccess::changed);
     access.start();
@@ -113,7 +113,7 @@ void AccountAccessTest::userEvents()
     QFETCH(int, state);
     auto backend = std::make_shared<FakeBackend>();
     backend->user = startUser;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     m_linesBefore = diagnosticsLines().size();
     QSignalSpy changed(&access, &AccountAccess::changed);
@@ -127,7 +127,9 @@ void AccountAccessTest::userEvents()
 void AccountAccessTest::signOutClearsLocallyAndIgnoresTheBackendsOwnEvent()
 {
     auto backend = std::make_shared<LocalAccountBackend>();
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    QStringList forgotten;
+    AccountAccess access(backend, NavigationDiagnostics::instance(),
+                         [&forgotten](const QString &userId) { forgotten << userId; });
     access.start();
     QCOMPARE(access.state(), AccountAccessState::authRequired);
     backend->signInLocalAccount();
@@ -144,6 +146,11 @@ void AccountAccessTest::signOutClearsLocallyAndIgnoresTheBackendsOwnEvent()
     QCOMPARE(newLines(), (QStringList{"access.transition|from=online|to=authRequired|reason=AccountAccess._set",
                                       "auth.event|reason=same_account_refresh"}));
     QVERIFY(backend->currentUserId().isEmpty());
+    QCOMPARE(forgotten, QStringList{LocalAccountBackend::localUserId()});
+
+    // Nobody is signed in any more: there is nobody to forget.
+    korvik::testsupport::waitForTask(access.signOut());
+    QCOMPARE(forgotten.size(), 1);
 }
 
 void AccountAccessTest::signOutFailureStillSignsOutLocally()
@@ -151,7 +158,7 @@ void AccountAccessTest::signOutFailureStillSignsOutLocally()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->failSignOut = true;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     QVERIFY_THROWS_EXCEPTION(korvik::Error, korvik::testsupport::waitForTask(access.signOut()));
     QCOMPARE(access.state(), AccountAccessState::authRequired);
@@ -180,7 +187,7 @@ void AccountAccessTest::firstName()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->name = displayName;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     QCOMPARE(access.firstName().value_or(QString()), firstName);
 }
@@ -204,11 +211,21 @@ void AccountAccessTest::startupFailsInTheConfigurationStage()
 
 void AccountAccessTest::startupGivesAStartedAccessState()
 {
-    korvik::app::providers::ProviderContainer container;
+    auto forgotten = std::make_shared<QStringList>();
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(
+        forgetUserProvider.overrideWithValue([forgotten](const QString &userId) { forgotten->append(userId); }));
+    korvik::app::providers::ProviderContainer container(std::move(overrides));
     const auto access = korvik::testsupport::waitForTask(container.future(accountAccessProvider));
     QVERIFY(access);
     QCOMPARE(access->state(), AccountAccessState::authRequired);
     QCOMPARE(newLines().mid(0, 2), (QStringList{"account.startup.config_ready", "account.startup.auth_ready"}));
+
+    // The started state signs out through the forgetter its container was given.
+    localAccountBackend()->signInLocalAccount();
+    QCOMPARE(access->state(), AccountAccessState::online);
+    korvik::testsupport::waitForTask(access->signOut());
+    QCOMPARE(*forgotten, QStringList{LocalAccountBackend::localUserId()});
 }
 
 KORVIK_TEST_GUILESS_MAIN(AccountAccessTest)

@@ -5,7 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/platform/known_folders.h"
 #include "features/account/application/account_providers.h"
-#include "features/account/application/account_workspace_container.h"
+#include "features/account/application/account_workspace_providers.h"
 #include "features/account/application/local_account_backend.h"
 #include "features/account/data/account_workspaces.h"
 #include "task_wait.h"
@@ -80,7 +80,8 @@ void AccountWorkspaceContainerTest::init()
     m_workspaces =
         std::make_shared<AccountWorkspaces>(std::make_shared<korvik::platform::RootedKnownFolders>(m_root->path()));
     m_access = std::make_shared<AccountAccess>(std::make_shared<LocalAccountBackend>(),
-                                               korvik::diagnostics::NavigationDiagnostics::instance());
+                                               korvik::diagnostics::NavigationDiagnostics::instance(),
+                                               AccountAccess::ForgetUser());
 }
 
 void AccountWorkspaceContainerTest::rootContainerHasNoDatabase()
