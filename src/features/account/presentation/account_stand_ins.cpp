@@ -3,6 +3,7 @@
 #include "app/providers/provider_container.h"
 #include "app/providers/provider_scope.h"
 #include "core/errors/errors.h"
+#include "core/errors/user_text.h"
 #include "features/account/application/account_providers.h"
 #include "features/account/application/account_startup_failure.h"
 #include "features/account/application/local_account_backend.h"
@@ -112,6 +113,11 @@ void AccountGate::showEvent(QShowEvent *event)
         });
 }
 
+QString AccountKnownLogin::signInFailureText()
+{
+    return QStringLiteral("Operacija nije uspela. Pokušajte ponovo.");
+}
+
 AccountKnownLogin::AccountKnownLogin(std::shared_ptr<AccountAccess> access, bool, QString,
                                      std::function<void()> onSignedIn, QWidget *parent)
     : QWidget(parent), m_access(std::move(access)), m_onSignedIn(std::move(onSignedIn)), m_error(new QLabel)
@@ -139,8 +145,8 @@ void AccountKnownLogin::choose()
     try {
         if (m_onSignedIn)
             m_onSignedIn();
-    } catch (const Error &error) {
-        m_error->setText(error.message());
+    } catch (...) {
+        m_error->setText(userFacingText(std::current_exception(), signInFailureText()));
         m_error->show();
     }
 }

@@ -39,12 +39,15 @@ private:
 };
 
 // The chooser: one row for the local account. Choosing it signs that account in and calls
-// `onSignedIn`; a failure of the callback is shown under the row.
+// `onSignedIn`; a failure of the callback is shown under the row: our own text, or
+// signInFailureText() for anything technical.
 class AccountKnownLogin : public QWidget
 {
     Q_OBJECT
 
 public:
+    static QString signInFailureText();
+
     AccountKnownLogin(std::shared_ptr<AccountAccess> access, bool developmentHint, QString preselectedUserId,
                       std::function<void()> onSignedIn, QWidget *parent = nullptr);
 
