@@ -66,9 +66,11 @@ int sqliteTemporaryDirectorySetCount()
     return g_tempDirectorySetCount.load();
 }
 
-std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
+std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Links links)
 {
     int flags = SQLITE_OPEN_FULLMUTEX;
+    if (links == Links::Refuse)
+        flags |= SQLITE_OPEN_NOFOLLOW;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
