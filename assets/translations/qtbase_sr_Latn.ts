@@ -3,7 +3,8 @@
 <!-- Serbian (Latin) texts for the parts of Qt's own widgets the program shows: the text
      fields' context menus, the standard dialog buttons and the widget-based file dialog.
      Qt ships no Serbian catalogue. Contexts and source texts are those of Qt 6.4; a source
-     text that Qt changes stops matching and shows in English (qt_translation_test notices). -->
+     text that Qt changes stops matching and shows in English again (the common ones are
+     checked by app_hooks_qt_translation_test). -->
 <TS version="2.1" language="sr_Latn_RS" sourcelanguage="en">
 <context>
     <name>QGuiApplication</name>
