@@ -15,12 +15,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-using MenuFactory = std::function<QMenu *()>;
 
 // The action texts without their shortcut suffix ("\tCtrl+Z", present only where the style
 // shows shortcuts in context menus).
@@ -34,9 +31,20 @@ QStringList actionTexts(QMenu *menu)
     return texts;
 }
 
+// The standard context menu of a field holding some text, as a right click shows it.
+template <typename Field, bool readOnly> QStringList standardMenuTexts()
+{
+    Field field(QStringLiteral("tekst"));
+    field.setReadOnly(readOnly);
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    return actionTexts(menu.get());
+}
+
+using MenuTexts = QStringList (*)();
+
 } // namespace
 
-Q_DECLARE_METATYPE(MenuFactory)
+Q_DECLARE_METATYPE(MenuTexts)
 
 class QtTranslationTest : public QObject
 {
@@ -61,49 +69,23 @@ void QtTranslationTest::initTestCase()
 
 void QtTranslationTest::textFieldMenusAreSerbian_data()
 {
-    QTest::addColumn<MenuFactory>("menu");
+    QTest::addColumn<MenuTexts>("menu");
     QTest::addColumn<QStringList>("texts");
     const QStringList editable{QStringLiteral("&Opozovi"),   QStringLiteral("&Ponovi"), QStringLiteral("&Iseci"),
                                QStringLiteral("&Kopiraj"),   QStringLiteral("&Nalepi"), QStringLiteral("Obriši"),
                                QStringLiteral("Izaberi sve")};
-    // Each factory keeps its widget alive through the menu, which the widget owns.
-    QTest::newRow("line edit") << MenuFactory([] {
-        auto *edit = new QLineEdit(QStringLiteral("tekst"));
-        auto *menu = edit->createStandardContextMenu();
-        menu->setParent(nullptr);
-        QObject::connect(menu, &QObject::destroyed, edit, &QObject::deleteLater);
-        return menu;
-    }) << editable;
-    QTest::newRow("text edit") << MenuFactory([] {
-        auto *edit = new QTextEdit(QStringLiteral("tekst"));
-        auto *menu = edit->createStandardContextMenu();
-        menu->setParent(nullptr);
-        QObject::connect(menu, &QObject::destroyed, edit, &QObject::deleteLater);
-        return menu;
-    }) << editable;
-    QTest::newRow("plain text edit") << MenuFactory([] {
-        auto *edit = new QPlainTextEdit(QStringLiteral("tekst"));
-        auto *menu = edit->createStandardContextMenu();
-        menu->setParent(nullptr);
-        QObject::connect(menu, &QObject::destroyed, edit, &QObject::deleteLater);
-        return menu;
-    }) << editable;
-    QTest::newRow("read-only text edit") << MenuFactory([] {
-        auto *edit = new QTextEdit(QStringLiteral("tekst"));
-        edit->setReadOnly(true);
-        auto *menu = edit->createStandardContextMenu();
-        menu->setParent(nullptr);
-        QObject::connect(menu, &QObject::destroyed, edit, &QObject::deleteLater);
-        return menu;
-    }) << QStringList{QStringLiteral("&Kopiraj"), QStringLiteral("Izaberi sve")};
+    QTest::newRow("line edit") << MenuTexts(&standardMenuTexts<QLineEdit, false>) << editable;
+    QTest::newRow("text edit") << MenuTexts(&standardMenuTexts<QTextEdit, false>) << editable;
+    QTest::newRow("plain text edit") << MenuTexts(&standardMenuTexts<QPlainTextEdit, false>) << editable;
+    QTest::newRow("read-only text edit") << MenuTexts(&standardMenuTexts<QTextEdit, true>)
+                                         << QStringList{QStringLiteral("&Kopiraj"), QStringLiteral("Izaberi sve")};
 }
 
 void QtTranslationTest::textFieldMenusAreSerbian()
 {
-    QFETCH(MenuFactory, menu);
+    QFETCH(MenuTexts, menu);
     QFETCH(QStringList, texts);
-    std::unique_ptr<QMenu> shown(menu());
-    QCOMPARE(actionTexts(shown.get()), texts);
+    QCOMPARE(menu(), texts);
 }
 
 void QtTranslationTest::standardButtonsAreSerbian_data()
