@@ -16,22 +16,14 @@
 
 using namespace korvik;
 using namespace korvik::database;
-using namespace korvik::database::testing;
+using namespace korvik::testsupport;
 
 namespace {
-
-template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
-{
-    if constexpr (std::is_void_v<T>)
-        co_await future;
-    else
-        co_return co_await future;
-}
 
 // The way UI code gets its results: co_await on the future.
 template <typename T> T await(QFuture<T> future)
 {
-    return testsupport::waitForTask(awaited(std::move(future)));
+    return waitForFuture(std::move(future));
 }
 
 // Runs an empty request and then delivers the queued watch values: every value caused by

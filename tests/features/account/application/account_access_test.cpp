@@ -38,7 +38,20 @@ public:
     }
 };
 
+// One row of userEvents: the user at start, the user the backend reports next, and the
+// event, the number of changes and the state that follow.
+struct UserEventCase
+{
+    QString startUser;
+    QString eventUser;
+    QString reason;
+    int changes = 0;
+    int state = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(UserEventCase)
 
 class AccountAccessTest : public QObject
 {
@@ -91,26 +104,20 @@ void AccountAccessTest::startBindsTheCurrentUser()
 
 void AccountAccessTest::userEvents_data()
 {
-    QTest::addColumn<QString>("startUser");
-    QTest::addColumn<QString>("eventUser");
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<int>("changes");
-    QTest::addColumn<int>("state");
-    QTest::newRow("refresh of the same user")
-        << kAlice << kAlice << "same_account_refresh" << 0 << int(AccountAccessState::online);
-    QTest::newRow("another user") << kAlice << kBob << "account_changed" << 1 << int(AccountAccessState::online);
-    QTest::newRow("signed out") << kAlice << QString() << "signed_out" << 1 << int(AccountAccessState::authRequired);
-    QTest::newRow("still nobody") << QString() << QString() << "same_account_refresh" << 0
-                                  << int(AccountAccessState::authRequired);
+    QTest::addColumn<UserEventCase>("row");
+    const auto row = [](const char *name, UserEventCase event) { QTest::newRow(name) << event; };
+    row("refresh of the same user",
+        {kAlice, kAlice, QStringLiteral("same_account_refresh"), 0, int(AccountAccessState::online)});
+    row("another user", {kAlice, kBob, QStringLiteral("account_changed"), 1, int(AccountAccessState::online)});
+    row("signed out", {kAlice, QString(), QStringLiteral("signed_out"), 1, int(AccountAccessState::authRequired)});
+    row("still nobody",
+        {QString(), QString(), QStringLiteral("same_account_refresh"), 0, int(AccountAccessState::authRequired)});
 }
 
 void AccountAccessTest::userEvents()
 {
-    QFETCH(QString, startUser);
-    QFETCH(QString, eventUser);
-    QFETCH(QString, reason);
-    QFETCH(int, changes);
-    QFETCH(int, state);
+    QFETCH(UserEventCase, row);
+    const auto &[startUser, eventUser, reason, changes, state] = row;
     auto backend = std::make_shared<FakeBackend>();
     backend->user = startUser;
     AccountAccess access(backend, NavigationDiagnostics::instance(), {});
