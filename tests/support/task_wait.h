@@ -5,7 +5,9 @@
 // it rethrows the task's exception on the caller's side, so QVERIFY_THROWS_EXCEPTION works.
 
 #include <QEventLoop>
+#include <QFuture>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -64,6 +66,24 @@ template <typename T> T waitForTask(QCoro::Task<T> task)
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+namespace detail {
+
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
+{
+    if constexpr (std::is_void_v<T>)
+        co_await future;
+    else
+        co_return co_await future;
+}
+
+} // namespace detail
+
+// The same for a future (AppDatabase::run, transaction): awaited the way screens await it.
+template <typename T> T waitForFuture(QFuture<T> future)
+{
+    return waitForTask(detail::awaitFuture(std::move(future)));
 }
 
 } // namespace korvik::testsupport

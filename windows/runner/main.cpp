@@ -1,5 +1,6 @@
 #include "app/entry/app_entry.h"
 #include "app/hooks/korvik_application.h"
+#include "app/hooks/qt_translation.h"
 #include "core/channels/local_messenger_pair.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
@@ -31,6 +32,10 @@ int main(int argc, char *argv[])
     // through the event loop.
     korvik::app::KorvikApplication application(argc, argv);
     korvik::app::installTerminateHook();
+    const QString dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    // Before any widget: Qt's own texts (context menus, dialog buttons, even the failure
+    // message below) read in Serbian.
+    korvik::app::installQtTranslation(dataDirectory);
 
     // Declared before the window so that it outlives the module's widgets and the
     // channels they hold.
@@ -41,7 +46,7 @@ int main(int argc, char *argv[])
     korvik::AppHostContext context;
     context.window = &window;
     context.messenger = &messengers.applicationSide();
-    context.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    context.dataDirectory = dataDirectory;
     context.arguments = QCoreApplication::arguments().mid(1);
 
     const QString failure = korvik::runner::ModuleLoader::start(context);

@@ -1,6 +1,7 @@
 #include "app/design/design_card.h"
 
 #include "app/design/design_colors.h"
+#include "app/theme/color.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +10,7 @@ namespace korvik::design {
 
 namespace {
 constexpr qreal cardRadius = 8;
-const QColor cardShadow = QColor::fromRgba(0x15002A66);
+const QColor cardShadow = QColor::fromRgba(theme::colors::cardShadow);
 } // namespace
 
 DesignCard::DesignCard(QWidget *parent) : DesignTapTarget(parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design/design_icons.h"
+#include "app/theme/color.h"
 
 #include <QColor>
 #include <QWidget>
@@ -20,7 +21,7 @@ public:
     };
 
     // The same dark ink in light and dark themes: the circles are always light.
-    static constexpr QRgb iconInk = 0xFF0F2D57;
+    static constexpr QRgb iconInk = theme::colors::navigationNavy;
 
     explicit LumenoTaxIcon(const QString &taxName, QWidget *parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "app/hooks/fallback_view.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/pop_scope.h"
+#include "app/theme/color.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -92,7 +93,7 @@ void Route::paintEvent(QPaintEvent *event)
 {
     if (m_kind == RouteKind::Dialog || m_kind == RouteKind::RawDialog) {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+        painter.fillRect(rect(), QColor::fromRgba(theme::colors::scrim));
         return;
     }
     QWidget::paintEvent(event);

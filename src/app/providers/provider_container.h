@@ -1,9 +1,10 @@
 #pragma once
 
 // ProviderContainer holds one instance per provider that was read in it. The root
-// container is made at start-up without overrides; each open workspace gets a container of
-// its own with the overrides of its database, account and user. A container has no parent:
-// every provider read in it is built in it.
+// container is made at start-up with only the composition root's wiring of process-wide
+// objects (KorvikApp); each open workspace gets a container of its own with the overrides of
+// its database, account and user. A container has no parent: every provider read in it is
+// built in it.
 //
 //   auto container = new ProviderContainer({appDatabaseProvider.overrideWithValue(db)});
 //   auto repository = container->read(clientRepositoryProvider);

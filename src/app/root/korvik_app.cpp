@@ -10,17 +10,33 @@
 #include "core/errors/errors.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
-#include "features/account/application/account_workspace_container.h"
+#include "features/account/application/account_workspace_providers.h"
 #include "features/account/data/account_workspaces.h"
 #include "features/account/presentation/account_frame.h"
+#include "features/account/presentation/account_gate.h"
 #include "features/account/presentation/account_stand_ins.h"
 
 #include <QVBoxLayout>
 
 namespace korvik::app::root {
 
+namespace {
+
+// The root container's one wiring: the features reach no process-wide object of the
+// application themselves, so the account state learns here whom to tell about a sign-out.
+std::vector<providers::Override> rootOverrides()
+{
+    std::vector<providers::Override> overrides;
+    overrides.push_back(account::forgetUserProvider.overrideWithValue(
+        [](const QString &userId) { background::DesktopAgent::instance().forgetUser(userId); }));
+    return overrides;
+}
+
+} // namespace
+
 KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces, QWidget *parent)
-    : QWidget(parent), m_workspaces(std::move(workspaces)), m_root(std::make_unique<providers::ProviderContainer>())
+    : QWidget(parent), m_workspaces(std::move(workspaces)),
+      m_root(std::make_unique<providers::ProviderContainer>(rootOverrides()))
 {
     setObjectName(QStringLiteral("korvikApp"));
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));

@@ -14,11 +14,11 @@ enum class RootView { loading, notificationSignIn, accountSelection, workspace }
 struct RootInputs
 {
     bool hasAccess = false;
-    QString selectedUser;
-    QString backendUser;
-    QString user;
+    QString selectedUser = {};
+    QString backendUser = {};
+    QString user = {};
     bool authRequired = true;
-    QString notificationUser;
+    QString notificationUser = {};
 };
 
 // The selection is forgotten when the backend's user is no longer the one selected.

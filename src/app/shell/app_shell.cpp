@@ -93,8 +93,7 @@ AppShell::AppShell(QWidget *parent) : QWidget(parent)
 
     m_bottomBar = new QWidget;
     m_bottomBar->setObjectName(QStringLiteral("bottomNavigation"));
-    m_bottomBar->setStyleSheet(QStringLiteral("QToolButton:checked { font-weight: bold; color: #1E63F0; "
-                                              "background: rgba(30, 99, 240, 24); border-radius: 12px; }"));
+    m_bottomBar->setProperty("navigationBar", true);
     auto *bottom = new QHBoxLayout(m_bottomBar);
     bottom->setContentsMargins(4, 2, 4, 2);
     const QList<std::pair<QString, design::DesignIcon>> destinations{
@@ -396,7 +395,7 @@ void AppShell::applyNavigationColor()
     const theme::Brightness brightness = current ? current->brightness : theme::Brightness::Light;
     const auto &settings = appearance->value();
     const theme::Color color =
-        settings.navigationColor(brightness).value_or(theme::Color::fromArgb(defaultNavigationColor));
+        settings.navigationColor(brightness).value_or(theme::Color::fromArgb(theme::colors::navigationNavy));
     m_topBar->setColors(color.toQColor(), settings.palette(brightness).gradient());
     m_layoutClass = -1; // the bar's foreground may have changed
     relayout();

@@ -47,7 +47,6 @@ public:
     static constexpr int narrowBelow = 700;
     static constexpr int compactBelow = 1280;
     static constexpr int accountButtonFrom = 1600;
-    static constexpr quint32 defaultNavigationColor = 0xFF0F2D57;
 
     explicit AppShell(QWidget *parent = nullptr);
     ~AppShell() override;

@@ -12,6 +12,8 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/shell_sheet.h"
 #include "app/shell/shell_top_bar.h"
+#include "app/theme/app_style_sheet.h"
+#include "app/theme/color.h"
 #include "core/database/rows/company.h"
 #include "core/formatters/date_formatter.h"
 
@@ -97,6 +99,7 @@ void AppShell::rebuildBars()
 {
     m_topBar->clearRow();
     const QColor fg = m_topBar->foreground();
+    const theme::Color ink = theme::Color::fromArgb(fg.rgba());
     auto *row = m_topBar->row();
     QPointer<AppShell> self(this);
     auto brand = new design::DesignBrand(
@@ -129,7 +132,7 @@ void AppShell::rebuildBars()
         font.setWeight(QFont::Medium);
         title->setFont(font);
         // A style sheet: the application's style sheet would override a palette colour.
-        title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
+        title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::qssColor(ink)));
         row->addWidget(title, 1);
         row->addWidget(bell);
     } else {
@@ -161,10 +164,8 @@ void AppShell::rebuildBars()
 
         auto *date = new QLabel(formatters::formatDate(QDate::currentDate()));
         date->setObjectName(QStringLiteral("headerCurrentDate"));
-        date->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, 80%); background: transparent;")
-                                .arg(fg.red())
-                                .arg(fg.green())
-                                .arg(fg.blue()));
+        date->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(theme::qssColor(ink.withOpacity(0.8))));
         row->addWidget(date);
         row->addWidget(bell);
         if (showsAccountButton()) {
@@ -173,7 +174,7 @@ void AppShell::rebuildBars()
             account->setFlat(true);
             account->setMaximumWidth(180);
             account->setIcon(design::tintedIcon(design::designIcon(design::DesignIcon::Person), 20, fg));
-            account->setStyleSheet(QStringLiteral("color: %1; text-align: left;").arg(fg.name()));
+            account->setStyleSheet(QStringLiteral("color: %1; text-align: left;").arg(theme::qssColor(ink)));
             connect(account, &QPushButton::clicked, this, [self] {
                 if (self)
                     startTask(self->open(ShellSection::more, DesignAction::agency));

@@ -1,5 +1,6 @@
 #include "app/shell/shell_top_bar.h"
 
+#include "app/theme/color.h"
 #include "app/theme/color_contrast.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@ ShellTopBar::ShellTopBar(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayo
     setObjectName(QStringLiteral("topNavigation"));
     m_row->setContentsMargins(12, 6, 12, 6);
     m_row->setSpacing(8);
-    setColors(QColor::fromRgba(0xFF0F2D57), 0.12);
+    setColors(QColor::fromRgba(theme::colors::navigationNavy), 0.12);
 }
 
 void ShellTopBar::clearRow()

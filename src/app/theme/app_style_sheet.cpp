@@ -72,6 +72,9 @@ QString appStyleSheet(const AppTheme &t)
                  .arg(qssColor(t.segmentUnselectedBackground), fg, qssColor(t.segmentSelectedBackground),
                       qssColor(t.segmentSelectedForeground));
     sheet += QStringLiteral("QToolButton { background: transparent; border: none; color: %1; }\n").arg(fg);
+    sheet += QStringLiteral("QWidget[navigationBar=\"true\"] QToolButton:checked { font-weight: bold; color: %1;"
+                            " background: %2; border-radius: 12px; }\n")
+                 .arg(primary, qssColor(t.navigationBarIndicator));
 
     // Input fields: filled with the surface, outline-variant border, primary when focused.
     const QString inputs = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox");

@@ -11,7 +11,10 @@ struct Color;
 // The theme in Qt's terms: one application style sheet and the palette under it. Widgets
 // choose a variant through dynamic properties the sheet matches on:
 //   QPushButton[variant="outlined" | "text" | "add"], QFrame[card="true"],
-//   QLineEdit[error="true"] (and the other inputs), QLabel[textStyle="headlineSmall" ...].
+//   QLineEdit[error="true"] (and the other inputs), QLabel[textStyle="headlineSmall" ...],
+//   QWidget[navigationBar="true"] (the bottom navigation bar: its checked QToolButton).
+// No other style sheet names a colour: one that must (an ink on a colour the user picked)
+// writes it with qssColor.
 QString appStyleSheet(const AppTheme &theme);
 QPalette appPalette(const AppTheme &theme);
 

@@ -35,7 +35,7 @@ AppTheme baseTheme()
     t.bodyLarge = {16, 400, {}};
     t.bodyMedium = {14, 400, {}};
     t.bodySmall = {12, 400, {}};
-    t.cardShadow = argb(0x15002A66);
+    t.cardShadow = argb(colors::cardShadow);
     return t;
 }
 
@@ -59,7 +59,8 @@ AppTheme buildAppTheme(Brightness brightness, AppAccent accent, const ThemePalet
 
     const std::optional<Color> customBackground = palette.color(PaletteRole::Background);
     t.background = customBackground.value_or(argb(light ? 0xFFF4F6FA : 0xFF14171E));
-    t.foreground = customBackground ? contrastForeground(*customBackground) : argb(light ? 0xFF0F2D57 : 0xFFE8EDF7);
+    t.foreground =
+        customBackground ? contrastForeground(*customBackground) : argb(light ? colors::navigationNavy : 0xFFE8EDF7);
     t.surface = readableSurface(palette.color(PaletteRole::Surface).value_or(argb(light ? 0xFFFFFFFF : 0xFF20242D)),
                                 t.foreground);
     t.card = readableSurface(palette.color(PaletteRole::Card).value_or(t.surface), t.foreground);

@@ -32,9 +32,18 @@ struct Color
     friend bool operator==(const Color &x, const Color &y) { return x.argb() == y.argb(); }
 };
 
+// The colours the program writes in more than one place, named once. Everything else comes
+// from the applied theme.
 namespace colors {
 inline constexpr uint32_t white = 0xFFFFFFFF;
 inline constexpr uint32_t black = 0xFF000000;
+// The navigation navy: the navigation bar until the appearance settings give it a colour, the
+// light theme's ink and the tax icons' ink in both themes.
+inline constexpr uint32_t navigationNavy = 0xFF0F2D57;
+// The dimming barrier behind dialog routes, central dialogs and blocking notices: black at 54%.
+inline constexpr uint32_t scrim = 0x8A000000;
+// The soft shadow under cards.
+inline constexpr uint32_t cardShadow = 0x15002A66;
 } // namespace colors
 
 // Each channel linearly interpolated, a + (b - a) t, clamped to 0..1.

@@ -11,7 +11,7 @@ Json parse(std::string_view utf8)
     try {
         return Json::parse(utf8.begin(), utf8.end());
     } catch (const Json::exception &e) {
-        throw FormatError(QStringLiteral("Neispravan JSON: ") + QString::fromUtf8(e.what()));
+        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -35,7 +35,7 @@ QByteArray dump(const Json &value, int indent)
     } catch (const Json::exception &e) {
         // Only a string that is not valid UTF-8 gets here; such a value was never made from
         // a QString, so it is a fault of the caller, not something to write half-mended.
-        throw FormatError(QStringLiteral("JSON se ne može zapisati: ") + QString::fromUtf8(e.what()));
+        throw FormatError(TechnicalText(QStringLiteral("JSON se ne može zapisati: ") + QString::fromUtf8(e.what())));
     }
 }
 

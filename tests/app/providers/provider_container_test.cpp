@@ -206,7 +206,33 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// One row of dependencyRebuilds: what is done to `a`, which provider is listened to, and
+// the builds and value that follow.
+struct RebuildCase
+{
+    const char *step = "";
+    const char *listened = "";
+    int aBuilds = 0;
+    int listenedBuilds = 0;
+    int value = 0;
+};
+
+// One row of retryTiming: the provider listened to, how often and how its source fails,
+// the retry delays asked of the scheduler, the builds of the source and the outcome.
+struct RetryCase
+{
+    const char *listened = "";
+    int failures = 0;
+    const char *kind = "";
+    QList<qint64> delays;
+    int builds = 0;
+    bool succeeds = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(RebuildCase)
+Q_DECLARE_METATYPE(RetryCase)
 
 class ProviderContainerTest : public QObject
 {
@@ -237,31 +263,24 @@ private Q_SLOTS:
 
 void ProviderContainerTest::dependencyRebuilds_data()
 {
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<QString>("listened");
-    QTest::addColumn<int>("aBuilds");
-    QTest::addColumn<int>("listenedBuilds");
-    QTest::addColumn<int>("value");
-
-    QTest::newRow("watch: invalidation rebuilds the dependent") << "invalidate"
-                                                                << "b" << 2 << 2 << 20;
-    QTest::newRow("watch: two invalidations are one rebuild") << "invalidateTwice"
-                                                              << "b" << 2 << 2 << 20;
-    QTest::newRow("read: no dependency, no rebuild") << "invalidate"
-                                                     << "bReads" << 1 << 1 << 10;
-    QTest::newRow("a dependency dropped by the last build") << "dropDependency"
-                                                            << "b" << 1 << 2 << 0;
-    QTest::newRow("spreads through a chain, each once") << "invalidate"
-                                                        << "c" << 2 << 2 << 22;
+    QTest::addColumn<RebuildCase>("row");
+    const auto row = [](const char *name, RebuildCase rebuild) { QTest::newRow(name) << rebuild; };
+    row("watch: invalidation rebuilds the dependent",
+        {.step = "invalidate", .listened = "b", .aBuilds = 2, .listenedBuilds = 2, .value = 20});
+    row("watch: two invalidations are one rebuild",
+        {.step = "invalidateTwice", .listened = "b", .aBuilds = 2, .listenedBuilds = 2, .value = 20});
+    row("read: no dependency, no rebuild",
+        {.step = "invalidate", .listened = "bReads", .aBuilds = 1, .listenedBuilds = 1, .value = 10});
+    row("a dependency dropped by the last build",
+        {.step = "dropDependency", .listened = "b", .aBuilds = 1, .listenedBuilds = 2, .value = 0});
+    row("spreads through a chain, each once",
+        {.step = "invalidate", .listened = "c", .aBuilds = 2, .listenedBuilds = 2, .value = 22});
 }
 
 void ProviderContainerTest::dependencyRebuilds()
 {
-    QFETCH(QString, step);
-    QFETCH(QString, listened);
-    QFETCH(int, aBuilds);
-    QFETCH(int, listenedBuilds);
-    QFETCH(int, value);
+    QFETCH(RebuildCase, row);
+    const QString listened = QString::fromLatin1(row.listened);
 
     const Provider<int> &target = listened == QLatin1String("b")        ? bProvider
                                   : listened == QLatin1String("bReads") ? bReadsProvider
@@ -270,24 +289,24 @@ void ProviderContainerTest::dependencyRebuilds()
     QList<int> heard;
     auto subscription = container.listen(target, [&](int v) { heard << v; });
     g.aValue = 2;
-    if (step == QLatin1String("dropDependency")) {
+    if (qstrcmp(row.step, "dropDependency") == 0) {
         g.watchA = false;
         container.invalidate(bProvider);
         container.flush();
         container.invalidate(aProvider);
     } else {
         container.invalidate(aProvider);
-        if (step == QLatin1String("invalidateTwice")) {
+        if (qstrcmp(row.step, "invalidateTwice") == 0) {
             container.invalidate(aProvider);
         }
     }
     settle();
 
-    QCOMPARE(countOf(QStringLiteral("a")), aBuilds);
-    QCOMPARE(countOf(listened), listenedBuilds);
-    QCOMPARE(container.read(target), value);
-    if (listenedBuilds > 1) {
-        QCOMPARE(heard.last(), value);
+    QCOMPARE(countOf(QStringLiteral("a")), row.aBuilds);
+    QCOMPARE(countOf(listened), row.listenedBuilds);
+    QCOMPARE(container.read(target), row.value);
+    if (row.listenedBuilds > 1) {
+        QCOMPARE(heard.last(), row.value);
     } else {
         QVERIFY(heard.isEmpty());
     }
@@ -549,38 +568,41 @@ void ProviderContainerTest::retryDelays()
 
 void ProviderContainerTest::retryTiming_data()
 {
-    QTest::addColumn<QString>("listened");
-    QTest::addColumn<int>("failures");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QList<qint64>>("delays");
-    QTest::addColumn<int>("builds");
-    QTest::addColumn<bool>("succeeds");
-
-    QTest::newRow("recovers on the third retry")
-        << "future" << 3 << "Error" << QList<qint64>{200, 400, 800} << 4 << true;
-    QTest::newRow("gives up after ten retries")
-        << "future" << 100 << "Error" << QList<qint64>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400} << 11
-        << false;
-    QTest::newRow("state error is not retried") << "future" << 1 << "StateError" << QList<qint64>{} << 1 << false;
+    QTest::addColumn<RetryCase>("row");
+    const auto row = [](const char *name, RetryCase retry) { QTest::newRow(name) << retry; };
+    row("recovers on the third retry", {.listened = "future",
+                                        .failures = 3,
+                                        .kind = "Error",
+                                        .delays = {200, 400, 800},
+                                        .builds = 4,
+                                        .succeeds = true});
+    row("gives up after ten retries", {.listened = "future",
+                                       .failures = 100,
+                                       .kind = "Error",
+                                       .delays = {200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400},
+                                       .builds = 11,
+                                       .succeeds = false});
+    row("state error is not retried",
+        {.listened = "future", .failures = 1, .kind = "StateError", .delays = {}, .builds = 1, .succeeds = false});
     // Only the failing dependency is retried; the dependent is rebuilt when it recovers.
-    QTest::newRow("passed on from a dependency")
-        << "awaitsFuture" << 2 << "Error" << QList<qint64>{200, 400} << 3 << true;
+    row("passed on from a dependency", {.listened = "awaitsFuture",
+                                        .failures = 2,
+                                        .kind = "Error",
+                                        .delays = {200, 400},
+                                        .builds = 3,
+                                        .succeeds = true});
 }
 
 void ProviderContainerTest::retryTiming()
 {
-    QFETCH(QString, listened);
-    QFETCH(int, failures);
-    QFETCH(QString, kind);
-    QFETCH(QList<qint64>, delays);
-    QFETCH(int, builds);
-    QFETCH(bool, succeeds);
+    QFETCH(RetryCase, row);
+    const bool awaitsFuture = qstrcmp(row.listened, "awaitsFuture") == 0;
 
-    g.failuresLeft = failures;
-    g.failureKind = kind;
+    g.failuresLeft = row.failures;
+    g.failureKind = QString::fromLatin1(row.kind);
     auto scheduler = std::make_shared<FakeScheduler>();
     ProviderContainer container({}, {.retryScheduler = scheduler, .retryPolicy = {}});
-    const FutureProvider<int> &target = listened == QLatin1String("future") ? futureProvider : awaitsFutureProvider;
+    const FutureProvider<int> &target = awaitsFuture ? awaitsFutureProvider : futureProvider;
     auto subscription = container.listen(target, [](const AsyncValue<int> &) {});
     settle();
     while (scheduler->fireNext()) {
@@ -588,14 +610,14 @@ void ProviderContainerTest::retryTiming()
     }
     settle();
 
-    QCOMPARE(scheduler->delaysMs(), delays);
-    QCOMPARE(countOf(QStringLiteral("future")), builds);
+    QCOMPARE(scheduler->delaysMs(), row.delays);
+    QCOMPARE(countOf(QStringLiteral("future")), row.builds);
     const AsyncValue<int> state = container.read(target);
-    QCOMPARE(state.hasValue() && !state.hasError(), succeeds);
-    if (listened == QLatin1String("awaitsFuture")) {
+    QCOMPARE(state.hasValue() && !state.hasError(), row.succeeds);
+    if (awaitsFuture) {
         QCOMPARE(state.value(), 2);
         // Rebuilt once per computation of its dependency, never on a timer of its own.
-        QCOMPARE(countOf(QStringLiteral("awaitsFuture")), builds);
+        QCOMPARE(countOf(QStringLiteral("awaitsFuture")), row.builds);
     }
 }
 

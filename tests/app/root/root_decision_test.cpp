@@ -3,7 +3,17 @@
 
 using namespace korvik::app::root;
 
-Q_DECLARE_METATYPE(RootView)
+namespace {
+
+struct DecisionCase
+{
+    RootInputs inputs;
+    RootView view;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(DecisionCase)
 
 class RootDecisionTest : public QObject
 {
@@ -16,54 +26,70 @@ private Q_SLOTS:
 
 void RootDecisionTest::decide_data()
 {
-    QTest::addColumn<bool>("hasAccess");
-    QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<bool>("authRequired");
-    QTest::addColumn<QString>("notification");
-    QTest::addColumn<RootView>("view");
+    QTest::addColumn<DecisionCase>("row");
     const QString a = QStringLiteral("a");
     const QString b = QStringLiteral("b");
-    QTest::newRow("access loading or failed") << false << a << a << a << false << QString() << RootView::loading;
-    QTest::newRow("remembered sign-in, nothing chosen")
-        << true << "" << a << a << false << QString() << RootView::accountSelection;
-    QTest::newRow("chosen in this run") << true << a << a << a << false << QString() << RootView::workspace;
-    QTest::newRow("chosen, then signed out") << true << a << ""
-                                             << "" << true << QString() << RootView::accountSelection;
-    QTest::newRow("backend moved to another user")
-        << true << a << b << b << false << QString() << RootView::accountSelection;
-    QTest::newRow("state still requires sign-in")
-        << true << a << a << a << true << QString() << RootView::accountSelection;
-    QTest::newRow("state not yet bound to the chosen user")
-        << true << a << a << b << false << QString() << RootView::accountSelection;
-    QTest::newRow("notification of another user's workspace")
-        << true << a << a << a << false << b << RootView::notificationSignIn;
-    QTest::newRow("notification of another user, nobody signed in") << true << ""
-                                                                    << ""
-                                                                    << "" << true << b << RootView::notificationSignIn;
-    QTest::newRow("notification of the signed-in user's workspace")
-        << true << a << a << a << false << a << RootView::workspace;
-    QTest::newRow("notification while the access loads") << false << a << a << a << false << b << RootView::loading;
+    const auto row = [](const char *name, RootInputs inputs, RootView view) {
+        QTest::newRow(name) << DecisionCase{std::move(inputs), view};
+    };
+    row("access loading or failed",
+        {.hasAccess = false, .selectedUser = a, .backendUser = a, .user = a, .authRequired = false}, RootView::loading);
+    row("remembered sign-in, nothing chosen",
+        {.hasAccess = true, .selectedUser = {}, .backendUser = a, .user = a, .authRequired = false},
+        RootView::accountSelection);
+    row("chosen in this run",
+        {.hasAccess = true, .selectedUser = a, .backendUser = a, .user = a, .authRequired = false},
+        RootView::workspace);
+    row("chosen, then signed out",
+        {.hasAccess = true, .selectedUser = a, .backendUser = {}, .user = {}, .authRequired = true},
+        RootView::accountSelection);
+    row("backend moved to another user",
+        {.hasAccess = true, .selectedUser = a, .backendUser = b, .user = b, .authRequired = false},
+        RootView::accountSelection);
+    row("state still requires sign-in",
+        {.hasAccess = true, .selectedUser = a, .backendUser = a, .user = a, .authRequired = true},
+        RootView::accountSelection);
+    row("state not yet bound to the chosen user",
+        {.hasAccess = true, .selectedUser = a, .backendUser = a, .user = b, .authRequired = false},
+        RootView::accountSelection);
+    row("notification of another user's workspace",
+        {.hasAccess = true,
+         .selectedUser = a,
+         .backendUser = a,
+         .user = a,
+         .authRequired = false,
+         .notificationUser = b},
+        RootView::notificationSignIn);
+    row("notification of another user, nobody signed in",
+        {.hasAccess = true,
+         .selectedUser = {},
+         .backendUser = {},
+         .user = {},
+         .authRequired = true,
+         .notificationUser = b},
+        RootView::notificationSignIn);
+    row("notification of the signed-in user's workspace",
+        {.hasAccess = true,
+         .selectedUser = a,
+         .backendUser = a,
+         .user = a,
+         .authRequired = false,
+         .notificationUser = a},
+        RootView::workspace);
+    row("notification while the access loads",
+        {.hasAccess = false,
+         .selectedUser = a,
+         .backendUser = a,
+         .user = a,
+         .authRequired = false,
+         .notificationUser = b},
+        RootView::loading);
 }
 
 void RootDecisionTest::decide()
 {
-    QFETCH(bool, hasAccess);
-    QFETCH(QString, selected);
-    QFETCH(QString, backend);
-    QFETCH(QString, user);
-    QFETCH(bool, authRequired);
-    QFETCH(QString, notification);
-    QFETCH(RootView, view);
-    RootInputs inputs;
-    inputs.hasAccess = hasAccess;
-    inputs.selectedUser = selected;
-    inputs.backendUser = backend;
-    inputs.user = user;
-    inputs.authRequired = authRequired;
-    inputs.notificationUser = notification;
-    QCOMPARE(decideRootView(inputs), view);
+    QFETCH(DecisionCase, row);
+    QCOMPARE(decideRootView(row.inputs), row.view);
 }
 
 KORVIK_TEST_GUILESS_MAIN(RootDecisionTest)

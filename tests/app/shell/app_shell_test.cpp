@@ -290,7 +290,8 @@ void AppShellTest::diagnosticsOfMountSelectionAndDisposal()
 void AppShellTest::signOutAsksTheEditorsFirst()
 {
     auto access = std::make_shared<korvik::account::AccountAccess>(
-        std::make_shared<SignedInBackend>(), korvik::diagnostics::NavigationDiagnostics::instance());
+        std::make_shared<SignedInBackend>(), korvik::diagnostics::NavigationDiagnostics::instance(),
+        korvik::account::AccountAccess::ForgetUser());
     access->start();
     std::vector<korvik::app::providers::Override> overrides;
     overrides.push_back(korvik::account::accountAccessProvider.overrideWithValue(access));

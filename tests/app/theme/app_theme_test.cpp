@@ -165,6 +165,10 @@ void AppThemeTest::styleSheetCarriesTheColours()
     QVERIFY(sheet.contains(QStringLiteral("font-family: \"Roboto\"")));
     QVERIFY(sheet.contains(QStringLiteral("QPushButton { background: #1e63f3; color: #ffffff;")));
     QVERIFY(sheet.contains(QStringLiteral("QFrame[card=\"true\"] { background: #ffffff; border: 1px solid #e1ecfc;")));
+    // The bottom navigation bar marks its destination in the accent, on the bar's indicator.
+    QVERIFY(sheet.contains(QStringLiteral("QWidget[navigationBar=\"true\"] QToolButton:checked { font-weight: bold;"
+                                          " color: #1e63f3; background: ") +
+                           qssColor(t.navigationBarIndicator) + QStringLiteral(";")));
     QCOMPARE(qssColor(c(0x80FF0000)), QStringLiteral("rgba(255, 0, 0, 128)"));
     const QPalette p = appPalette(t);
     QCOMPARE(p.color(QPalette::Window), QColor(0xF4, 0xF6, 0xFA));

@@ -10,7 +10,7 @@
 
 using namespace korvik;
 using namespace korvik::database;
-using namespace korvik::database::testing;
+using namespace korvik::testsupport;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 using namespace korvik;
 using namespace korvik::database;
-using namespace korvik::database::testing;
+using namespace korvik::testsupport;
 
 class SessionTest : public QObject
 {

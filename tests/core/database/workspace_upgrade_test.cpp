@@ -29,11 +29,6 @@ QString quote(const SqlValue &value)
     return sqlValueText(value);
 }
 
-QCoro::Task<QString> awaited(QFuture<QString> future)
-{
-    co_return co_await future;
-}
-
 struct Opened
 {
     std::unique_ptr<Connection> connection;
@@ -577,7 +572,7 @@ private slots:
                 .first()
                 .requireText(QStringLiteral("account_number"));
         };
-        const QString account = testsupport::waitForTask(awaited(db->run(std::move(read))));
+        const QString account = testsupport::waitForFuture(db->run(std::move(read)));
         QCOMPARE(account, QStringLiteral("160-0000000012345-67"));
         db->close();
         QCOMPARE(storedVersion(path), schema::kSchemaVersion);

@@ -1,6 +1,7 @@
 #include "core/forms/ui/action_feedback.h"
 
 #include "app/navigation/overlay.h"
+#include "app/theme/color.h"
 #include "core/forms/ui/feedback_overlay.h"
 
 #include <QLoggingCategory>
@@ -154,7 +155,7 @@ void CentralDialog::close(const QVariant &result)
 void CentralDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    p.fillRect(rect(), QColor::fromRgba(theme::colors::scrim));
 }
 
 void CentralDialog::mousePressEvent(QMouseEvent *event)

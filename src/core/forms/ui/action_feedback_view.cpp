@@ -1,5 +1,6 @@
 #include "core/forms/ui/action_feedback_view.h"
 
+#include "app/theme/color.h"
 #include "app/theme/ui/app_theme_applier.h"
 
 #include <QAccessible>
@@ -230,7 +231,7 @@ void ActionFeedbackView::paintEvent(QPaintEvent *)
     if (!m_blocking)
         return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    p.fillRect(rect(), QColor::fromRgba(theme::colors::scrim));
 }
 
 void ActionFeedbackView::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,5 @@
 #include "features/account/application/account_access.h"
 
-#include "app/background/desktop_agent.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 
@@ -25,8 +24,8 @@ QString accountAccessStateName(AccountAccessState state)
 AccountBackend::~AccountBackend() = default;
 
 AccountAccess::AccountAccess(std::shared_ptr<AccountBackend> backend, diagnostics::NavigationDiagnostics &diagnostics,
-                             QObject *parent)
-    : QObject(parent), m_backend(std::move(backend)), m_diagnostics(diagnostics)
+                             ForgetUser forgetUser, QObject *parent)
+    : QObject(parent), m_backend(std::move(backend)), m_diagnostics(diagnostics), m_forgetUser(std::move(forgetUser))
 {
 }
 
@@ -106,8 +105,8 @@ QCoro::Task<> AccountAccess::signOut()
     QPointer<AccountAccess> self(this);
     m_signingOut = true;
     // Notifications of this user's workspaces no longer lead anywhere.
-    if (m_userId)
-        app::background::DesktopAgent::instance().forgetUser(*m_userId);
+    if (m_userId && m_forgetUser)
+        m_forgetUser(*m_userId);
     m_userId.reset();
     m_displayName.reset();
     setState(AccountAccessState::authRequired);

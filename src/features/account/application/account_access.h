@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,8 +48,13 @@ class AccountAccess : public QObject
     Q_OBJECT
 
 public:
+    // Called with the user who signs out, so that what outlives the account state forgets
+    // them (the desktop agent's forgetUser, wired by the composition root). Empty: nothing to
+    // forget.
+    using ForgetUser = std::function<void(const QString &userId)>;
+
     AccountAccess(std::shared_ptr<AccountBackend> backend, diagnostics::NavigationDiagnostics &diagnostics,
-                  QObject *parent = nullptr);
+                  ForgetUser forgetUser, QObject *parent = nullptr);
     ~AccountAccess() override;
 
     AccountBackend &backend() const { return *m_backend; }
@@ -75,6 +81,7 @@ private:
 
     std::shared_ptr<AccountBackend> m_backend;
     diagnostics::NavigationDiagnostics &m_diagnostics;
+    ForgetUser m_forgetUser;
     std::optional<QString> m_userId;
     std::optional<QString> m_displayName;
     AccountAccessState m_state = AccountAccessState::checking;

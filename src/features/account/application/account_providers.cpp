@@ -26,7 +26,7 @@ QCoro::Task<std::shared_ptr<AccountAccess>> startAccountAccess(Ref ref)
         diagnostics.event(QLatin1StringView("account.startup.auth_ready"));
 
         stage = AccountStartupStage::access;
-        auto access = std::make_shared<AccountAccess>(backend, diagnostics);
+        auto access = std::make_shared<AccountAccess>(backend, diagnostics, ref.read(forgetUserProvider));
         ref.onDispose([access] { access->dispose(); });
         access->start();
         co_return access;
@@ -34,7 +34,7 @@ QCoro::Task<std::shared_ptr<AccountAccess>> startAccountAccess(Ref ref)
         auto fields = diagnostics::DiagnosticEventFields::failure(std::current_exception());
         fields.reason = accountStartupStageName(stage);
         diagnostics.event(QLatin1StringView("account.startup.failed"), std::move(fields));
-        throw AccountStartupFailure(stage, error.message());
+        throw AccountStartupFailure(stage, error);
     }
 }
 
@@ -48,6 +48,9 @@ AccountConfig buildAccountConfig()
 
 const Provider<AccountConfig> accountConfigProvider{QStringLiteral("accountConfigProvider"),
                                                     [](Ref &) { return buildAccountConfig(); }};
+
+const Provider<AccountAccess::ForgetUser> forgetUserProvider{QStringLiteral("forgetUserProvider"),
+                                                             [](Ref &) { return AccountAccess::ForgetUser(); }};
 
 const FutureProvider<std::shared_ptr<AccountAccess>> accountAccessProvider{QStringLiteral("accountAccessProvider"),
                                                                            startAccountAccess};

@@ -18,6 +18,11 @@ AccountConfig buildAccountConfig();
 // root's value.
 extern const app::providers::Provider<AccountConfig> accountConfigProvider;
 
+// What must forget a user who signs out, beyond the account state: the desktop agent's
+// forgetUser, which the composition root (KorvikApp) gives as the root container's override.
+// By itself it forgets nothing.
+extern const app::providers::Provider<AccountAccess::ForgetUser> forgetUserProvider;
+
 // The started account state of the process. Fails with AccountStartupFailure naming the stage.
 extern const app::providers::FutureProvider<std::shared_ptr<AccountAccess>> accountAccessProvider;
 

@@ -35,7 +35,33 @@ QToolButton *button(KorvikDatePickerDialog &dialog, const QString &key)
     return dialog.findChild<QToolButton *>(key);
 }
 
+// One row of clampAndRange: the range, the initial date and the date it is clamped to, and
+// whether the month shown can step back and forward.
+struct RangeCase
+{
+    QDate first;
+    QDate last;
+    QDate initial;
+    QDate clamped;
+    bool previous = false;
+    bool next = false;
+};
+
+// One row of monthArithmetic: a month, its days, the empty cells before its first day in a
+// week from Monday, and the rows of its grid.
+struct MonthCase
+{
+    int year = 0;
+    int month = 0;
+    int days = 0;
+    int leading = 0;
+    int rows = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(RangeCase)
+Q_DECLARE_METATYPE(MonthCase)
 
 class KorvikDatePickerTest : public QObject
 {
@@ -44,35 +70,22 @@ class KorvikDatePickerTest : public QObject
 private slots:
     void clampAndRange_data()
     {
-        QTest::addColumn<QDate>("first");
-        QTest::addColumn<QDate>("last");
-        QTest::addColumn<QDate>("initial");
-        QTest::addColumn<QDate>("clamped");
-        QTest::addColumn<bool>("previous");
-        QTest::addColumn<bool>("next");
-        QTest::newRow("inside a wide range")
-            << d(2024, 1, 1) << d(2026, 12, 31) << d(2025, 6, 15) << d(2025, 6, 15) << true << true;
-        QTest::newRow("initial after last")
-            << d(2025, 1, 1) << d(2025, 3, 10) << d(2025, 9, 1) << d(2025, 3, 10) << true << false;
-        QTest::newRow("initial before first")
-            << d(2025, 5, 20) << d(2025, 12, 31) << d(2024, 1, 1) << d(2025, 5, 20) << false << true;
-        QTest::newRow("one day") << d(2025, 3, 5) << d(2025, 3, 5) << d(2025, 3, 5) << d(2025, 3, 5) << false << false;
-        QTest::newRow("December to January")
-            << d(2025, 1, 1) << d(2026, 1, 1) << d(2025, 12, 24) << d(2025, 12, 24) << true << true;
-        QTest::newRow("range ends in December")
-            << d(2025, 1, 1) << d(2025, 12, 31) << d(2025, 12, 24) << d(2025, 12, 24) << true << false;
-        QTest::newRow("first on 31 March, shown April")
-            << d(2025, 3, 31) << d(2025, 12, 31) << d(2025, 4, 2) << d(2025, 4, 2) << true << true;
+        QTest::addColumn<RangeCase>("row");
+        const auto row = [](const char *name, RangeCase range) { QTest::newRow(name) << range; };
+        row("inside a wide range", {d(2024, 1, 1), d(2026, 12, 31), d(2025, 6, 15), d(2025, 6, 15), true, true});
+        row("initial after last", {d(2025, 1, 1), d(2025, 3, 10), d(2025, 9, 1), d(2025, 3, 10), true, false});
+        row("initial before first", {d(2025, 5, 20), d(2025, 12, 31), d(2024, 1, 1), d(2025, 5, 20), false, true});
+        row("one day", {d(2025, 3, 5), d(2025, 3, 5), d(2025, 3, 5), d(2025, 3, 5), false, false});
+        row("December to January", {d(2025, 1, 1), d(2026, 1, 1), d(2025, 12, 24), d(2025, 12, 24), true, true});
+        row("range ends in December", {d(2025, 1, 1), d(2025, 12, 31), d(2025, 12, 24), d(2025, 12, 24), true, false});
+        row("first on 31 March, shown April",
+            {d(2025, 3, 31), d(2025, 12, 31), d(2025, 4, 2), d(2025, 4, 2), true, true});
     }
 
     void clampAndRange()
     {
-        QFETCH(QDate, first);
-        QFETCH(QDate, last);
-        QFETCH(QDate, initial);
-        QFETCH(QDate, clamped);
-        QFETCH(bool, previous);
-        QFETCH(bool, next);
+        QFETCH(RangeCase, row);
+        const auto &[first, last, initial, clamped, previous, next] = row;
         QCOMPARE(rules::clampDate(initial, first, last), clamped);
         const QDate month(clamped.year(), clamped.month(), 1);
         QCOMPARE(rules::canGoToPreviousMonth(month, first, last), previous);
@@ -125,26 +138,20 @@ private slots:
 
     void monthArithmetic_data()
     {
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<int>("days");
-        QTest::addColumn<int>("leading");
-        QTest::addColumn<int>("rows");
-        QTest::newRow("February 2100") << 2100 << 2 << 28 << 0 << 4; // starts on a Monday
-        QTest::newRow("February 2000") << 2000 << 2 << 29 << 1 << 5;
-        QTest::newRow("February 2024") << 2024 << 2 << 29 << 3 << 5;
-        QTest::newRow("April 2025") << 2025 << 4 << 30 << 1 << 5;
-        QTest::newRow("March 2025") << 2025 << 3 << 31 << 5 << 6; // starts on a Saturday
-        QTest::newRow("June 2025") << 2025 << 6 << 30 << 6 << 6;  // starts on a Sunday
+        QTest::addColumn<MonthCase>("row");
+        const auto row = [](const char *name, MonthCase month) { QTest::newRow(name) << month; };
+        row("February 2100", {2100, 2, 28, 0, 4}); // starts on a Monday
+        row("February 2000", {2000, 2, 29, 1, 5});
+        row("February 2024", {2024, 2, 29, 3, 5});
+        row("April 2025", {2025, 4, 30, 1, 5});
+        row("March 2025", {2025, 3, 31, 5, 6}); // starts on a Saturday
+        row("June 2025", {2025, 6, 30, 6, 6});  // starts on a Sunday
     }
 
     void monthArithmetic()
     {
-        QFETCH(int, year);
-        QFETCH(int, month);
-        QFETCH(int, days);
-        QFETCH(int, leading);
-        QFETCH(int, rows);
+        QFETCH(MonthCase, row);
+        const auto &[year, month, days, leading, rows] = row;
         QCOMPARE(rules::daysInMonth(year, month), days);
         QCOMPARE(rules::leadingEmptyCells(d(year, month, 1), Qt::Monday), leading);
         QCOMPARE(rules::gridRows(d(year, month, 1), Qt::Monday), rows);

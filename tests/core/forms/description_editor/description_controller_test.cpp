@@ -36,7 +36,20 @@ void select(DescriptionController &c, int base, int extent)
     c.setValue(c.text(), base, extent);
 }
 
+// One row of edits: the text and style mask per UTF-16 unit before, the typing style, the
+// text after the edit and the masks that must follow it.
+struct EditCase
+{
+    QString before;
+    QList<int> masks;
+    int typing = 0;
+    QString after;
+    QList<int> expected;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(EditCase)
 
 class DescriptionControllerTest : public QObject
 {
@@ -109,31 +122,20 @@ private slots:
 
     void edits_data()
     {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QList<int>>("masks");
-        QTest::addColumn<int>("typing");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("delete inside a bold run")
-            << "abcd" << QList<int>{B, B, B, B} << 0 << "abd" << QList<int>{B, B, B};
-        QTest::newRow("type over a bold selection")
-            << "xBOLDy" << QList<int>{0, B, B, B, B, 0} << 0 << "xnewy" << QList<int>{0, 0, 0, 0, 0};
-        QTest::newRow("paste with italic typing style")
-            << "ad" << QList<int>{B, U} << I << "abcd" << QList<int>{B, I, I, U};
-        QTest::newRow("insert before repeated letters lands last")
-            << "aab" << QList<int>{B, B, 0} << U << "aaab" << QList<int>{B, B, U, 0};
-        QTest::newRow("clear everything") << "abc" << QList<int>{B, I, U} << 0 << "" << QList<int>{};
-        QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << QList<int>{0, B, B, 0} << 0
-                                        << QStringLiteral("ab") << QList<int>{0, 0};
+        QTest::addColumn<EditCase>("row");
+        const auto row = [](const char *name, EditCase edit) { QTest::newRow(name) << edit; };
+        row("delete inside a bold run", {"abcd", {B, B, B, B}, 0, "abd", {B, B, B}});
+        row("type over a bold selection", {"xBOLDy", {0, B, B, B, B, 0}, 0, "xnewy", {0, 0, 0, 0, 0}});
+        row("paste with italic typing style", {"ad", {B, U}, I, "abcd", {B, I, I, U}});
+        row("insert before repeated letters lands last", {"aab", {B, B, 0}, U, "aaab", {B, B, U, 0}});
+        row("clear everything", {"abc", {B, I, U}, 0, "", {}});
+        row("surrogate pair", {QStringLiteral("a\U0001F600b"), {0, B, B, 0}, 0, QStringLiteral("ab"), {0, 0}});
     }
 
     void edits()
     {
-        QFETCH(QString, before);
-        QFETCH(QList<int>, masks);
-        QFETCH(int, typing);
-        QFETCH(QString, after);
-        QFETCH(QList<int>, expected);
+        QFETCH(EditCase, row);
+        const auto &[before, masks, typing, after, expected] = row;
         QList<DescriptionRun> runs;
         for (int i = 0; i < before.size(); ++i)
             runs.append(DescriptionRun{before.mid(i, 1), (masks.at(i) & B) != 0, (masks.at(i) & I) != 0,

@@ -38,7 +38,20 @@ public:
     }
 };
 
+// One row of userEvents: the user at start, the user the backend reports next, and the
+// event, the number of changes and the state that follow.
+struct UserEventCase
+{
+    QString startUser;
+    QString eventUser;
+    QString reason;
+    int changes = 0;
+    int state = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(UserEventCase)
 
 class AccountAccessTest : public QObject
 {
@@ -78,7 +91,7 @@ void AccountAccessTest::startBindsTheCurrentUser()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->name = QStringLiteral("Ana Anić");
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     QCOMPARE(access.state(), AccountAccessState::checking);
     QSignalSpy changed(&access, &AccountAccess::changed);
     access.start();
@@ -91,29 +104,23 @@ void AccountAccessTest::startBindsTheCurrentUser()
 
 void AccountAccessTest::userEvents_data()
 {
-    QTest::addColumn<QString>("startUser");
-    QTest::addColumn<QString>("eventUser");
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<int>("changes");
-    QTest::addColumn<int>("state");
-    QTest::newRow("refresh of the same user")
-        << kAlice << kAlice << "same_account_refresh" << 0 << int(AccountAccessState::online);
-    QTest::newRow("another user") << kAlice << kBob << "account_changed" << 1 << int(AccountAccessState::online);
-    QTest::newRow("signed out") << kAlice << QString() << "signed_out" << 1 << int(AccountAccessState::authRequired);
-    QTest::newRow("still nobody") << QString() << QString() << "same_account_refresh" << 0
-                                  << int(AccountAccessState::authRequired);
+    QTest::addColumn<UserEventCase>("row");
+    const auto row = [](const char *name, UserEventCase event) { QTest::newRow(name) << event; };
+    row("refresh of the same user",
+        {kAlice, kAlice, QStringLiteral("same_account_refresh"), 0, int(AccountAccessState::online)});
+    row("another user", {kAlice, kBob, QStringLiteral("account_changed"), 1, int(AccountAccessState::online)});
+    row("signed out", {kAlice, QString(), QStringLiteral("signed_out"), 1, int(AccountAccessState::authRequired)});
+    row("still nobody",
+        {QString(), QString(), QStringLiteral("same_account_refresh"), 0, int(AccountAccessState::authRequired)});
 }
 
 void AccountAccessTest::userEvents()
 {
-    QFETCH(QString, startUser);
-    QFETCH(QString, eventUser);
-    QFETCH(QString, reason);
-    QFETCH(int, changes);
-    QFETCH(int, state);
+    QFETCH(UserEventCase, row);
+    const auto &[startUser, eventUser, reason, changes, state] = row;
     auto backend = std::make_shared<FakeBackend>();
     backend->user = startUser;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     m_linesBefore = diagnosticsLines().size();
     QSignalSpy changed(&access, &AccountAccess::changed);
@@ -127,7 +134,9 @@ void AccountAccessTest::userEvents()
 void AccountAccessTest::signOutClearsLocallyAndIgnoresTheBackendsOwnEvent()
 {
     auto backend = std::make_shared<LocalAccountBackend>();
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    QStringList forgotten;
+    AccountAccess access(backend, NavigationDiagnostics::instance(),
+                         [&forgotten](const QString &userId) { forgotten << userId; });
     access.start();
     QCOMPARE(access.state(), AccountAccessState::authRequired);
     backend->signInLocalAccount();
@@ -144,6 +153,11 @@ void AccountAccessTest::signOutClearsLocallyAndIgnoresTheBackendsOwnEvent()
     QCOMPARE(newLines(), (QStringList{"access.transition|from=online|to=authRequired|reason=AccountAccess._set",
                                       "auth.event|reason=same_account_refresh"}));
     QVERIFY(backend->currentUserId().isEmpty());
+    QCOMPARE(forgotten, QStringList{LocalAccountBackend::localUserId()});
+
+    // Nobody is signed in any more: there is nobody to forget.
+    korvik::testsupport::waitForTask(access.signOut());
+    QCOMPARE(forgotten.size(), 1);
 }
 
 void AccountAccessTest::signOutFailureStillSignsOutLocally()
@@ -151,7 +165,7 @@ void AccountAccessTest::signOutFailureStillSignsOutLocally()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->failSignOut = true;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     QVERIFY_THROWS_EXCEPTION(korvik::Error, korvik::testsupport::waitForTask(access.signOut()));
     QCOMPARE(access.state(), AccountAccessState::authRequired);
@@ -180,7 +194,7 @@ void AccountAccessTest::firstName()
     auto backend = std::make_shared<FakeBackend>();
     backend->user = kAlice;
     backend->name = displayName;
-    AccountAccess access(backend, NavigationDiagnostics::instance());
+    AccountAccess access(backend, NavigationDiagnostics::instance(), {});
     access.start();
     QCOMPARE(access.firstName().value_or(QString()), firstName);
 }
@@ -204,11 +218,21 @@ void AccountAccessTest::startupFailsInTheConfigurationStage()
 
 void AccountAccessTest::startupGivesAStartedAccessState()
 {
-    korvik::app::providers::ProviderContainer container;
+    auto forgotten = std::make_shared<QStringList>();
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(
+        forgetUserProvider.overrideWithValue([forgotten](const QString &userId) { forgotten->append(userId); }));
+    korvik::app::providers::ProviderContainer container(std::move(overrides));
     const auto access = korvik::testsupport::waitForTask(container.future(accountAccessProvider));
     QVERIFY(access);
     QCOMPARE(access->state(), AccountAccessState::authRequired);
     QCOMPARE(newLines().mid(0, 2), (QStringList{"account.startup.config_ready", "account.startup.auth_ready"}));
+
+    // The started state signs out through the forgetter its container was given.
+    localAccountBackend()->signInLocalAccount();
+    QCOMPARE(access->state(), AccountAccessState::online);
+    korvik::testsupport::waitForTask(access->signOut());
+    QCOMPARE(*forgotten, QStringList{LocalAccountBackend::localUserId()});
 }
 
 KORVIK_TEST_GUILESS_MAIN(AccountAccessTest)

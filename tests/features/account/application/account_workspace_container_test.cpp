@@ -1,17 +1,14 @@
+#include "account_workspace_fixture.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
 #include "core/database/app_database.h"
-#include "core/diagnostics/navigation_diagnostics.h"
 #include "core/errors/errors.h"
-#include "core/platform/known_folders.h"
 #include "features/account/application/account_providers.h"
-#include "features/account/application/account_workspace_container.h"
-#include "features/account/application/local_account_backend.h"
+#include "features/account/application/account_workspace_providers.h"
 #include "features/account/data/account_workspaces.h"
 #include "task_wait.h"
 #include "test_main.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,17 +17,10 @@
 
 using namespace korvik::account;
 using korvik::app::providers::ProviderContainer;
+using korvik::testsupport::AccountWorkspaceFixture;
+using korvik::testsupport::waitForFuture;
 
 namespace {
-
-const QString kUser = LocalAccountBackend::localUserId();
-const AccountConfig kConfig(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
-                            QStringLiteral("sb_publishable_x"));
-
-template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
-{
-    co_return co_await future;
-}
 
 // How many of this process's open files are the database file or its companions.
 int openHandlesOn(const QString &databasePath)
@@ -64,23 +54,14 @@ private Q_SLOTS:
     void databaseOfAnotherAccountFailsAndStaysUnchanged();
 
 private:
-    QString mainPath() const
-    {
-        return QFileInfo(m_root->path()).canonicalFilePath() + "/documents/Trevalo/" + kUser + "/korvik_app.sqlite";
-    }
-
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<AccountWorkspaces> m_workspaces;
-    std::shared_ptr<AccountAccess> m_access;
+    // Made afresh for every test; the container under test is made by the test itself.
+    std::unique_ptr<AccountWorkspaceFixture> m_workspace;
+    QString mainPath() const { return m_workspace->mainPath(); }
 };
 
 void AccountWorkspaceContainerTest::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    m_workspaces =
-        std::make_shared<AccountWorkspaces>(std::make_shared<korvik::platform::RootedKnownFolders>(m_root->path()));
-    m_access = std::make_shared<AccountAccess>(std::make_shared<LocalAccountBackend>(),
-                                               korvik::diagnostics::NavigationDiagnostics::instance());
+    m_workspace = std::make_unique<AccountWorkspaceFixture>();
 }
 
 void AccountWorkspaceContainerTest::rootContainerHasNoDatabase()
@@ -97,10 +78,11 @@ void AccountWorkspaceContainerTest::rootContainerHasNoDatabase()
 
 void AccountWorkspaceContainerTest::containerHoldsTheFourOverridesAndClosesItsDatabase()
 {
-    auto container = createAccountWorkspaceContainer(kConfig, m_access, kUser, std::nullopt, m_workspaces);
-    QCOMPARE(container->read(accountConfigProvider), kConfig);
-    QCOMPARE(container->read(workspaceUserProvider), std::optional<QString>(kUser));
-    QCOMPARE(korvik::testsupport::waitForTask(container->future(accountAccessProvider)), m_access);
+    auto container = createAccountWorkspaceContainer(m_workspace->config(), m_workspace->access(), m_workspace->user(),
+                                                     std::nullopt, m_workspace->workspaces());
+    QCOMPARE(container->read(accountConfigProvider), m_workspace->config());
+    QCOMPARE(container->read(workspaceUserProvider), std::optional<QString>(m_workspace->user()));
+    QCOMPARE(korvik::testsupport::waitForTask(container->future(accountAccessProvider)), m_workspace->access());
 
     {
         auto db = container->read(korvik::app::appDatabaseProvider);
@@ -108,7 +90,7 @@ void AccountWorkspaceContainerTest::containerHoldsTheFourOverridesAndClosesItsDa
         auto work = [](korvik::database::Session &session) {
             return session.rawSelect(QStringLiteral("SELECT user_id, authority FROM account_workspace_binding"));
         };
-        const auto rows = korvik::testsupport::waitForTask(awaited(db->run(std::move(work))));
+        const auto rows = waitForFuture(db->run(std::move(work)));
         QCOMPARE(rows.size(), 1);
         QVERIFY(QFileInfo::exists(mainPath()));
         QVERIFY(openHandlesOn(mainPath()) > 0);
@@ -122,19 +104,21 @@ void AccountWorkspaceContainerTest::databaseOfAnotherAccountFailsAndStaysUnchang
 {
     const QString otherUser = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
     // The other account's own workspace file, copied into this account's folder.
-    const QString path = m_workspaces->prepare(otherUser, workspaceAuthority(kConfig), std::nullopt);
-    const QString target = QFileInfo(m_root->path()).canonicalFilePath() + "/documents/Trevalo/" + kUser;
+    const QString path =
+        m_workspace->workspaces()->prepare(otherUser, workspaceAuthority(m_workspace->config()), std::nullopt);
+    const QString target = m_workspace->accountFolder();
     QVERIFY(QDir().mkpath(target));
     QVERIFY(QFile::copy(path, target + "/korvik_app.sqlite"));
     const QByteArray before = fileBytes(mainPath());
 
-    auto container = createAccountWorkspaceContainer(kConfig, m_access, kUser, std::nullopt, m_workspaces);
+    auto container = createAccountWorkspaceContainer(m_workspace->config(), m_workspace->access(), m_workspace->user(),
+                                                     std::nullopt, m_workspace->workspaces());
     auto db = container->read(korvik::app::appDatabaseProvider);
     auto work = [](korvik::database::Session &session) {
         return session.rawSelect(QStringLiteral("SELECT count(*) FROM companies"));
     };
     try {
-        korvik::testsupport::waitForTask(awaited(db->run(std::move(work))));
+        waitForFuture(db->run(std::move(work)));
         QFAIL("opened a database of another account");
     } catch (const korvik::StateError &error) {
         QCOMPARE(error.message(), QStringLiteral("Radni prostor pripada drugom nalogu."));

@@ -90,7 +90,21 @@ QString refusal(const std::function<void()> &action)
     return QStringLiteral("<accepted>");
 }
 
+// One row of prepareRefuses: who asks for which path below the temporary root, the file
+// made there first (when statements are given), a link below the root to the outside folder
+// (when given), and the refusal that must follow.
+struct RefusalCase
+{
+    QString userId = {};
+    QString relativePath = {};
+    QStringList statements = {};
+    QString link = {};
+    QString error = {};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(RefusalCase)
 
 class AccountWorkspacesTest : public QObject
 {
@@ -153,61 +167,68 @@ void AccountWorkspacesTest::workspaceInSubFoldersAtAnyDepth()
 
 void AccountWorkspacesTest::prepareRefuses_data()
 {
-    QTest::addColumn<QString>("userId");
-    QTest::addColumn<QString>("relativePath");   // below the temporary root
-    QTest::addColumn<QStringList>("statements"); // make that file first, when given
-    QTest::addColumn<QString>("link");           // below the root: made as a link to outside/
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<RefusalCase>("row");
+    const auto row = [](const char *name, RefusalCase refusal) { QTest::newRow(name) << refusal; };
 
     const QString account = "documents/Trevalo/" + kUser;
     const QString main = account + "/korvik_app.sqlite";
     const QString outsideFolder = QStringLiteral("Radni prostor nije unutar foldera naloga.");
     const QString otherOwner = QStringLiteral("Radni prostor pripada drugom nalogu.");
 
-    QTest::newRow("other user") << kUser << main << bindingStatements(kOtherUser, kAuthority) << QString()
-                                << otherOwner;
-    QTest::newRow("other authority") << kUser << main << bindingStatements(kUser, kOtherAuthority) << QString()
-                                     << otherOwner;
-    QTest::newRow("two binding rows")
-        << kUser << main
-        << QStringList{"CREATE TABLE account_workspace_binding (singleton INTEGER, workspace_id TEXT, "
-                       "authority TEXT, user_id TEXT)",
-                       QStringLiteral("INSERT INTO account_workspace_binding VALUES(1,'%1','%2','%1')")
-                           .arg(kUser, kAuthority),
-                       QStringLiteral("INSERT INTO account_workspace_binding VALUES(2,'%1','%2','%1')")
-                           .arg(kUser, kAuthority)}
-        << QString() << otherOwner;
-    QTest::newRow("empty binding table") << kUser << main << QStringList{bindingStatements(kUser, kAuthority).first()}
-                                         << QString() << otherOwner;
-    QTest::newRow("tables without binding")
-        << kUser << main << QStringList{"CREATE TABLE companies (id INTEGER PRIMARY KEY, name TEXT)"} << QString()
-        << QStringLiteral("Vlasništvo postojeće baze nije potvrđeno. Podaci nisu menjani.");
-    QTest::newRow("parent step") << kUser << (account + "/../korvik_app.sqlite") << QStringList() << QString()
-                                 << outsideFolder;
-    QTest::newRow("other file name") << kUser << (account + "/other.sqlite") << QStringList() << QString()
-                                     << outsideFolder;
-    QTest::newRow("the account folder itself") << kUser << account << QStringList() << QString() << outsideFolder;
-    QTest::newRow("sibling with the same prefix") << kUser << ("documents/Trevalo/" + kUser + "-x/korvik_app.sqlite")
-                                                  << QStringList() << QString() << outsideFolder;
-    QTest::newRow("upper-case folder") << kUser << ("documents/Trevalo/" + kUpperUser + "/korvik_app.sqlite")
-                                       << QStringList() << QString() << outsideFolder;
-    QTest::newRow("link to a folder outside")
-        << kUser << (account + "/link/korvik_app.sqlite") << QStringList() << (account + "/link") << outsideFolder;
-    QTest::newRow("new folder below a link outside")
-        << kUser << (account + "/link/new/korvik_app.sqlite") << QStringList() << (account + "/link") << outsideFolder;
-    QTest::newRow("outside the documents")
-        << kUser << QStringLiteral("outside/korvik_app.sqlite") << QStringList() << QString() << outsideFolder;
-    QTest::newRow("malformed user id") << QStringLiteral("../../outside") << main << QStringList() << QString()
-                                       << QStringLiteral("Neispravan identitet naloga.");
+    row("other user", {.userId = kUser,
+                       .relativePath = main,
+                       .statements = bindingStatements(kOtherUser, kAuthority),
+                       .error = otherOwner});
+    row("other authority", {.userId = kUser,
+                            .relativePath = main,
+                            .statements = bindingStatements(kUser, kOtherAuthority),
+                            .error = otherOwner});
+    row("two binding rows",
+        {.userId = kUser,
+         .relativePath = main,
+         .statements =
+             {"CREATE TABLE account_workspace_binding (singleton INTEGER, workspace_id TEXT, "
+              "authority TEXT, user_id TEXT)",
+              QStringLiteral("INSERT INTO account_workspace_binding VALUES(1,'%1','%2','%1')").arg(kUser, kAuthority),
+              QStringLiteral("INSERT INTO account_workspace_binding VALUES(2,'%1','%2','%1')").arg(kUser, kAuthority)},
+         .error = otherOwner});
+    row("empty binding table", {.userId = kUser,
+                                .relativePath = main,
+                                .statements = {bindingStatements(kUser, kAuthority).first()},
+                                .error = otherOwner});
+    row("tables without binding",
+        {.userId = kUser,
+         .relativePath = main,
+         .statements = {"CREATE TABLE companies (id INTEGER PRIMARY KEY, name TEXT)"},
+         .error = QStringLiteral("Vlasništvo postojeće baze nije potvrđeno. Podaci nisu menjani.")});
+    row("parent step", {.userId = kUser, .relativePath = account + "/../korvik_app.sqlite", .error = outsideFolder});
+    row("other file name", {.userId = kUser, .relativePath = account + "/other.sqlite", .error = outsideFolder});
+    row("the account folder itself", {.userId = kUser, .relativePath = account, .error = outsideFolder});
+    row("sibling with the same prefix", {.userId = kUser,
+                                         .relativePath = "documents/Trevalo/" + kUser + "-x/korvik_app.sqlite",
+                                         .error = outsideFolder});
+    row("upper-case folder", {.userId = kUser,
+                              .relativePath = "documents/Trevalo/" + kUpperUser + "/korvik_app.sqlite",
+                              .error = outsideFolder});
+    row("link to a folder outside", {.userId = kUser,
+                                     .relativePath = account + "/link/korvik_app.sqlite",
+                                     .link = account + "/link",
+                                     .error = outsideFolder});
+    row("new folder below a link outside", {.userId = kUser,
+                                            .relativePath = account + "/link/new/korvik_app.sqlite",
+                                            .link = account + "/link",
+                                            .error = outsideFolder});
+    row("outside the documents",
+        {.userId = kUser, .relativePath = QStringLiteral("outside/korvik_app.sqlite"), .error = outsideFolder});
+    row("malformed user id", {.userId = QStringLiteral("../../outside"),
+                              .relativePath = main,
+                              .error = QStringLiteral("Neispravan identitet naloga.")});
 }
 
 void AccountWorkspacesTest::prepareRefuses()
 {
-    QFETCH(QString, userId);
-    QFETCH(QString, relativePath);
-    QFETCH(QStringList, statements);
-    QFETCH(QString, link);
-    QFETCH(QString, error);
+    QFETCH(RefusalCase, row);
+    const auto &[userId, relativePath, statements, link, error] = row;
 
     const QString path = QDir(m_root->path()).filePath(relativePath);
     if (!statements.isEmpty())

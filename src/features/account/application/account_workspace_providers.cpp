@@ -1,4 +1,4 @@
-#include "features/account/application/account_workspace_container.h"
+#include "features/account/application/account_workspace_providers.h"
 
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"

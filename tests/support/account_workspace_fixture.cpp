@@ -1,0 +1,72 @@
+#include "account_workspace_fixture.h"
+
+#include "app/providers/provider_container.h"
+#include "app/services/providers.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/navigation_diagnostics.h"
+#include "core/platform/known_folders.h"
+#include "features/account/application/account_access.h"
+#include "features/account/application/account_workspace_providers.h"
+#include "features/account/application/local_account_backend.h"
+#include "features/account/data/account_workspaces.h"
+#include "task_wait.h"
+
+#include <QFileInfo>
+
+namespace korvik::testsupport {
+
+AccountWorkspaceFixture::AccountWorkspaceFixture()
+    : m_user(account::LocalAccountBackend::localUserId()),
+      m_config(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
+               QStringLiteral("sb_publishable_x")),
+      m_workspaces(
+          std::make_shared<account::AccountWorkspaces>(std::make_shared<platform::RootedKnownFolders>(m_root.path()))),
+      m_access(std::make_shared<account::AccountAccess>(std::make_shared<account::LocalAccountBackend>(),
+                                                        diagnostics::NavigationDiagnostics::instance(),
+                                                        account::AccountAccess::ForgetUser()))
+{
+}
+
+// Out of line: the members' types are complete only here.
+AccountWorkspaceFixture::~AccountWorkspaceFixture() = default;
+
+app::providers::ProviderContainer &AccountWorkspaceFixture::container()
+{
+    if (!m_container)
+        m_container = openWorkspace(std::nullopt);
+    return *m_container;
+}
+
+std::shared_ptr<database::AppDatabase> AccountWorkspaceFixture::database()
+{
+    return container().read(app::appDatabaseProvider);
+}
+
+std::unique_ptr<app::providers::ProviderContainer>
+AccountWorkspaceFixture::openWorkspace(const std::optional<QString> &path) const
+{
+    return account::createAccountWorkspaceContainer(m_config, m_access, m_user, path, m_workspaces);
+}
+
+void AccountWorkspaceFixture::execute(const QString &sql)
+{
+    auto work = [sql](database::Session &session) { return session.execute(sql); };
+    waitForFuture(database()->run(std::move(work)));
+}
+
+QString AccountWorkspaceFixture::root() const
+{
+    return QFileInfo(m_root.path()).canonicalFilePath();
+}
+
+QString AccountWorkspaceFixture::accountFolder() const
+{
+    return root() + QStringLiteral("/documents/Trevalo/") + m_user;
+}
+
+QString AccountWorkspaceFixture::mainPath() const
+{
+    return accountFolder() + QStringLiteral("/korvik_app.sqlite");
+}
+
+} // namespace korvik::testsupport
