@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace korvik::design {
 
 DesignLabel::DesignLabel(const QString &text, int maxLines, QWidget *parent)
@@ -76,8 +78,17 @@ QStringList DesignLabel::visibleLines(int width) const
 
 QSize DesignLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(m_text) + 1;
+    // Measured the way visibleLines breaks the text: a QTextLayout line needs about a pixel more
+    // than QFontMetrics::horizontalAdvance, which also rounds to the nearest pixel, so
+    // "horizontalAdvance + 1" wrapped some texts ("NEPLAĆENA" in bold 11 px) at their own
+    // preferred width.
+    QTextLayout layout(m_text, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1.0e6);
+    layout.endLayout();
+    const int width = (line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) : 0) + 1;
     return QSize(width, heightForWidth(width));
 }
 

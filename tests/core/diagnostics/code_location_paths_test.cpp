@@ -3,18 +3,21 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 using korvik::diagnostics::DiagnosticSanitizer;
 
 namespace {
 
-// Stems of screens that are not built yet, with the folder they will live in: until that
-// folder exists, a missing source is expected.
+// Stems of classes that are not built yet, with the class: until some file under src/ declares
+// that class, a missing source is expected. (Their folder already holds other screens, so the
+// folder alone cannot tell.) Once the class exists in a file of another name, the test fails.
 const QHash<QString, QString> kNotBuiltYet{
-    {QStringLiteral("invoice_editor_page"), QStringLiteral("src/features/invoices/presentation")},
-    {QStringLiteral("invoice_action_controller"), QStringLiteral("src/features/invoices/presentation")},
+    {QStringLiteral("invoice_editor_page"), QStringLiteral("InvoiceEditorPage")},
+    {QStringLiteral("invoice_action_controller"), QStringLiteral("InvoiceActionController")},
 };
 
 } // namespace
@@ -34,6 +37,7 @@ private Q_SLOTS:
 private:
     QDir m_root;
     QHash<QString, QStringList> m_sourcesByStem; // "src/..." paths of the .cpp files
+    QString m_headers;                           // every header under src/, joined
 };
 
 void CodeLocationPathsTest::initTestCase()
@@ -49,6 +53,13 @@ void CodeLocationPathsTest::initTestCase()
         m_sourcesByStem[file.completeBaseName()].append(m_root.relativeFilePath(file.filePath()));
     }
     QVERIFY(m_sourcesByStem.contains(QStringLiteral("app_shell")));
+    QDirIterator headers(m_root.filePath(QStringLiteral("src")), {QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (headers.hasNext()) {
+        QFile file(headers.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_headers += QString::fromUtf8(file.readAll());
+    }
 }
 
 void CodeLocationPathsTest::pinnedStemLivesWhereTheAllowListLooks_data()
@@ -67,9 +78,10 @@ void CodeLocationPathsTest::pinnedStemLivesWhereTheAllowListLooks()
     QFETCH(QString, stem);
     const QStringList sources = m_sourcesByStem.value(stem);
     if (sources.isEmpty()) {
-        const QString folder = kNotBuiltYet.value(stem);
-        if (!folder.isEmpty() && !m_root.exists(folder))
-            QSKIP(qPrintable(folder + QStringLiteral(" is not built yet")));
+        const QString className = kNotBuiltYet.value(stem);
+        const QRegularExpression declaration(QStringLiteral("\\bclass\\s+") + className + QStringLiteral("\\b[^;]"));
+        if (!className.isEmpty() && !m_headers.contains(declaration))
+            QSKIP(qPrintable(className + QStringLiteral(" is not built yet")));
         QFAIL(qPrintable(QStringLiteral("no source file %1.cpp under src/").arg(stem)));
     }
     for (const QString &source : sources) {
