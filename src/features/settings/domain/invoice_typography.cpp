@@ -1,0 +1,163 @@
+#include "features/settings/domain/invoice_typography.h"
+
+#include <array>
+
+namespace korvik::settings {
+
+namespace {
+
+struct FamilyInfo
+{
+    InvoiceFontFamily family;
+    const char *name;
+};
+
+constexpr std::array<FamilyInfo, 3> kFamilies{{
+    {InvoiceFontFamily::roboto, "Roboto"},
+    {InvoiceFontFamily::dejaVuSans, "DejaVu Sans"},
+    {InvoiceFontFamily::dejaVuSerif, "DejaVu Serif"},
+}};
+
+struct SectionInfo
+{
+    InvoiceTextSection section;
+    const char *code;
+    const char *label;
+};
+
+constexpr std::array<SectionInfo, 9> kSections{{
+    {InvoiceTextSection::title, "title", "Naslov"},
+    {InvoiceTextSection::issuer, "issuer", "Izdavalac"},
+    {InvoiceTextSection::client, "client", "Kupac"},
+    {InvoiceTextSection::details, "details", "Podaci dokumenta"},
+    {InvoiceTextSection::items, "items", "Stavke"},
+    {InvoiceTextSection::totals, "totals", "Iznosi"},
+    {InvoiceTextSection::payment, "payment", "Plaćanje"},
+    {InvoiceTextSection::notes, "notes", "Napomene"},
+    {InvoiceTextSection::footer, "footer", "Podnožje"},
+}};
+
+const SectionInfo &sectionInfo(InvoiceTextSection section)
+{
+    for (const SectionInfo &info : kSections) {
+        if (info.section == section)
+            return info;
+    }
+    return kSections.front();
+}
+
+std::optional<double> sizeOf(const Json &value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    const double size = value.get<double>();
+    if (!(size >= InvoiceTextStyle::minSizePt && size <= InvoiceTextStyle::maxSizePt))
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+QString invoiceFontFamilyName(InvoiceFontFamily family)
+{
+    for (const FamilyInfo &info : kFamilies) {
+        if (info.family == family)
+            return QString::fromLatin1(info.name);
+    }
+    return QStringLiteral("Roboto");
+}
+
+InvoiceFontFamily invoiceFontFamilyFromName(const QString &name)
+{
+    for (const FamilyInfo &info : kFamilies) {
+        if (name == QLatin1String(info.name))
+            return info.family;
+    }
+    return InvoiceFontFamily::roboto;
+}
+
+QList<InvoiceFontFamily> allInvoiceFontFamilies()
+{
+    QList<InvoiceFontFamily> all;
+    for (const FamilyInfo &info : kFamilies)
+        all.append(info.family);
+    return all;
+}
+
+QString invoiceTextSectionCode(InvoiceTextSection section)
+{
+    return QString::fromLatin1(sectionInfo(section).code);
+}
+
+QString invoiceTextSectionLabel(InvoiceTextSection section)
+{
+    return QString::fromUtf8(sectionInfo(section).label);
+}
+
+std::optional<InvoiceTextSection> invoiceTextSectionFromCode(const QString &code)
+{
+    for (const SectionInfo &info : kSections) {
+        if (code == QLatin1String(info.code))
+            return info.section;
+    }
+    return std::nullopt;
+}
+
+QList<InvoiceTextSection> allInvoiceTextSections()
+{
+    QList<InvoiceTextSection> all;
+    for (const SectionInfo &info : kSections)
+        all.append(info.section);
+    return all;
+}
+
+InvoiceTextStyle InvoiceTypography::styleOf(InvoiceTextSection section) const
+{
+    return m_styles.value(section);
+}
+
+InvoiceTypography InvoiceTypography::withStyle(InvoiceTextSection section, const InvoiceTextStyle &style) const
+{
+    InvoiceTypography copy = *this;
+    if (style == InvoiceTextStyle())
+        copy.m_styles.remove(section);
+    else
+        copy.m_styles.insert(section, style);
+    return copy;
+}
+
+Json InvoiceTypography::toJson() const
+{
+    Json root = Json::object();
+    for (auto it = m_styles.cbegin(); it != m_styles.cend(); ++it) {
+        Json entry = Json::object();
+        entry["family"] = json::string(invoiceFontFamilyName(it.value().family));
+        entry["size"] = it.value().sizePt ? Json(*it.value().sizePt) : Json(nullptr);
+        entry["bold"] = it.value().bold ? Json(*it.value().bold) : Json(nullptr);
+        root[json::toUtf8(invoiceTextSectionCode(it.key()))] = std::move(entry);
+    }
+    return root;
+}
+
+InvoiceTypography InvoiceTypography::fromJson(const Json &json)
+{
+    InvoiceTypography typography;
+    if (!json.is_object())
+        return typography;
+    for (const InvoiceTextSection section : allInvoiceTextSections()) {
+        const auto entry = json.find(json::toUtf8(invoiceTextSectionCode(section)));
+        if (entry == json.end() || !entry->is_object())
+            continue;
+        InvoiceTextStyle style;
+        if (const auto family = entry->find("family"); family != entry->end())
+            style.family = invoiceFontFamilyFromName(json::toQString(*family).value_or(QString()));
+        if (const auto size = entry->find("size"); size != entry->end())
+            style.sizePt = sizeOf(*size);
+        if (const auto bold = entry->find("bold"); bold != entry->end() && bold->is_boolean())
+            style.bold = bold->get<bool>();
+        typography = typography.withStyle(section, style);
+    }
+    return typography;
+}
+
+} // namespace korvik::settings
