@@ -19,12 +19,12 @@ namespace korvik::settings {
 // What the bank-account dialog gives for an account to add or change.
 struct BankAccountInput
 {
-    QString label;
-    QString accountNumber;
-    std::optional<QString> currency;
-    std::optional<QString> iban;
-    std::optional<QString> swiftBic;
-    std::optional<QString> bankName;
+    QString label{};
+    QString accountNumber{};
+    std::optional<QString> currency{};
+    std::optional<QString> iban{};
+    std::optional<QString> swiftBic{};
+    std::optional<QString> bankName{};
     // Make this account the company's default. Never clears the flag: another account
     // becomes the default through setDefault or its own write.
     bool makeDefault = false;
