@@ -1,9 +1,9 @@
 #include "features/settings/data/bank_account_repository.h"
 
-#include "core/database/company_row.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
 #include "core/platform/clock.h"
+#include "features/settings/data/single_company.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -76,15 +76,19 @@ void refuseDuplicate(Session &session, qint64 companyId, const QString &number, 
                             QStringLiteral("Bankovni račun sa tim brojem već postoji."));
 }
 
-// The company row follows its default account: its number, or NULL without one.
-void mirrorDefault(Session &session, qint64 companyId, DateTime now)
+// The company row follows its default account: its number, or NULL without one. An account
+// change also stamps the row; the legacy rule, which runs on every settings read and save,
+// does not.
+void mirrorDefault(Session &session, qint64 companyId, std::optional<DateTime> stamp)
 {
     std::optional<QString> number;
     for (const BankAccount &account : accountsOf(session, companyId)) {
         if (account.isDefault)
             number = account.accountNumber;
     }
-    const CompaniesCompanion mirror{.bankAccount = number, .updatedAt = now};
+    CompaniesCompanion mirror{.bankAccount = number};
+    if (stamp)
+        mirror.updatedAt = *stamp;
     session.update(QStringLiteral("companies"), mirror.toColumns(), Filter::eq(QStringLiteral("id"), companyId),
                    mirror.toString());
 }
@@ -134,7 +138,7 @@ QCoro::Task<BankAccount> BankAccountRepository::add(BankAccountInput input)
 {
     const DateTime at = now();
     auto work = [input = cleaned(std::move(input)), at](Session &session) {
-        const qint64 companyId = database::ensureCompanyRow(session).requireInteger(QStringLiteral("id"));
+        const qint64 companyId = ensureSingleCompany(session).id;
         refuseDuplicate(session, companyId, input.accountNumber, std::nullopt);
         const bool first = accountsOf(session, companyId).isEmpty();
         const auto insert = BankAccountsCompanion::insert(companyId, input.label, input.accountNumber,
@@ -203,11 +207,10 @@ QCoro::Task<> BankAccountRepository::setDefault(qint64 id)
 void BankAccountRepository::ensureLegacyAccountIn(Session &session, std::optional<qint64> companyId, DateTime now)
 {
     auto work = [companyId, now](Session &s) {
-        const database::SqlRow companyRow =
-            companyId ? s.selectSingle(SelectQuery::from(QStringLiteral("companies"))
-                                           .where(Filter::eq(QStringLiteral("id"), *companyId)))
-                      : database::ensureCompanyRow(s);
-        const database::Company company = database::Company::fromSqlRow(companyRow);
+        const database::Company company = companyId ? database::Company::fromSqlRow(s.selectSingle(
+                                                          SelectQuery::from(QStringLiteral("companies"))
+                                                              .where(Filter::eq(QStringLiteral("id"), *companyId))))
+                                                    : ensureSingleCompany(s);
         const QList<BankAccount> accounts = accountsOf(s, company.id);
         if (accounts.isEmpty()) {
             const QString legacy = company.bankAccount.value_or(QString()).trimmed();
@@ -225,7 +228,7 @@ void BankAccountRepository::ensureLegacyAccountIn(Session &session, std::optiona
             else if (company.bankAccount == current->accountNumber)
                 return;
         }
-        mirrorDefault(s, company.id, now);
+        mirrorDefault(s, company.id, std::nullopt);
     };
     session.transaction(work);
 }
@@ -244,7 +247,7 @@ QCoro::Task<std::optional<BankAccount>> BankAccountRepository::findByAccountNumb
         ensureLegacyAccountIn(session, std::nullopt, at);
         if (number.isEmpty())
             return std::nullopt;
-        const qint64 companyId = database::ensureCompanyRow(session).requireInteger(QStringLiteral("id"));
+        const qint64 companyId = ensureSingleCompany(session).id;
         for (const BankAccount &account : accountsOf(session, companyId)) {
             if (account.accountNumber == number)
                 return account;

@@ -2,25 +2,25 @@
 
 namespace korvik::settings {
 
-QString kpoSortOrderCode(KpoSortOrder order)
+const QList<KpoSortOrder> &KpoSortOrder::values()
 {
-    return order == KpoSortOrder::invoiceNumber ? QStringLiteral("invoice_number") : QStringLiteral("supply_date");
+    static const QList<KpoSortOrder> list{supplyDate, invoiceNumber};
+    return list;
 }
 
-QString kpoSortOrderLabel(KpoSortOrder order)
+KpoSortOrder KpoSortOrder::fromDatabase(QStringView code)
 {
-    return order == KpoSortOrder::invoiceNumber ? QStringLiteral("Po broju fakture")
-                                                : QStringLiteral("Po datumu knjiženja");
+    return code == QLatin1String("invoice_number") ? invoiceNumber : supplyDate;
 }
 
-KpoSortOrder kpoSortOrderFromCode(const QString &code)
+QString KpoSortOrder::code() const
 {
-    return code == QLatin1String("invoice_number") ? KpoSortOrder::invoiceNumber : KpoSortOrder::supplyDate;
+    return m_value == invoiceNumber ? QStringLiteral("invoice_number") : QStringLiteral("supply_date");
 }
 
-QList<KpoSortOrder> allKpoSortOrders()
+QString KpoSortOrder::label() const
 {
-    return {KpoSortOrder::supplyDate, KpoSortOrder::invoiceNumber};
+    return m_value == invoiceNumber ? QStringLiteral("Po broju fakture") : QStringLiteral("Po datumu knjiženja");
 }
 
 } // namespace korvik::settings

@@ -1,60 +1,48 @@
 #include "features/settings/domain/limit_exceed_behavior.h"
 
-#include <array>
-
 namespace korvik::settings {
 
-namespace {
-
-struct BehaviorInfo
+const QList<LimitExceedBehavior> &LimitExceedBehavior::values()
 {
-    LimitExceedBehavior behavior;
-    const char *code;
-    const char *label;
-};
+    static const QList<LimitExceedBehavior> list{warnAllow, requireConfirmation, block};
+    return list;
+}
 
-constexpr std::array<BehaviorInfo, 3> kBehaviors{{
-    {LimitExceedBehavior::warnAllow, "warn_allow", "Upozori / dozvoli"},
-    {LimitExceedBehavior::requireConfirmation, "require_confirmation", "Traži potvrdu"},
-    {LimitExceedBehavior::block, "block", "Blokiraj"},
-}};
-
-const BehaviorInfo &infoOf(LimitExceedBehavior behavior)
+LimitExceedBehavior LimitExceedBehavior::fromDatabase(QStringView code)
 {
-    for (const BehaviorInfo &info : kBehaviors) {
-        if (info.behavior == behavior)
-            return info;
+    for (const LimitExceedBehavior behavior : values()) {
+        if (behavior.code() == code)
+            return behavior;
     }
-    return kBehaviors.back();
+    return block;
 }
 
-} // namespace
-
-QString limitExceedBehaviorCode(LimitExceedBehavior behavior)
+QString LimitExceedBehavior::code() const
 {
-    return QString::fromLatin1(infoOf(behavior).code);
-}
-
-QString limitExceedBehaviorLabel(LimitExceedBehavior behavior)
-{
-    return QString::fromUtf8(infoOf(behavior).label);
-}
-
-LimitExceedBehavior limitExceedBehaviorFromCode(const QString &code)
-{
-    for (const BehaviorInfo &info : kBehaviors) {
-        if (code == QLatin1String(info.code))
-            return info.behavior;
+    switch (m_value) {
+    case warnAllow:
+        return QStringLiteral("warn_allow");
+    case requireConfirmation:
+        return QStringLiteral("require_confirmation");
+    case block:
+        return QStringLiteral("block");
     }
-    return LimitExceedBehavior::block;
+    Q_UNREACHABLE();
+    return {};
 }
 
-QList<LimitExceedBehavior> allLimitExceedBehaviors()
+QString LimitExceedBehavior::label() const
 {
-    QList<LimitExceedBehavior> all;
-    for (const BehaviorInfo &info : kBehaviors)
-        all.append(info.behavior);
-    return all;
+    switch (m_value) {
+    case warnAllow:
+        return QStringLiteral("Upozori / dozvoli");
+    case requireConfirmation:
+        return QStringLiteral("Traži potvrdu");
+    case block:
+        return QStringLiteral("Blokiraj");
+    }
+    Q_UNREACHABLE();
+    return {};
 }
 
 } // namespace korvik::settings

@@ -26,7 +26,7 @@ private Q_SLOTS:
 void SettingsCodesTest::limitBehaviors_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<LimitExceedBehavior>("behavior");
+    QTest::addColumn<LimitExceedBehavior::Value>("behavior");
     QTest::addColumn<QString>("label");
 
     QTest::newRow("warn_allow") << "warn_allow" << LimitExceedBehavior::warnAllow << "Upozori / dozvoli";
@@ -41,18 +41,18 @@ void SettingsCodesTest::limitBehaviors_data()
 void SettingsCodesTest::limitBehaviors()
 {
     QFETCH(QString, stored);
-    QFETCH(LimitExceedBehavior, behavior);
+    QFETCH(LimitExceedBehavior::Value, behavior);
     QFETCH(QString, label);
-    QCOMPARE(limitExceedBehaviorFromCode(stored), behavior);
-    QCOMPARE(limitExceedBehaviorLabel(behavior), label);
-    QCOMPARE(limitExceedBehaviorFromCode(limitExceedBehaviorCode(behavior)), behavior);
-    QCOMPARE(allLimitExceedBehaviors().size(), 3);
+    QCOMPARE(LimitExceedBehavior::fromDatabase(stored), behavior);
+    QCOMPARE(LimitExceedBehavior(behavior).label(), label);
+    QCOMPARE(LimitExceedBehavior::fromDatabase(LimitExceedBehavior(behavior).code()), behavior);
+    QCOMPARE(LimitExceedBehavior::values().size(), 3);
 }
 
 void SettingsCodesTest::kpoSortOrders_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<KpoSortOrder>("order");
+    QTest::addColumn<KpoSortOrder::Value>("order");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("label");
 
@@ -67,12 +67,12 @@ void SettingsCodesTest::kpoSortOrders_data()
 void SettingsCodesTest::kpoSortOrders()
 {
     QFETCH(QString, stored);
-    QFETCH(KpoSortOrder, order);
+    QFETCH(KpoSortOrder::Value, order);
     QFETCH(QString, code);
     QFETCH(QString, label);
-    QCOMPARE(kpoSortOrderFromCode(stored), order);
-    QCOMPARE(kpoSortOrderCode(order), code);
-    QCOMPARE(kpoSortOrderLabel(order), label);
+    QCOMPARE(KpoSortOrder::fromDatabase(stored), order);
+    QCOMPARE(KpoSortOrder(order).code(), code);
+    QCOMPARE(KpoSortOrder(order).label(), label);
 }
 
 void SettingsCodesTest::sefEnvironments()
