@@ -178,6 +178,12 @@ void InvoiceBrandingTest::onlyShippedFacesAreUsed()
     for (const InvoiceFontFamily family : allInvoiceFontFamilies())
         names.append(invoiceFontFamilyName(family));
     QCOMPARE(names, (QStringList{"Roboto", "DejaVu Sans", "DejaVu Serif"}));
+
+    // Each face is shipped beside the program, so a document never needs the machine's fonts.
+    const QString fonts = qEnvironmentVariable("KORVIK_DATA_DIR") + QStringLiteral("/assets/fonts/");
+    for (const char *file : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
+                             "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
+        QVERIFY2(QFile::exists(fonts + QLatin1String(file)), file);
 }
 
 void InvoiceBrandingTest::pngCaps_data()
