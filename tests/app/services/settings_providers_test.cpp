@@ -1,9 +1,11 @@
+#include "../../features/settings/settings_test_support.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
 #include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/bank_account.h"
 #include "core/errors/errors.h"
+#include "core/platform/keychain_credential_store.h"
 #include "core/platform/memory_credential_store.h"
 #include "core/platform/memory_preferences_store.h"
 #include "features/account/application/account_providers.h"
@@ -18,14 +20,10 @@
 
 using namespace korvik;
 using app::providers::ProviderContainer;
+using settings::testing::messageOf;
 using testsupport::waitForTask;
 
 namespace {
-
-template <typename T> QCoro::Task<T> awaited(QFuture<T> future)
-{
-    co_return co_await future;
-}
 
 const account::AccountConfig kConfig(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
                                      QStringLiteral("sb_publishable_x"));
@@ -56,7 +54,7 @@ struct Workspace
     void execute(const QString &sql, const QList<database::SqlValue> &params = {})
     {
         auto work = [sql, params](database::Session &s) { return s.execute(sql, params); };
-        waitForTask(awaited(db->run(std::move(work))));
+        waitForTask(settings::testing::awaited(db->run(std::move(work))));
     }
 
     void addAgency()
@@ -77,16 +75,6 @@ struct Workspace
     std::unique_ptr<ProviderContainer> container;
 };
 
-QString messageOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const Error &error) {
-        return error.message();
-    }
-    return QStringLiteral("(succeeded)");
-}
-
 } // namespace
 
 class SettingsProvidersTest : public QObject
@@ -97,6 +85,7 @@ private Q_SLOTS:
     void settingsAreReadAgainAfterASave();
     void bankAccountsFollowEveryWrite();
     void sefKeysAreScopedToTheWorkspaceUser();
+    void secretsGoToTheOsKeyring();
     void legacyWorkspaceCopiesConfirmedSettingsOnce();
     void unreadableBindingFailsTheSefProviders();
     void stornoOnSef_data();
@@ -153,6 +142,14 @@ void SettingsProvidersTest::sefKeysAreScopedToTheWorkspaceUser()
 
     Workspace withoutUser(std::nullopt, std::nullopt);
     QCOMPARE(withoutUser.future(app::sefAgencyConfigurationProvider)->prefixFor(1), QStringLiteral("sef_agency_1"));
+}
+
+void SettingsProvidersTest::secretsGoToTheOsKeyring()
+{
+    // The program's own container (no override) gets the OS credential store.
+    ProviderContainer plain;
+    const auto store = plain.read(app::credentialStoreProvider);
+    QVERIFY(dynamic_cast<platform::KeychainCredentialStore *>(store.get()));
 }
 
 void SettingsProvidersTest::legacyWorkspaceCopiesConfirmedSettingsOnce()

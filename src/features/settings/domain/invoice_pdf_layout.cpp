@@ -1,21 +1,15 @@
 #include "features/settings/domain/invoice_pdf_layout.h"
 
+#include "features/settings/domain/coded_table.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace korvik::settings {
 
 namespace {
 
-struct BlockInfo
-{
-    InvoicePdfBlock block;
-    const char *code;
-    const char *label;
-};
-
-constexpr std::array<BlockInfo, 9> kBlocks{{
+constexpr detail::CodedTable<InvoicePdfBlock, 9> kBlocks{{{
     {InvoicePdfBlock::header, "header", "Zaglavlje"},
     {InvoicePdfBlock::client, "client", "Kupac"},
     {InvoicePdfBlock::details, "details", "Podaci dokumenta"},
@@ -25,16 +19,7 @@ constexpr std::array<BlockInfo, 9> kBlocks{{
     {InvoicePdfBlock::notes, "notes", "Napomene"},
     {InvoicePdfBlock::qr, "qr", "QR kod"},
     {InvoicePdfBlock::footer, "footer", "Podnožje"},
-}};
-
-const BlockInfo &blockInfo(InvoicePdfBlock block)
-{
-    for (const BlockInfo &info : kBlocks) {
-        if (info.block == block)
-            return info;
-    }
-    return kBlocks.front();
-}
+}}};
 
 double componentOf(const Json &entry, const char *key)
 {
@@ -58,29 +43,22 @@ double clamped(double mm)
 
 QString invoicePdfBlockCode(InvoicePdfBlock block)
 {
-    return QString::fromLatin1(blockInfo(block).code);
+    return kBlocks.code(block);
 }
 
 QString invoicePdfBlockLabel(InvoicePdfBlock block)
 {
-    return QString::fromUtf8(blockInfo(block).label);
+    return kBlocks.label(block);
 }
 
 std::optional<InvoicePdfBlock> invoicePdfBlockFromCode(const QString &code)
 {
-    for (const BlockInfo &info : kBlocks) {
-        if (code == QLatin1String(info.code))
-            return info.block;
-    }
-    return std::nullopt;
+    return kBlocks.fromCode(code);
 }
 
 QList<InvoicePdfBlock> allInvoicePdfBlocks()
 {
-    QList<InvoicePdfBlock> all;
-    for (const BlockInfo &info : kBlocks)
-        all.append(info.block);
-    return all;
+    return kBlocks.values();
 }
 
 InvoiceBlockOffset InvoicePdfLayout::offsetOf(InvoicePdfBlock block) const

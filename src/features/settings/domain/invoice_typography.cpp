@@ -1,31 +1,22 @@
 #include "features/settings/domain/invoice_typography.h"
 
-#include <array>
+#include "features/settings/domain/coded_table.h"
 
 namespace korvik::settings {
 
 namespace {
 
-struct FamilyInfo
-{
-    InvoiceFontFamily family;
-    const char *name;
-};
+using detail::CodedEntry;
+using detail::CodedTable;
 
-constexpr std::array<FamilyInfo, 3> kFamilies{{
-    {InvoiceFontFamily::roboto, "Roboto"},
-    {InvoiceFontFamily::dejaVuSans, "DejaVu Sans"},
-    {InvoiceFontFamily::dejaVuSerif, "DejaVu Serif"},
-}};
+// The family names are the stored codes; they have no label of their own.
+constexpr CodedTable<InvoiceFontFamily, 3> kFamilies{{{
+    {InvoiceFontFamily::roboto, "Roboto", "Roboto"},
+    {InvoiceFontFamily::dejaVuSans, "DejaVu Sans", "DejaVu Sans"},
+    {InvoiceFontFamily::dejaVuSerif, "DejaVu Serif", "DejaVu Serif"},
+}}};
 
-struct SectionInfo
-{
-    InvoiceTextSection section;
-    const char *code;
-    const char *label;
-};
-
-constexpr std::array<SectionInfo, 9> kSections{{
+constexpr CodedTable<InvoiceTextSection, 9> kSections{{{
     {InvoiceTextSection::title, "title", "Naslov"},
     {InvoiceTextSection::issuer, "issuer", "Izdavalac"},
     {InvoiceTextSection::client, "client", "Kupac"},
@@ -35,16 +26,7 @@ constexpr std::array<SectionInfo, 9> kSections{{
     {InvoiceTextSection::payment, "payment", "Plaćanje"},
     {InvoiceTextSection::notes, "notes", "Napomene"},
     {InvoiceTextSection::footer, "footer", "Podnožje"},
-}};
-
-const SectionInfo &sectionInfo(InvoiceTextSection section)
-{
-    for (const SectionInfo &info : kSections) {
-        if (info.section == section)
-            return info;
-    }
-    return kSections.front();
-}
+}}};
 
 std::optional<double> sizeOf(const Json &value)
 {
@@ -60,55 +42,37 @@ std::optional<double> sizeOf(const Json &value)
 
 QString invoiceFontFamilyName(InvoiceFontFamily family)
 {
-    for (const FamilyInfo &info : kFamilies) {
-        if (info.family == family)
-            return QString::fromLatin1(info.name);
-    }
-    return QStringLiteral("Roboto");
+    return kFamilies.code(family);
 }
 
 InvoiceFontFamily invoiceFontFamilyFromName(const QString &name)
 {
-    for (const FamilyInfo &info : kFamilies) {
-        if (name == QLatin1String(info.name))
-            return info.family;
-    }
-    return InvoiceFontFamily::roboto;
+    return kFamilies.fromCode(name).value_or(InvoiceFontFamily::roboto);
 }
 
 QList<InvoiceFontFamily> allInvoiceFontFamilies()
 {
-    QList<InvoiceFontFamily> all;
-    for (const FamilyInfo &info : kFamilies)
-        all.append(info.family);
-    return all;
+    return kFamilies.values();
 }
 
 QString invoiceTextSectionCode(InvoiceTextSection section)
 {
-    return QString::fromLatin1(sectionInfo(section).code);
+    return kSections.code(section);
 }
 
 QString invoiceTextSectionLabel(InvoiceTextSection section)
 {
-    return QString::fromUtf8(sectionInfo(section).label);
+    return kSections.label(section);
 }
 
 std::optional<InvoiceTextSection> invoiceTextSectionFromCode(const QString &code)
 {
-    for (const SectionInfo &info : kSections) {
-        if (code == QLatin1String(info.code))
-            return info.section;
-    }
-    return std::nullopt;
+    return kSections.fromCode(code);
 }
 
 QList<InvoiceTextSection> allInvoiceTextSections()
 {
-    QList<InvoiceTextSection> all;
-    for (const SectionInfo &info : kSections)
-        all.append(info.section);
-    return all;
+    return kSections.values();
 }
 
 InvoiceTextStyle InvoiceTypography::styleOf(InvoiceTextSection section) const

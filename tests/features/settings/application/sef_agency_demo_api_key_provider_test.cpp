@@ -1,3 +1,4 @@
+#include "../settings_test_support.h"
 #include "core/platform/memory_credential_store.h"
 #include "core/platform/memory_preferences_store.h"
 #include "features/settings/application/sef_agency_demo_api_key_provider.h"
@@ -14,6 +15,7 @@ using korvik::sef::SefEnvironment;
 using korvik::settings::SefAgencyConfigurationRepository;
 using korvik::settings::SefAgencyDemoApiKeyProvider;
 using korvik::settings::SefPlatformSecretStore;
+using korvik::settings::testing::HookedCredentialStore;
 using korvik::testsupport::waitForTask;
 
 namespace {
@@ -28,25 +30,6 @@ Company agency()
     company.registrationNumber = QStringLiteral("60012345");
     return company;
 }
-
-// Counts the reads of the API key and hands out another key from the second read on.
-class SecondReadStore final : public CredentialStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        std::optional<QString> value = co_await inner.read(key);
-        if (changeOnSecondRead && key.endsWith(QLatin1String("_api_key")) && ++keyReads >= 2)
-            value = QStringLiteral("replaced-key");
-        co_return value;
-    }
-    QCoro::Task<> write(QString key, QString value) override { return inner.write(std::move(key), std::move(value)); }
-    QCoro::Task<> remove(QString key) override { return inner.remove(std::move(key)); }
-
-    MemoryCredentialStore inner;
-    bool changeOnSecondRead = false;
-    int keyReads = 0;
-};
 
 } // namespace
 
@@ -93,7 +76,9 @@ void SefAgencyDemoApiKeyProviderTest::readApiKey()
     QFETCH(bool, changeOnSecondRead);
     QFETCH(QString, key);
 
-    auto store = std::make_shared<SecondReadStore>();
+    // From its second read on, the key is another one: saved between the two reads.
+    auto store = std::make_shared<HookedCredentialStore>();
+    int keyReads = 0;
     auto preferences = std::make_shared<MemoryPreferencesStore>();
     auto repository = std::make_shared<SefAgencyConfigurationRepository>(
         std::make_shared<SefPlatformSecretStore>(store), preferences, true, QString());
@@ -104,7 +89,11 @@ void SefAgencyDemoApiKeyProviderTest::readApiKey()
     waitForTask(store->inner.write("sef_agency_3_" + environment + "_api_key", QStringLiteral("stored-key")));
     if (verified)
         waitForTask(store->inner.write("sef_agency_3_" + environment + "_verified", kIdentity));
-    store->changeOnSecondRead = changeOnSecondRead;
+    store->onRead = [&keyReads, changeOnSecondRead](const QString &entry, std::optional<QString> stored) {
+        if (changeOnSecondRead && entry.endsWith(QLatin1String("_api_key")) && ++keyReads >= 2)
+            return std::optional<QString>(QStringLiteral("replaced-key"));
+        return stored;
+    };
 
     const SefAgencyDemoApiKeyProvider provider(repository, agency(), expected, strict);
     QCOMPARE(waitForTask(provider.readApiKey()), key);

@@ -1,4 +1,4 @@
-#include "../settings_test_workspace.h"
+#include "../settings_test_support.h"
 #include "core/errors/errors.h"
 #include "core/platform/clock.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -45,12 +45,7 @@ struct Fixture
 
 QString refusalOf(const std::function<void()> &write)
 {
-    try {
-        write();
-    } catch (const ArgumentError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(accepted)");
+    return korvik::settings::testing::messageOf(write);
 }
 
 } // namespace
@@ -170,9 +165,9 @@ void BankAccountRepositoryTest::refusals_data()
     QTest::newRow("blank label on update") << ""
                                            << "222" << true << "Naziv računa je obavezan.";
     QTest::newRow("the same digits with dashes are another number") << "Novi"
-                                                                    << "1-1-1" << false << "(accepted)";
+                                                                    << "1-1-1" << false << "(succeeded)";
     QTest::newRow("keeping its own number on update") << "B2"
-                                                      << "222" << true << "(accepted)";
+                                                      << "222" << true << "(succeeded)";
 }
 
 void BankAccountRepositoryTest::refusals()
@@ -193,7 +188,7 @@ void BankAccountRepositoryTest::refusals()
                      f.workspace.wait(f.repository.add(input));
              }),
              message);
-    if (message != QLatin1String("(accepted)"))
+    if (message != QLatin1String("(succeeded)"))
         QCOMPARE(f.workspace.select(QStringLiteral("SELECT * FROM bank_accounts ORDER BY id")), before);
 }
 

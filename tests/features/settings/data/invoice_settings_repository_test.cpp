@@ -1,4 +1,5 @@
-#include "../settings_test_workspace.h"
+#include "../settings_test_images.h"
+#include "../settings_test_support.h"
 #include "core/errors/errors.h"
 #include "core/platform/clock.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -15,6 +16,7 @@ using korvik::database::SqlValue;
 using korvik::invoices::InvoiceNumberFormat;
 using korvik::invoices::InvoiceTurnoverKind;
 using korvik::invoices::InvoiceType;
+using korvik::settings::testing::messageOf;
 using korvik::settings::testing::TestWorkspace;
 
 namespace {
@@ -32,27 +34,6 @@ struct Fixture
     InvoiceSettings get() { return workspace.wait(repository.get()); }
     SqlRow company() { return workspace.select(QStringLiteral("SELECT * FROM companies")).first(); }
 };
-
-QString messageOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const korvik::Error &error) {
-        return error.message();
-    }
-    return QStringLiteral("(succeeded)");
-}
-
-QByteArray tinyPng()
-{
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Every field changed from its default.
 InvoiceSettings editedSettings()
@@ -87,7 +68,7 @@ InvoiceSettings editedSettings()
     s.annualLimitBehavior = LimitExceedBehavior::block;
     s.rollingLimitBehavior = LimitExceedBehavior::requireConfirmation;
     s.noteLibrary = {{{QStringLiteral("custom_1"), QStringLiteral("Hvala."), true}}, QStringLiteral("Račun")};
-    s.branding.logo = InvoiceLogo{tinyPng(), 35.0};
+    s.branding.logo = InvoiceLogo{korvik::settings::testing::pngOf(4, 2), 35.0};
     s.branding.paymentQr = false;
     return s;
 }

@@ -1,3 +1,4 @@
+#include "../settings_test_support.h"
 #include "core/errors/errors.h"
 #include "core/platform/memory_credential_store.h"
 #include "core/platform/memory_preferences_store.h"
@@ -32,35 +33,8 @@ Company agency()
     return company;
 }
 
-// Hands out the stored value of one entry, then replaces it: another page saving a new key
-// while a connection check is running.
-class KeyChangingStore final : public CredentialStore
-{
-public:
-    KeyChangingStore(QString entry, QString replacement)
-        : m_entry(std::move(entry)), m_replacement(std::move(replacement))
-    {
-    }
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        std::optional<QString> value = co_await inner.read(key);
-        if (key == m_entry && !m_changed) {
-            m_changed = true;
-            co_await inner.write(key, m_replacement);
-        }
-        co_return value;
-    }
-    QCoro::Task<> write(QString key, QString value) override { return inner.write(std::move(key), std::move(value)); }
-    QCoro::Task<> remove(QString key) override { return inner.remove(std::move(key)); }
-
-    MemoryCredentialStore inner;
-
-private:
-    QString m_entry;
-    QString m_replacement;
-    bool m_changed = false;
-};
+using korvik::settings::testing::HookedCredentialStore;
+using korvik::settings::testing::messageOf;
 
 struct Fixture
 {
@@ -79,16 +53,6 @@ struct Fixture
     std::shared_ptr<CredentialStore> store;
     SefAgencyConfigurationRepository repository;
 };
-
-QString messageOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const korvik::Error &error) {
-        return error.message();
-    }
-    return QStringLiteral("(succeeded)");
-}
 
 } // namespace
 
@@ -247,7 +211,15 @@ void SefAgencyConfigurationRepositoryTest::verificationIsRecordedOnlyForTheCheck
 
 void SefAgencyConfigurationRepositoryTest::keyChangedDuringTheCheckLeavesNoMark()
 {
-    auto store = std::make_shared<KeyChangingStore>(kPrefix + "_demo_api_key", QStringLiteral("saved-meanwhile"));
+    // Another page saves a new key right after the check's first read of it.
+    auto store = std::make_shared<HookedCredentialStore>();
+    bool first = true;
+    store->onRead = [&first](const QString &key, std::optional<QString> stored) {
+        if (key != kPrefix + "_demo_api_key")
+            return stored;
+        const bool isFirst = std::exchange(first, false);
+        return isFirst ? stored : std::optional<QString>(QStringLiteral("saved-meanwhile"));
+    };
     Fixture f(store);
     f.wait(store->inner.write(kPrefix + "_demo_api_key", QStringLiteral("checked-key")));
     f.preferences->setString(kPrefix + "_identity", kIdentity);

@@ -1,24 +1,13 @@
+#include "../settings_test_images.h"
 #include "features/settings/domain/invoice_branding.h"
 #include "test_main.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QUrl>
 
 using namespace korvik::settings;
+using korvik::settings::testing::pngOf;
 
 namespace {
-
-QByteArray pngOf(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(20, 40, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A branding URI around the given JSON text, as another writer might have stored it.
 QString uriOf(const QString &json)

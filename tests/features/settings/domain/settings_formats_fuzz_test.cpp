@@ -1,9 +1,8 @@
+#include "../settings_test_images.h"
 #include "features/settings/domain/invoice_branding.h"
 #include "features/settings/domain/invoice_note_library.h"
 #include "test_main.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -17,15 +16,8 @@ namespace {
 
 QList<QByteArray> seeds()
 {
-    QImage image(6, 3, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-
     InvoiceBranding branding;
-    branding.logo = InvoiceLogo{png, 30.0};
+    branding.logo = InvoiceLogo{testing::pngOf(6, 3), 30.0};
     branding.paymentQr = false;
     branding.typography =
         InvoiceTypography().withStyle(InvoiceTextSection::notes, {InvoiceFontFamily::dejaVuSerif, 9.5, true});
