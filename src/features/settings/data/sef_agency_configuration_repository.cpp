@@ -174,6 +174,10 @@ QCoro::Task<> SefAgencyConfigurationRepository::saveApiKey(Company company, QStr
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
         throw ArgumentError(QStringLiteral("apiKey"), QStringLiteral("Unesite SEF API ključ."));
+    // SEF would refuse such a key at every call; storing it would only hide the typo.
+    if (!isUsableSefApiKey(trimmed))
+        throw ArgumentError(QStringLiteral("apiKey"),
+                            QStringLiteral("SEF API ključ ne sme imati razmake ni navodnike oko sebe."));
     if (!m_storageAvailable)
         refuseUnavailable();
     const SefEnvironment environment = environmentFor(company);

@@ -54,9 +54,10 @@ public:
     QCoro::Task<> copyConfirmedLegacyConfiguration(database::Company company) const;
 
     // The agency page's writes.
-    // Stores the trimmed key for the current environment, binds the company's identity and
-    // clears that environment's verified mark. A key bound to another identity before takes
-    // the other environment's key, both marks and the enabled flag with it.
+    // Stores the trimmed key (refused when empty or not usable) for the current environment,
+    // binds the company's identity and clears that environment's verified mark. A key bound
+    // to another identity before takes the other environment's key, both marks and the
+    // enabled flag with it.
     QCoro::Task<> saveApiKey(database::Company company, QString key) const;
     // Deletes the current environment's key and verified mark.
     QCoro::Task<> deleteApiKey(database::Company company) const;

@@ -161,6 +161,10 @@ void SefAgencyConfigurationRepositoryTest::savingAKeyBindsTheIdentityAndClearsTh
 
     QCOMPARE(messageOf([&] { f.wait(f.repository.saveApiKey(agency(), QStringLiteral(" \t "))); }),
              QStringLiteral("Unesite SEF API ključ."));
+    for (const char *unusable : {"k3y 0002", "\"k3y-0002\"", "'k3y-0002'"})
+        QCOMPARE(messageOf([&] { f.wait(f.repository.saveApiKey(agency(), QString::fromLatin1(unusable))); }),
+                 QStringLiteral("SEF API ključ ne sme imati razmake ni navodnike oko sebe."));
+    QCOMPARE(f.memory().entries().value(kPrefix + "_demo_api_key"), QStringLiteral("k3y-0001"));
 
     f.wait(f.repository.deleteApiKey(agency()));
     QVERIFY(f.memory().entries().isEmpty());
