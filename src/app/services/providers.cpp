@@ -3,17 +3,30 @@
 #include "app/background/cloud_backup_coordinator.h"
 #include "app/background/platform_notification_delivery.h"
 #include "app/providers/provider_container.h"
+#include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
+#include "core/database/rows/bank_account.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
+#include "core/platform/keychain_credential_store.h"
+#include "features/account/application/account_providers.h"
+#include "features/settings/data/bank_account_repository.h"
+#include "features/settings/data/invoice_settings_repository.h"
+#include "features/settings/data/sef_agency_configuration_repository.h"
+#include "features/settings/data/sef_platform_secret_store.h"
 
 #include <QCoro/QCoroFuture>
 
 namespace korvik::app {
 
 using providers::FutureProvider;
+using providers::FutureProviderFamily;
 using providers::Provider;
 using providers::Ref;
+using providers::StreamProvider;
+using providers::StreamSink;
+using settings::SefAgencyConfiguration;
+using settings::SefAgencyConfigurationRepository;
 
 namespace {
 
@@ -31,6 +44,101 @@ QCoro::Task<database::Company> loadActiveAgency(Ref ref)
     co_return database::Company::fromSqlRow(rows.first());
 }
 
+// The repository is held by the computation: a rebuilt provider may drop its own copy while
+// a read is still running.
+QCoro::Task<settings::InvoiceSettings> loadInvoiceSettings(Ref ref)
+{
+    const auto repository = ref.watch(invoiceSettingsRepositoryProvider);
+    co_return co_await repository->get();
+}
+
+QCoro::Task<bool> loadCompanySetup(Ref ref)
+{
+    const auto repository = ref.watch(invoiceSettingsRepositoryProvider);
+    co_return co_await repository->isSetupCompleted();
+}
+
+struct WorkspaceCompanies
+{
+    QString workspaceId;
+    QList<database::Company> companies;
+};
+
+WorkspaceCompanies readWorkspaceCompanies(database::Session &session)
+{
+    QList<database::SqlRow> binding;
+    try {
+        binding = session.rawSelect(QStringLiteral("SELECT workspace_id FROM account_workspace_binding"));
+    } catch (const Error &) {
+        binding.clear();
+    }
+    if (binding.size() != 1)
+        throw StateError(QStringLiteral("Veza radnog prostora sa nalogom nije jednoznačna."));
+    WorkspaceCompanies result{binding.first().text(QStringLiteral("workspace_id")).value_or(QString()), {}};
+    for (const auto &row :
+         session.select(database::SelectQuery::from(QStringLiteral("companies")).orderBy(QStringLiteral("id"))))
+        result.companies.append(database::Company::fromSqlRow(row));
+    return result;
+}
+
+QCoro::Task<std::shared_ptr<SefAgencyConfigurationRepository>> loadSefAgencyConfiguration(Ref ref)
+{
+    const std::optional<QString> user = ref.watch(account::workspaceUserProvider);
+    const account::AccountConfig config = ref.watch(account::accountConfigProvider);
+    const QString scope = user ? config.keyNamespace() + QLatin1Char('.') + *user : QString();
+    auto repository = std::make_shared<SefAgencyConfigurationRepository>(
+        std::make_shared<settings::SefPlatformSecretStore>(ref.watch(credentialStoreProvider)),
+        ref.watch(theme::appearancePreferencesProvider), true, scope);
+    if (!user)
+        co_return repository;
+    const auto db = ref.watch(appDatabaseProvider);
+    const WorkspaceCompanies workspace = co_await db->run(readWorkspaceCompanies);
+    if (workspace.workspaceId.startsWith(QLatin1String("legacy:"))) {
+        for (const database::Company &company : workspace.companies)
+            co_await repository->copyConfirmedLegacyConfiguration(company);
+    }
+    co_return repository;
+}
+
+QCoro::Task<SefAgencyConfiguration> loadSefActiveConfiguration(Ref ref)
+{
+    auto agency = ref.watchFuture(activeAgencyProvider);
+    auto repository = ref.watchFuture(sefAgencyConfigurationProvider);
+    const database::Company company = co_await std::move(agency);
+    const std::shared_ptr<SefAgencyConfigurationRepository> configurations = co_await std::move(repository);
+    co_return co_await configurations->read(company);
+}
+
+QCoro::Task<bool> loadSefStornoEnabled(Ref ref, qint64 companyId)
+{
+    const auto db = ref.watch(appDatabaseProvider);
+    auto select = [companyId](database::Session &session) -> std::optional<database::Company> {
+        const auto row = session.selectOne(database::SelectQuery::from(QStringLiteral("companies"))
+                                               .where(database::Filter::eq(QStringLiteral("id"), companyId)));
+        return row ? std::optional(database::Company::fromSqlRow(*row)) : std::nullopt;
+    };
+    const std::optional<database::Company> company = co_await db->run(std::move(select));
+    if (!company)
+        co_return false;
+    const auto repository = co_await ref.watchFuture(sefAgencyConfigurationProvider);
+    const SefAgencyConfiguration configuration = co_await repository->read(*company);
+    if (!configuration.enabled || !configuration.hasUsableApiKey)
+        co_return false;
+    co_return configuration.environment == invoices::SefEnvironment::demo || configuration.verified;
+}
+
+void followBankAccounts(Ref &ref, StreamSink<QList<database::BankAccount>> sink)
+{
+    const auto repository = ref.watch(bankAccountRepositoryProvider);
+    // The watch delivers while its context lives; the context and the subscription go with
+    // this build.
+    auto context = std::make_shared<QObject>();
+    auto subscription = std::make_shared<database::WatchSubscription>(repository->watchAll(
+        context.get(), [sink](QList<database::BankAccount> accounts) { sink.add(std::move(accounts)); },
+        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+    ref.onDispose([context, subscription] { subscription->cancel(); });
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -39,6 +147,36 @@ const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
     }};
 
 const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
+
+const Provider<std::shared_ptr<platform::CredentialStore>> credentialStoreProvider{
+    QStringLiteral("credentialStoreProvider"), [](Ref &) -> std::shared_ptr<platform::CredentialStore> {
+        return std::make_shared<platform::KeychainCredentialStore>(QStringLiteral("korvik_app"));
+    }};
+
+const Provider<std::shared_ptr<settings::InvoiceSettingsRepository>> invoiceSettingsRepositoryProvider{
+    QStringLiteral("invoiceSettingsRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<settings::InvoiceSettingsRepository>(ref.watch(appDatabaseProvider)); }};
+
+const FutureProvider<settings::InvoiceSettings> invoiceSettingsProvider{QStringLiteral("invoiceSettingsProvider"),
+                                                                        loadInvoiceSettings};
+
+const FutureProvider<bool> companySetupProvider{QStringLiteral("companySetupProvider"), loadCompanySetup};
+
+const Provider<std::shared_ptr<settings::BankAccountRepository>> bankAccountRepositoryProvider{
+    QStringLiteral("bankAccountRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<settings::BankAccountRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<database::BankAccount>> bankAccountsProvider{QStringLiteral("bankAccountsProvider"),
+                                                                        followBankAccounts};
+
+const FutureProvider<std::shared_ptr<SefAgencyConfigurationRepository>> sefAgencyConfigurationProvider{
+    QStringLiteral("sefAgencyConfigurationProvider"), loadSefAgencyConfiguration};
+
+const FutureProvider<SefAgencyConfiguration> sefActiveConfigurationProvider{
+    QStringLiteral("sefActiveConfigurationProvider"), loadSefActiveConfiguration, {.autoDispose = true}};
+
+const FutureProviderFamily<bool, qint64> sefStornoEnabledProvider{
+    QStringLiteral("sefStornoEnabledProvider"), loadSefStornoEnabled, {.autoDispose = true}};
 
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
     QStringLiteral("platformNotificationProvider"),
@@ -53,7 +191,17 @@ const Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupC
 
 void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {
+    container.invalidate(invoiceSettingsProvider);
     container.invalidate(activeAgencyProvider);
+    container.invalidate(companySetupProvider);
+    container.invalidate(bankAccountsProvider);
+}
+
+void invalidateAfterSettingsSave(providers::ProviderContainer &container)
+{
+    container.invalidate(invoiceSettingsProvider);
+    container.invalidate(activeAgencyProvider);
+    container.invalidate(companySetupProvider);
 }
 
 } // namespace korvik::app

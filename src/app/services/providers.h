@@ -7,6 +7,9 @@
 // each service.
 
 #include "app/providers/provider.h"
+#include "app/providers/provider_family.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -21,8 +24,21 @@ class PlatformNotificationDelivery;
 
 namespace korvik::database {
 class AppDatabase;
+struct BankAccount;
 struct Company;
 } // namespace korvik::database
+
+namespace korvik::platform {
+class CredentialStore;
+}
+
+namespace korvik::settings {
+class BankAccountRepository;
+class InvoiceSettingsRepository;
+class SefAgencyConfigurationRepository;
+struct InvoiceSettings;
+struct SefAgencyConfiguration;
+} // namespace korvik::settings
 
 namespace korvik::app {
 
@@ -34,6 +50,33 @@ extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appData
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;
 
+// The OS credential store (QtKeychain over the Secret Service here). Tests override it with
+// an in-memory store; nothing ever falls back to a plain-text copy.
+extern const providers::Provider<std::shared_ptr<platform::CredentialStore>> credentialStoreProvider;
+
+// The company settings of the workspace.
+extern const providers::Provider<std::shared_ptr<settings::InvoiceSettingsRepository>>
+    invoiceSettingsRepositoryProvider;
+extern const providers::FutureProvider<settings::InvoiceSettings> invoiceSettingsProvider;
+// Whether the company has been set up (the row's setup flag; false without a row).
+extern const providers::FutureProvider<bool> companySetupProvider;
+
+extern const providers::Provider<std::shared_ptr<settings::BankAccountRepository>> bankAccountRepositoryProvider;
+// Every bank account, the default first, then by id.
+extern const providers::StreamProvider<QList<database::BankAccount>> bankAccountsProvider;
+
+// The SEF configuration repository, scoped to the account namespace and the workspace user
+// when there is one; in a legacy workspace its first build copies each company's confirmed
+// unscoped settings. Fails when the workspace binding cannot be read as exactly one row.
+extern const providers::FutureProvider<std::shared_ptr<settings::SefAgencyConfigurationRepository>>
+    sefAgencyConfigurationProvider;
+// The SEF configuration of the active agency (auto-disposed).
+extern const providers::FutureProvider<settings::SefAgencyConfiguration> sefActiveConfigurationProvider;
+// May invoices of this company (by id) be cancelled on SEF (auto-disposed): false for a
+// company that does not exist, SEF off or no usable key; true in demo; in production only
+// with a verified connection.
+extern const providers::FutureProviderFamily<bool, qint64> sefStornoEnabledProvider;
+
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;
 
@@ -42,7 +85,12 @@ extern const providers::Provider<background::PlatformNotificationDelivery *> pla
 extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
-// (the ones that exist so far: the active agency).
+// (the ones that exist so far, in the order of the object graph).
 void invalidateRestoredBusinessState(providers::ProviderContainer &container);
+
+// What every settings save invalidates: the settings, the active agency and the setup flag
+// (the turnover book, dashboard and reports join once they exist). The SEF providers that
+// await the active agency are rebuilt with it.
+void invalidateAfterSettingsSave(providers::ProviderContainer &container);
 
 } // namespace korvik::app
