@@ -44,8 +44,8 @@ private Q_SLOTS:
 
 void SefAgencyDemoApiKeyProviderTest::readApiKey_data()
 {
-    QTest::addColumn<SefEnvironment>("configured");
-    QTest::addColumn<SefEnvironment>("expected");
+    QTest::addColumn<SefEnvironment::Value>("configured");
+    QTest::addColumn<SefEnvironment::Value>("expected");
     QTest::addColumn<bool>("strict");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("verified");
@@ -68,8 +68,8 @@ void SefAgencyDemoApiKeyProviderTest::readApiKey_data()
 
 void SefAgencyDemoApiKeyProviderTest::readApiKey()
 {
-    QFETCH(SefEnvironment, configured);
-    QFETCH(SefEnvironment, expected);
+    QFETCH(SefEnvironment::Value, configured);
+    QFETCH(SefEnvironment::Value, expected);
     QFETCH(bool, strict);
     QFETCH(bool, enabled);
     QFETCH(bool, verified);
@@ -82,7 +82,7 @@ void SefAgencyDemoApiKeyProviderTest::readApiKey()
     auto preferences = std::make_shared<MemoryPreferencesStore>();
     auto repository = std::make_shared<SefAgencyConfigurationRepository>(
         std::make_shared<SefPlatformSecretStore>(store), preferences, true, QString());
-    const QString environment = invoices::SefEnvironment(configured).name();
+    const QString environment = korvik::invoices::SefEnvironment(configured).name();
     preferences->setString("sef_agency_3_environment", environment);
     preferences->setString("sef_agency_3_identity", kIdentity);
     preferences->setBool("sef_agency_3_enabled", enabled);
