@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace korvik::backend {
 
@@ -109,13 +110,20 @@ std::optional<std::string> AuthEndpoints::sessionEnd() const
 {
     if (m_context.settings.sessionTimeboxSeconds <= 0)
         return std::nullopt;
-    return std::to_string(unixNow() + m_context.settings.sessionTimeboxSeconds);
+    const std::time_t end = std::time_t(unixNow() + m_context.settings.sessionTimeboxSeconds);
+    std::tm utc{};
+    gmtime_r(&end, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S+00", &utc);
+    return std::string(text);
 }
 
 void AuthEndpoints::install(httplib::Server &server)
 {
     const auto bind = [this](void (AuthEndpoints::*handler)(const httplib::Request &, httplib::Response &)) {
         return [this, handler](const httplib::Request &request, httplib::Response &response) {
+            if (!m_context.admit(request, response))
+                return;
             try {
                 (this->*handler)(request, response);
             } catch (const AuthError &error) {
@@ -129,7 +137,9 @@ void AuthEndpoints::install(httplib::Server &server)
     server.Get("/auth/v1/user", bind(&AuthEndpoints::readUser));
     server.Put("/auth/v1/user", bind(&AuthEndpoints::updateUser));
     server.Post("/auth/v1/logout", bind(&AuthEndpoints::signOut));
-    server.Get("/auth/v1/health", [](const httplib::Request &, httplib::Response &response) {
+    server.Get("/auth/v1/health", [this](const httplib::Request &request, httplib::Response &response) {
+        if (!m_context.admit(request, response))
+            return;
         answerJson(response, 200, {{"name", "korvik_backend"}, {"description", "Trevalo - Korvik account backend"}});
     });
 }

@@ -7,12 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <variant>
 
 namespace httplib {
 struct Request;
-}
+struct Response;
+} // namespace httplib
 
 namespace korvik::backend {
 
@@ -23,6 +25,9 @@ struct BackendContext
     PgPool pool;
     AccessTokens tokens;
     RequestLog log;
+    // Run first by every endpoint handler: false when it has answered the request itself
+    // (no or a wrong API key, a scripted fault).
+    std::function<bool(const httplib::Request &, httplib::Response &)> admit;
 };
 
 // The bearer of a verified access token whose user and session are still valid.

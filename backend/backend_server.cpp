@@ -59,9 +59,11 @@ std::string urlHost(const std::string &host)
 struct BackendServer::Parts
 {
     explicit Parts(ServerSettings s)
-        : state(s.stateDir), settings(std::move(s)), context{settings, PgPool(settings.database, settings.threads),
+        : state(s.stateDir), settings(std::move(s)), context{settings,
+                                                             PgPool(settings.database, settings.threads),
                                                              AccessTokens(state.accessTokenSecret(), "", 0),
-                                                             RequestLog(state.path() / "requests.log")},
+                                                             RequestLog(state.path() / "requests.log"),
+                                                             {}},
           auth(context), procedures(context), controls(context, faults)
     {
     }
@@ -104,10 +106,10 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
     server.set_keep_alive_max_count(100000);
     server.set_payload_max_length(1024 * 1024);
 
-    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+    // Not a pre-routing handler: that runs before the body is read, and answering there would
+    // leave the body to be read as the next request of the connection.
+    m->context.admit = [this](const httplib::Request &request, httplib::Response &response) {
         const bool auth = startsWith(request.path, "/auth/v1/");
-        if (!auth && !startsWith(request.path, "/rest/v1/"))
-            return httplib::Server::HandlerResponse::Unhandled;
         const std::string key =
             request.has_header("apikey") ? request.get_header_value("apikey") : request.get_param_value("apikey");
         if (key.empty() || !crypto::constantTimeEquals(key, m->context.settings.publishableKey)) {
@@ -115,7 +117,7 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
                        key.empty() ? Json{{"message", "No API key found in request"},
                                           {"hint", "No `apikey` request header or url param was found."}}
                                    : Json{{"message", "Invalid API key"}});
-            return httplib::Server::HandlerResponse::Handled;
+            return false;
         }
         if (auto fault = m->faults.take(request.path)) {
             if (fault->delayMs > 0)
@@ -125,11 +127,11 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
                     answerAuthError(request, response, AuthError(fault->status, fault->code, fault->message));
                 else
                     answerRestError(response, fault->status, fault->code, fault->message);
-                return httplib::Server::HandlerResponse::Handled;
+                return false;
             }
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+        return true;
+    };
 
     server.set_exception_handler(
         [](const httplib::Request &request, httplib::Response &response, std::exception_ptr failure) {

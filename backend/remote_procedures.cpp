@@ -74,6 +74,8 @@ void RemoteProcedures::install(httplib::Server &server)
 
 void RemoteProcedures::call(const httplib::Request &request, httplib::Response &response)
 {
+    if (!m_context.admit(request, response))
+        return;
     auto identity = identifyCaller(m_context, request);
     if (const auto *failure = std::get_if<IdentityFailure>(&identity)) {
         const std::string code = failure->code == "no_authorization"                     ? "PGRST302"
