@@ -104,6 +104,9 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // One client may renew many times over one connection.
     server.set_keep_alive_max_count(100000);
+    // Answers go out in more than one write: without this, Nagle's algorithm holds the last
+    // one until the client's delayed acknowledgement (some 40 ms per request).
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(1024 * 1024);
 
     // Not a pre-routing handler: that runs before the body is read, and answering there would

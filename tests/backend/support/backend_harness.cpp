@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <stdexcept>
 
@@ -91,6 +93,7 @@ struct HttpsClient::Impl
         client.set_ca_cert_path(caFile.c_str());
         client.enable_server_certificate_verification(true);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         client.set_connection_timeout(10);
         client.set_read_timeout(60);
         client.set_write_timeout(30);
@@ -196,6 +199,8 @@ bool BackendProcess::start()
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // A test that crashes must not leave its server running.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(backendProgram(), arguments);
     if (!m_process->waitForStarted(10000)) {
         m_output += QStringLiteral("cannot start ") + backendProgram();
