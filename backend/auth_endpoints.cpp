@@ -337,7 +337,9 @@ void AuthEndpoints::updateUser(const httplib::Request &request, httplib::Respons
 
 void AuthEndpoints::signOut(const httplib::Request &request, httplib::Response &response)
 {
-    const std::string scope = request.has_param("scope") ? request.get_param_value("scope") : "global";
+    // Without a scope only this session ends: a client that leaves it out never signs the
+    // user out on other computers by accident.
+    const std::string scope = request.has_param("scope") ? request.get_param_value("scope") : "local";
     if (scope != "local" && scope != "global" && scope != "others")
         throw AuthError(400, "validation_failed", "scope must be local, global or others");
     const Caller caller = requireCaller(m_context, request);

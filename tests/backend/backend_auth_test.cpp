@@ -498,6 +498,10 @@ private slots:
         EXPECT_ERROR(refresh(first["refresh_token"]), 400, "refresh_token_not_found");
         QCOMPARE(m_client->get("/auth/v1/user", HttpsClient::bearer(second["access_token"])).status, 200);
         QCOMPARE(refresh(second["refresh_token"]).status, 200);
+        // Without a scope, too, only the caller's own session ends.
+        const Json third = signIn(email).json;
+        QCOMPARE(m_client->postText("/auth/v1/logout", "", HttpsClient::bearer(third["access_token"])).status, 204);
+        QCOMPARE(m_client->get("/auth/v1/user", HttpsClient::bearer(second["access_token"])).status, 200);
         EXPECT_ERROR(
             m_client->postText("/auth/v1/logout?scope=everything", "", HttpsClient::bearer(second["access_token"])),
             400, "validation_failed");
@@ -619,6 +623,7 @@ private slots:
         QVERIFY(server.output().contains(QStringLiteral("applied schema file 0001_auth.sql")));
         const std::string secret = server.secret();
         server.stop();
+        QCOMPARE(server.exitCode(), 0); // SIGTERM ends it cleanly
         QVERIFY2(server.start(), qPrintable(server.output()));
         QCOMPARE(server.output().count(QStringLiteral("applied schema file")), 1);
         QCOMPARE(db.scalar("SELECT count(*) FROM korvik_schema_files"), std::string("1"));
