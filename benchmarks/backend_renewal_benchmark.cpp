@@ -34,8 +34,6 @@ struct Setup
     QString stateFile;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<BackendProcess> server;
-    double bareLibpqSeconds = 0;
-    double bareHttpsSeconds = 0;
 
     Setup()
     {
@@ -78,31 +76,19 @@ std::string byteaText(const std::string &bytes)
     return "\\x" + crypto::toHex(bytes);
 }
 
-void BM_BareLibpqRenewalStatement(benchmark::State &state)
+// The three kinds of round trip take turns, so that a change in the machine's load between
+// them cannot favour one side of the ratio.
+void BM_RenewalAgainstBareParts(benchmark::State &state)
 {
     Setup &s = setup();
-    HttpsClient client = s.server->client();
-    std::string current = crypto::sha256(s.refreshToken(client, "bare-libpq@example.com"));
-    std::vector<std::string> next;
-    for (int i = 0; i < kRounds; ++i)
-        next.push_back(crypto::sha256(crypto::base64UrlEncode(crypto::randomBytes(32))));
+
+    // Bare libpq: the renewal's one statement on a chain of tokens of its own.
+    HttpsClient signUpClient = s.server->client();
+    std::string current = crypto::sha256(s.refreshToken(signUpClient, "bare-libpq@example.com"));
     korvik::backend::PgConnection connection(s.db->conninfo());
     const std::string sql = "SELECT auth.refresh_session($1, $2)";
-    int i = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto result = connection.execPrepared("refresh_session", sql, {byteaText(current), byteaText(next[i])});
-        benchmark::DoNotOptimize(result.text(0, 0));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        current = next[i++];
-    }
-    s.bareLibpqSeconds = total;
-}
 
-void BM_BareHttpsEmptyAnswer(benchmark::State &state)
-{
-    Setup &s = setup();
+    // Bare HTTPS: an empty answer from a server with the same library, certificate and settings.
     const QString tls = s.server->stateFolder() + QStringLiteral("/state/tls/");
     httplib::SSLServer bare(QString(tls + QStringLiteral("cert.pem")).toLocal8Bit().constData(),
                             QString(tls + QStringLiteral("key.pem")).toLocal8Bit().constData());
@@ -113,52 +99,54 @@ void BM_BareHttpsEmptyAnswer(benchmark::State &state)
     std::thread serving([&bare] { bare.listen_after_bind(); });
     while (!bare.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HttpsClient bareClient(port, s.server->certificateFile(), kPublishableKey);
+    const std::string bareBody = Json{{"refresh_token", crypto::base64UrlEncode(crypto::randomBytes(32))}}.dump();
 
-    HttpsClient client(port, s.server->certificateFile(), kPublishableKey);
-    const std::string body = Json{{"refresh_token", crypto::base64UrlEncode(crypto::randomBytes(32))}}.dump();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(client.postText("/empty", body).status);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    s.bareHttpsSeconds = total;
-    bare.stop();
-    serving.join();
-}
-
-void BM_TokenRenewal(benchmark::State &state)
-{
-    Setup &s = setup();
+    // The renewals, over one connection.
     HttpsClient client = s.server->client();
     std::string token = s.refreshToken(client, "renewal@example.com");
-    double total = 0;
+
+    using Clock = std::chrono::steady_clock;
+    double libpqSeconds = 0, httpsSeconds = 0, renewalSeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::string next = crypto::sha256(crypto::base64UrlEncode(crypto::randomBytes(32)));
+        auto start = Clock::now();
+        const auto result = connection.execPrepared("refresh_session", sql, {byteaText(current), byteaText(next)});
+        benchmark::DoNotOptimize(result.text(0, 0));
+        libpqSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        current = next;
+
+        start = Clock::now();
+        benchmark::DoNotOptimize(bareClient.postText("/empty", bareBody).status);
+        httpsSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+        start = Clock::now();
         const Reply reply = client.post(kRefreshPath, {{"refresh_token", token}});
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        renewalSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (reply.status != 200) {
             state.SkipWithError(("renewal failed: " + reply.body).c_str());
             break;
         }
         token = reply.json["refresh_token"];
     }
-    const double baseline = s.bareLibpqSeconds + s.bareHttpsSeconds;
-    if (baseline > 0) {
-        const double ratio = total / baseline;
-        state.counters["ratio"] = ratio;
-        std::printf("token renewal: %.1f ms for %d; bare libpq %.1f ms + bare HTTPS %.1f ms; ratio %.2f (goal: at "
-                    "most 1.50) %s\n",
-                    total * 1000, kRounds, s.bareLibpqSeconds * 1000, s.bareHttpsSeconds * 1000, ratio,
-                    ratio <= 1.5 ? "met" : "NOT MET");
-    }
+    bare.stop();
+    serving.join();
+
+    const double rounds = double(state.iterations());
+    const double ratio = renewalSeconds / (libpqSeconds + httpsSeconds);
+    state.counters["renewal_us"] = renewalSeconds / rounds * 1e6;
+    state.counters["bare_libpq_us"] = libpqSeconds / rounds * 1e6;
+    state.counters["bare_https_us"] = httpsSeconds / rounds * 1e6;
+    state.counters["ratio"] = ratio;
+    std::printf("token renewal: %.1f ms for %d; bare libpq %.1f ms + bare HTTPS %.1f ms; ratio %.2f (goal: at "
+                "most 1.50) %s\n",
+                renewalSeconds * 1000, kRounds, libpqSeconds * 1000, httpsSeconds * 1000, ratio,
+                ratio <= 1.5 ? "met" : "NOT MET");
 }
 
 } // namespace
 
-BENCHMARK(BM_BareLibpqRenewalStatement)->Unit(benchmark::kMicrosecond)->Iterations(kRounds);
-BENCHMARK(BM_BareHttpsEmptyAnswer)->Unit(benchmark::kMicrosecond)->Iterations(kRounds);
-BENCHMARK(BM_TokenRenewal)->Unit(benchmark::kMicrosecond)->Iterations(kRounds);
+BENCHMARK(BM_RenewalAgainstBareParts)->Unit(benchmark::kMicrosecond)->Iterations(kRounds);
 
 int main(int argc, char **argv)
 {
