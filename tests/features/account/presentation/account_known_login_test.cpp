@@ -2,7 +2,7 @@
 #include "app/providers/provider_scope.h"
 #include "core/database/database_errors.h"
 #include "core/platform/known_folders.h"
-#include "features/account/application/local_account_backend.h"
+#include "fake_account_backend.h"
 #include "features/account/data/account_workspaces.h"
 #include "features/account/domain/account_workspace_paths.h"
 #include "features/account/presentation/account_stand_ins.h"
@@ -68,7 +68,7 @@ void AccountKnownLoginTest::failureOfTheSignInShowsItsUserText()
     QVERIFY(root.isValid());
     auto workspaces =
         std::make_shared<AccountWorkspaces>(std::make_shared<korvik::platform::RootedKnownFolders>(root.path()));
-    const QString user = LocalAccountBackend::localUserId();
+    const QString user = korvik::testsupport::FakeAccountBackend::localUserId();
     const QString database = accountDatabasePath(QDir(root.path()).filePath(QStringLiteral("documents")), user);
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
     if (workspace == Workspace::damaged) {
@@ -97,12 +97,12 @@ void AccountKnownLoginTest::failureOfTheSignInShowsItsUserText()
     layout->addWidget(chooser);
     page.show();
 
-    auto *row = page.findChild<QPushButton *>(QStringLiteral("knownAccount-") + user);
+    auto *row = page.findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
     QVERIFY(row);
     row->click();
     auto *error = page.findChild<QLabel *>(QStringLiteral("accountKnownLoginError"));
     QVERIFY(error);
-    QVERIFY(error->isVisible());
+    QTRY_VERIFY(error->isVisible());
     QCOMPARE(error->text(), expected);
     QVERIFY(!error->text().contains(QLatin1StringView("database")));
 }
