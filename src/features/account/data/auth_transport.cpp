@@ -16,7 +16,8 @@ namespace korvik::account {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lc, "korvik.account.transport")
+// Each request's path and status, at debug level: off unless QT_LOGGING_RULES asks for it.
+Q_LOGGING_CATEGORY(lc, "korvik.account.transport", QtInfoMsg)
 
 struct ReplyDeleter
 {
