@@ -176,8 +176,9 @@ void BM_SignInAgainstBareRequests(benchmark::State &state)
     state.counters["ours_ms"] = oursSeconds / rounds * 1e3;
     state.counters["bare_ms"] = bareSeconds / rounds * 1e3;
     state.counters["ratio"] = ratio;
-    std::printf("sign-in: ours %.1f ms for %d; bare QNetworkAccessManager %.1f ms; ratio %.2f (goal: at most 1.50) %s\n",
-                oursSeconds * 1000, int(rounds), bareSeconds * 1000, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    std::printf(
+        "sign-in: ours %.1f ms for %d; bare QNetworkAccessManager %.1f ms; ratio %.2f (goal: at most 1.50) %s\n",
+        oursSeconds * 1000, int(rounds), bareSeconds * 1000, ratio, ratio <= 1.5 ? "met" : "NOT MET");
 }
 
 } // namespace

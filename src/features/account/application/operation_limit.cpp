@@ -55,6 +55,9 @@ QCoro::Task<> runWithin(std::chrono::milliseconds limit, std::function<QCoro::Ta
     const QDeadlineTimer deadline(limit);
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire 5 % early: the limit is a promise to the user, kept to the
+    // millisecond.
+    timer.setTimerType(Qt::PreciseTimer);
     Race *raw = race.get();
     QObject::connect(&timer, &QTimer::timeout, raw, [raw] {
         raw->timedOut = !raw->settled;

@@ -81,6 +81,7 @@ QCoro::Task<Json> AuthTransport::send(QByteArray verb, QString path, QUrlQuery q
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
     QNetworkReply *pending = reply.get();
     QObject::connect(&limit, &QTimer::timeout, pending, [&timedOut, pending] {
         timedOut = true;

@@ -171,8 +171,8 @@ void AccountBackendClientTest::signUpSignsInAndRemembersTheAccount()
     QCOMPARE(signUp["body"]["code_challenge_method"].get<std::string>(), std::string("s256"));
 
     const auto entries = side.entries();
-    QCOMPARE(entries.keys(), (QStringList{"active-user", "known-accounts", "pkce.supabase.auth.token-code-verifier",
-                                          "session." + id}));
+    QCOMPARE(entries.keys(),
+             (QStringList{"active-user", "known-accounts", "pkce.supabase.auth.token-code-verifier", "session." + id}));
     QCOMPARE(entries.value("active-user"), id);
     QCOMPARE(entries.value("known-accounts"), QStringLiteral(R"({"%1":"nova.korisnica@example.com"})").arg(id));
     QCOMPARE(sessionUserOf(entries.value("session." + id)), std::optional<QString>(id));
@@ -189,10 +189,9 @@ void AccountBackendClientTest::signInWritesTheNamespacedKeys()
     AccountClientSide side = signedIn(&id, &email);
     QCOMPARE(side.backend->currentUserId(), id);
     // Exactly these keys, each under the namespace and a point.
-    QCOMPARE(side.credentials->entries().keys(),
-             (QStringList{korvik::testsupport::kLiveNamespace + ".active-user",
-                          korvik::testsupport::kLiveNamespace + ".known-accounts",
-                          korvik::testsupport::kLiveNamespace + ".session." + id}));
+    QCOMPARE(side.credentials->entries().keys(), (QStringList{korvik::testsupport::kLiveNamespace + ".active-user",
+                                                              korvik::testsupport::kLiveNamespace + ".known-accounts",
+                                                              korvik::testsupport::kLiveNamespace + ".session." + id}));
     const auto entries = side.entries();
     QCOMPARE(entries.value("known-accounts"), QStringLiteral(R"({"%1":"%2"})").arg(id, email));
     const Json session = Json::parse(entries.value("session." + id).toStdString());

@@ -137,7 +137,8 @@ void AccountPinServiceTest::validatePin()
     QCOMPARE(!message.has_value(), valid);
     if (message)
         QCOMPARE(*message, QStringLiteral("PIN mora imati 4 do 6 cifara."));
-    QCOMPARE(korvik::account::validatePin(std::nullopt), std::optional<QString>(QStringLiteral("PIN mora imati 4 do 6 cifara.")));
+    QCOMPARE(korvik::account::validatePin(std::nullopt),
+             std::optional<QString>(QStringLiteral("PIN mora imati 4 do 6 cifara.")));
 }
 
 void AccountPinServiceTest::pbkdf2TestVectors_data()
@@ -285,7 +286,8 @@ void AccountPinServiceTest::malformedRecordFailsAndFreesTheService()
     for (const QString &text : {QStringLiteral("not json"), QStringLiteral(R"({"hash":"aGFzaA=="})"),
                                 QStringLiteral(R"({"salt":5,"hash":"aGFzaA=="})")}) {
         waitForTask(m_credentials->write(kNs + ".pin." + kAlice, text));
-        QVERIFY_THROWS_EXCEPTION(korvik::FormatError, waitForTask(m_service->verifyPin(kAlice, QStringLiteral("1234"))));
+        QVERIFY_THROWS_EXCEPTION(korvik::FormatError,
+                                 waitForTask(m_service->verifyPin(kAlice, QStringLiteral("1234"))));
     }
     QVERIFY(!waitForTask(m_service->verifyPin(QStringLiteral("nobody"), QStringLiteral("1234"))));
 }
@@ -318,8 +320,9 @@ void AccountPinServiceTest::knownAccountsAndForgetting()
 {
     const QString bob = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
     QVERIFY(waitForTask(m_service->knownAccounts()).isEmpty());
-    waitForTask(m_credentials->write(kNs + ".known-accounts",
-                                     QStringLiteral(R"({"%1":"zora@example.com","%2":"ana@example.com"})").arg(bob, kAlice)));
+    waitForTask(
+        m_credentials->write(kNs + ".known-accounts",
+                             QStringLiteral(R"({"%1":"zora@example.com","%2":"ana@example.com"})").arg(bob, kAlice)));
     waitForTask(m_service->setPin(kAlice, QStringLiteral("1234")));
     const QList<QPair<QString, QString>> stored{{bob, "zora@example.com"}, {kAlice, "ana@example.com"}};
     QCOMPARE(waitForTask(m_service->knownAccounts()), stored);

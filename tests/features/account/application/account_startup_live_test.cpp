@@ -185,7 +185,8 @@ void AccountStartupLiveTest::startupEndsARevokedRememberedSession()
     const QString prefix = ns(*m_backend) + QLatin1Char('.');
     waitForTask(credentials->write(prefix + "active-user", id));
     waitForTask(credentials->write(prefix + "session." + id, stored));
-    waitForTask(credentials->write(prefix + "known-accounts", QStringLiteral(R"({"%1":"opozvan@example.com"})").arg(id)));
+    waitForTask(
+        credentials->write(prefix + "known-accounts", QStringLiteral(R"({"%1":"opozvan@example.com"})").arg(id)));
 
     auto *container = startupContainer(*m_backend, credentials);
     const auto access = waitForTask(container->future(accountAccessProvider));
@@ -226,7 +227,8 @@ void AccountStartupLiveTest::signOutWithTheBackendDownKeepsTheAccountAndFails()
     const QString pin = QStringLiteral(R"({"salt":"c2FsdA==","hash":"aGFzaA==","device":"d","failures":0})");
     waitForTask(credentials->write(prefix + "active-user", id));
     waitForTask(credentials->write(prefix + "session." + id, stored));
-    waitForTask(credentials->write(prefix + "known-accounts", QStringLiteral(R"({"%1":"odjava@example.com"})").arg(id)));
+    waitForTask(
+        credentials->write(prefix + "known-accounts", QStringLiteral(R"({"%1":"odjava@example.com"})").arg(id)));
     waitForTask(credentials->write(prefix + "pin-prompt." + id, QStringLiteral("done")));
     auto *container = startupContainer(own, credentials);
     const auto access = waitForTask(container->future(accountAccessProvider));
@@ -282,10 +284,13 @@ void AccountStartupLiveTest::noSecretInTheLogsOrTheSupportPackage()
     sources.accessState = [access] { return std::optional<QString>(accountAccessStateName(access->state())); };
     const korvik::diagnostics::TechnicalDataCollector collector(sources);
     const korvik::diagnostics::SupportDiagnostics support(
-        [&collector] { return collector.collect(); }, [] { return NavigationDiagnostics::instance().sanitizedEntries(); },
+        [&collector] { return collector.collect(); },
+        [] { return NavigationDiagnostics::instance().sanitizedEntries(); },
         [](QByteArray, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     const QByteArray package = unzipped(waitForTask(support.createPackage()));
-    QVERIFY2(QRegularExpression(QStringLiteral(R"("access_state"\s*:\s*"online")")).match(QString::fromUtf8(package)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral(R"("access_state"\s*:\s*"online")"))
+                 .match(QString::fromUtf8(package))
+                 .hasMatch(),
              package.constData());
 
     QFile log(*NavigationDiagnostics::instance().logFilePath());

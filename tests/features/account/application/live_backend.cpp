@@ -35,11 +35,11 @@ account::AuthEndpoint LiveBackend::endpoint() const
 
 QString LiveBackend::createUser(const QString &email, const QString &password, bool confirmed)
 {
-    const backendtest::Reply reply = m_server->client().post(
-        "/test/v1/users", {{"email", email.toStdString()},
-                           {"password", password.toStdString()},
-                           {"confirmed", confirmed},
-                           {"user_metadata", {{"first_name", "Ana"}, {"last_name", "Anić"}}}});
+    const backendtest::Reply reply =
+        m_server->client().post("/test/v1/users", {{"email", email.toStdString()},
+                                                   {"password", password.toStdString()},
+                                                   {"confirmed", confirmed},
+                                                   {"user_metadata", {{"first_name", "Ana"}, {"last_name", "Anić"}}}});
     return reply.status == 201 ? QString::fromStdString(reply.json["id"].get<std::string>()) : QString();
 }
 

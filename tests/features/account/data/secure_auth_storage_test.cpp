@@ -129,8 +129,8 @@ void SecureAuthStorageTest::restore_data()
     const auto row = [](const char *name, RestoreCase value) { QTest::newRow(name) << value; };
 
     row("nothing stored", {{}, {}, {}});
-    row("the active user's own session", {{{"active-user", kAlice}, {"session." + kAlice, a}}, a,
-                                          {{"active-user", kAlice}, {"session." + kAlice, a}}});
+    row("the active user's own session",
+        {{{"active-user", kAlice}, {"session." + kAlice, a}}, a, {{"active-user", kAlice}, {"session." + kAlice, a}}});
     row("the active user has a PIN: never without it",
         {{{"active-user", kAlice}, {"session." + kAlice, a}, {"pin." + kAlice, pin}},
          {},
@@ -138,15 +138,16 @@ void SecureAuthStorageTest::restore_data()
     row("the active user's slot holds another user's session",
         {{{"active-user", kAlice}, {"session." + kAlice, b}}, {}, {{"active-user", kAlice}, {"session." + kAlice, b}}});
     row("only a legacy session: taken over",
-        {{{"session", b}}, b, {{"session", b}, {"session." + kBob, b}, {"known-accounts", knownB}, {"active-user", kBob}}});
-    row("a legacy session of a user with a PIN: taken over, not restored",
-        {{{"session", b}, {"pin." + kBob, pin}},
-         {},
-         {{"session", b},
-          {"pin." + kBob, pin},
-          {"session." + kBob, b},
-          {"known-accounts", knownB},
-          {"active-user", kBob}}});
+        {{{"session", b}},
+         b,
+         {{"session", b}, {"session." + kBob, b}, {"known-accounts", knownB}, {"active-user", kBob}}});
+    row("a legacy session of a user with a PIN: taken over, not restored", {{{"session", b}, {"pin." + kBob, pin}},
+                                                                            {},
+                                                                            {{"session", b},
+                                                                             {"pin." + kBob, pin},
+                                                                             {"session." + kBob, b},
+                                                                             {"known-accounts", knownB},
+                                                                             {"active-user", kBob}}});
     row("a legacy session of another user than the active one",
         {{{"active-user", kAlice}, {"session", b}}, {}, {{"active-user", kAlice}, {"session", b}}});
     row("the legacy user's own slot holds another user's session",
@@ -178,15 +179,15 @@ void SecureAuthStorageTest::restore()
 
 void SecureAuthStorageTest::persistRemembersTheAccount_data()
 {
-    QTest::addColumn<QString>("known");  // "known-accounts" before; empty: none
-    QTest::addColumn<QString>("email");  // of the session; empty: none
+    QTest::addColumn<QString>("known"); // "known-accounts" before; empty: none
+    QTest::addColumn<QString>("email"); // of the session; empty: none
     QTest::addColumn<QString>("expected");
     const QString bobs = QStringLiteral(R"({"%1":"bob@example.com"})").arg(kBob);
     QTest::newRow("first account") << QString() << "ana@example.com"
                                    << QStringLiteral(R"({"%1":"ana@example.com"})").arg(kAlice);
-    QTest::newRow("added after another") << bobs << "ana@example.com"
-                                         << QStringLiteral(R"({"%1":"bob@example.com","%2":"ana@example.com"})")
-                                                .arg(kBob, kAlice);
+    QTest::newRow("added after another")
+        << bobs << "ana@example.com"
+        << QStringLiteral(R"({"%1":"bob@example.com","%2":"ana@example.com"})").arg(kBob, kAlice);
     QTest::newRow("a new address replaces the old one in place")
         << QStringLiteral(R"({"%1":"stara@example.com","%2":"bob@example.com"})").arg(kAlice, kBob) << "ana@example.com"
         << QStringLiteral(R"({"%1":"ana@example.com","%2":"bob@example.com"})").arg(kAlice, kBob);
@@ -286,8 +287,8 @@ void SecureAuthStorageTest::forgetAccount_data()
                           {"session." + kAlice, session(kAlice)},
                           {"pin." + kAlice, QStringLiteral("{}")}};
     QTest::newRow("a user who is not remembered: untouched") << unknown << unknown;
-    QTest::newRow("nothing remembered: untouched") << Entries{{"session." + kAlice, session(kAlice)}}
-                                                    << Entries{{"session." + kAlice, session(kAlice)}};
+    QTest::newRow("nothing remembered: untouched")
+        << Entries{{"session." + kAlice, session(kAlice)}} << Entries{{"session." + kAlice, session(kAlice)}};
 }
 
 void SecureAuthStorageTest::forgetAccount()
@@ -321,14 +322,14 @@ void SecureAuthStorageTest::queueKeepsOperationsApartAndGoesOnAfterAFailure()
     waitForTask(std::move(persist));
     waitForTask(std::move(removal));
 
-    const QStringList expected{
-        // the restore
-        "read active-user", "read session", "read session." + kBob, "write session." + kBob, "read known-accounts",
-        "write known-accounts", "write active-user", "read pin." + kBob,
-        // the refused persist wrote nothing; the refresh's persist
-        "write session." + kBob, "read known-accounts", "write known-accounts", "write active-user",
-        // the removal
-        "read active-user", "remove session." + kBob, "remove active-user", "remove session"};
+    const QStringList expected{// the restore
+                               "read active-user", "read session", "read session." + kBob, "write session." + kBob,
+                               "read known-accounts", "write known-accounts", "write active-user", "read pin." + kBob,
+                               // the refused persist wrote nothing; the refresh's persist
+                               "write session." + kBob, "read known-accounts", "write known-accounts",
+                               "write active-user",
+                               // the removal
+                               "read active-user", "remove session." + kBob, "remove active-user", "remove session"};
     QCOMPARE(credentials->calls, expected);
     QCOMPARE(credentials->inner.entries().keys(), QStringList{kNs + ".known-accounts"});
     Q_UNUSED(pkce)

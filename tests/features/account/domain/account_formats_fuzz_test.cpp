@@ -10,17 +10,16 @@ namespace {
 
 QList<QByteArray> seeds()
 {
-    return {
-        QByteArrayLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,"expires_at":1700003600,)"
-                          R"("refresh_token":"rt","user":{"id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
-                          R"("email":"ana@example.com","email_confirmed_at":"2025-01-01T00:00:00Z",)"
-                          R"("user_metadata":{"first_name":"Ana","last_name":"Anić"}}})"),
-        QByteArrayLiteral(R"({"code":"weak_password","message":"Weak","weak_password":{"reasons":["length"]}})"),
-        QByteArrayLiteral(R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"),
-        QByteArrayLiteral(R"({"salt":"c2FsdA==","hash":"aGFzaA==","device":"d","failures":4,)"
-                          R"("locked_until":"2025-03-01T09:15:00.000Z"})"),
-        QByteArrayLiteral(R"({"0f8fad5b-d9cb-469f-a165-70867728950e":"ana@example.com","b":"b@example.com"})"),
-        QByteArray()};
+    return {QByteArrayLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,"expires_at":1700003600,)"
+                              R"("refresh_token":"rt","user":{"id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+                              R"("email":"ana@example.com","email_confirmed_at":"2025-01-01T00:00:00Z",)"
+                              R"("user_metadata":{"first_name":"Ana","last_name":"Anić"}}})"),
+            QByteArrayLiteral(R"({"code":"weak_password","message":"Weak","weak_password":{"reasons":["length"]}})"),
+            QByteArrayLiteral(R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"),
+            QByteArrayLiteral(R"({"salt":"c2FsdA==","hash":"aGFzaA==","device":"d","failures":4,)"
+                              R"("locked_until":"2025-03-01T09:15:00.000Z"})"),
+            QByteArrayLiteral(R"({"0f8fad5b-d9cb-469f-a165-70867728950e":"ana@example.com","b":"b@example.com"})"),
+            QByteArray()};
 }
 
 QByteArray mutated(QByteArray bytes, QRandomGenerator &random)

@@ -50,10 +50,10 @@ void AccountFormatsTest::sessionUser()
 
 void AccountFormatsTest::sessionReadsTokensEndAndUser()
 {
-    const QString text = QStringLiteral(
-        R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt",)"
-        R"("user":{"id":"u-1","email":"ana@example.com","email_confirmed_at":"2025-01-01T00:00:00Z",)"
-        R"("user_metadata":{"first_name":"Ana","last_name":7}}})");
+    const QString text =
+        QStringLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt",)"
+                       R"("user":{"id":"u-1","email":"ana@example.com","email_confirmed_at":"2025-01-01T00:00:00Z",)"
+                       R"("user_metadata":{"first_name":"Ana","last_name":7}}})");
     const AuthSession session = AuthSession::parse(text, 1000);
     QCOMPARE(session.accessToken(), QStringLiteral("at"));
     QCOMPARE(session.refreshToken(), QStringLiteral("rt"));
@@ -118,8 +118,8 @@ void AccountFormatsTest::errorBodies()
 
 void AccountFormatsTest::pinRecordRoundTrip()
 {
-    const QString text =
-        QStringLiteral(R"({"salt":"c2FsdA==","hash":"aGFzaA==","device":"d-1","failures":3,"locked_until":"2025-03-01T09:15:00.000Z"})");
+    const QString text = QStringLiteral(
+        R"({"salt":"c2FsdA==","hash":"aGFzaA==","device":"d-1","failures":3,"locked_until":"2025-03-01T09:15:00.000Z"})");
     const PinRecord record = PinRecord::parse(text);
     QCOMPARE(record.failures, 3);
     QCOMPARE(record.toText(), text);

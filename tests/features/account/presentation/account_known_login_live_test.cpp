@@ -55,7 +55,8 @@ void AccountKnownLoginLiveTest::localAccountIsMadeOnceAndSignedInAfterwards()
     }
     QStringList paths;
     for (const auto &entry : backend.authRequests())
-        paths << QString::fromStdString(entry["path"].get<std::string>() + " " + std::to_string(entry["status"].get<int>()));
+        paths << QString::fromStdString(entry["path"].get<std::string>() + " " +
+                                        std::to_string(entry["status"].get<int>()));
     QCOMPARE(paths, (QStringList{"/auth/v1/token 400", "/auth/v1/signup 200", "/auth/v1/logout 204",
                                  "/auth/v1/token 200", "/auth/v1/logout 204"}));
 }
