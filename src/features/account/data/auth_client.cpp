@@ -170,12 +170,12 @@ QCoro::Task<AuthSession> signInSteps(std::shared_ptr<State> state, QString email
 QCoro::Task<SignUpResult> signUpSteps(std::shared_ptr<State> state, QString email, QString password, Json data,
                                       QDeadlineTimer deadline)
 {
-    const auto [verifier, challenge] = pkcePair();
-    co_await state->verifiers->setItem(kVerifierKey, verifier);
+    const std::pair<QString, QString> pkce = pkcePair();
+    co_await state->verifiers->setItem(kVerifierKey, pkce.first);
     Json body = {{"email", json::toUtf8(email)},
                  {"password", json::toUtf8(password)},
                  {"data", std::move(data)},
-                 {"code_challenge", json::toUtf8(challenge)},
+                 {"code_challenge", json::toUtf8(pkce.second)},
                  {"code_challenge_method", "s256"}};
     const Json answer =
         co_await state->transport.send("POST", QStringLiteral("/signup"), {}, std::move(body), QString(), deadline);
@@ -193,10 +193,11 @@ QCoro::Task<SignUpResult> signUpSteps(std::shared_ptr<State> state, QString emai
 
 QCoro::Task<> resetSteps(std::shared_ptr<State> state, QString email, QString redirectTo, QDeadlineTimer deadline)
 {
-    const auto [verifier, challenge] = pkcePair();
-    co_await state->verifiers->setItem(kVerifierKey, verifier);
-    Json body = {
-        {"email", json::toUtf8(email)}, {"code_challenge", json::toUtf8(challenge)}, {"code_challenge_method", "s256"}};
+    const std::pair<QString, QString> pkce = pkcePair();
+    co_await state->verifiers->setItem(kVerifierKey, pkce.first);
+    Json body = {{"email", json::toUtf8(email)},
+                 {"code_challenge", json::toUtf8(pkce.second)},
+                 {"code_challenge_method", "s256"}};
     co_await state->transport.send("POST", QStringLiteral("/recover"), queryOf("redirect_to", redirectTo),
                                    std::move(body), QString(), deadline);
 }

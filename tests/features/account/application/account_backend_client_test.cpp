@@ -408,12 +408,13 @@ void AccountBackendClientTest::clientRenewsBeforeTheEnd()
     const QString id = shortLived.createUser(email, kPassword);
     AccountClientSide side = AccountClientSide::over(shortLived.endpoint(), true);
     waitForTask(side.backend->signIn(email, kPassword));
-    const QString first = side.client->currentSession()->accessToken();
+    // Access tokens issued within one second may be equal; refresh tokens never are.
+    const QString first = side.client->currentSession()->refreshToken();
     QSignalSpy events(side.client.get(), &AuthClient::authStateChanged);
     QVERIFY(events.wait(5000));
     QCOMPARE(events.at(0).at(0).value<AuthChangeEvent>(), AuthChangeEvent::tokenRefreshed);
     QCOMPARE(events.at(0).at(1).toString(), id);
-    QVERIFY(side.client->currentSession()->accessToken() != first);
+    QVERIFY(side.client->currentSession()->refreshToken() != first);
     QCOMPARE(sessionUserOf(side.entries().value("session." + id)), std::optional<QString>(id));
     QVERIFY(side.entries().value("session." + id).contains(side.client->currentSession()->refreshToken()));
 }
