@@ -8,6 +8,8 @@
 
 #include "app/providers/provider.h"
 
+#include <QList>
+
 #include <memory>
 
 namespace korvik::app::providers {
@@ -21,8 +23,13 @@ class PlatformNotificationDelivery;
 
 namespace korvik::database {
 class AppDatabase;
+struct Client;
 struct Company;
 } // namespace korvik::database
+
+namespace korvik::clients {
+class ClientRepository;
+}
 
 namespace korvik::app {
 
@@ -34,6 +41,13 @@ extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appData
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;
 
+// The business partners' repository over the workspace database.
+extern const providers::Provider<std::shared_ptr<clients::ClientRepository>> clientRepositoryProvider;
+// The customers (role "customer" or "both") by name, following every change of the client rows.
+extern const providers::StreamProvider<QList<database::Client>> clientsProvider;
+// Every business partner, of every role, by name (incoming documents, the client list).
+extern const providers::StreamProvider<QList<database::Client>> invoicePartnersProvider;
+
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;
 
@@ -42,7 +56,7 @@ extern const providers::Provider<background::PlatformNotificationDelivery *> pla
 extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
-// (the ones that exist so far: the active agency).
+// (the ones that exist so far: the active agency and the customers).
 void invalidateRestoredBusinessState(providers::ProviderContainer &container);
 
 } // namespace korvik::app
