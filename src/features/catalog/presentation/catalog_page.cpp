@@ -137,7 +137,7 @@ CatalogPage::CatalogPage(std::optional<QString> currency, QWidget *parent)
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     toolColumn->addLayout(m_listHolder);
     body->addBlock(new design::DesignSection(
-        m_pickerCurrency ? QStringLiteral("Stavke u valuti ") + *m_pickerCurrency : QStringLiteral("Usluge i proizvodi"),
+        m_pickerCurrency ? QStringLiteral("Stavke u valuti ") + *m_pickerCurrency : QStringLiteral("Stavke kataloga"),
         tools));
 
     auto *layout = new QVBoxLayout(this);

@@ -53,15 +53,30 @@ QList<Client> readClients(Session &session, const SelectQuery &query)
     return clients;
 }
 
-// Every partner as stored: the duplicate rule looks at all of them, whatever their role.
-QList<Client> allClients(Session &session)
+// Every partner as stored, with only what the duplicate rule reads: it looks at all of them,
+// whatever their role.
+QList<Client> duplicateCandidates(Session &session)
 {
-    return readClients(session, SelectQuery::from(kClients));
+    SelectQuery query = SelectQuery::from(kClients);
+    query.columns({QStringLiteral("id"), QStringLiteral("tax_id"), QStringLiteral("registration_number"),
+                   QStringLiteral("market")});
+    const QList<database::SqlRow> rows = session.select(query);
+    QList<Client> clients;
+    clients.reserve(rows.size());
+    for (const database::SqlRow &row : rows) {
+        Client client;
+        client.id = row.requireInteger(QStringLiteral("id"));
+        client.taxId = row.text(QStringLiteral("tax_id"));
+        client.registrationNumber = row.text(QStringLiteral("registration_number"));
+        client.market = row.requireText(QStringLiteral("market"));
+        clients.append(std::move(client));
+    }
+    return clients;
 }
 
 void refuseDuplicate(Session &session, const ClientFields &fields, ClientMarket market, std::optional<qint64> ownId)
 {
-    const auto duplicate = findClientDuplicate(allClients(session), fields.taxId, fields.registrationNumber, market,
+    const auto duplicate = findClientDuplicate(duplicateCandidates(session), fields.taxId, fields.registrationNumber, market,
                                                ownId);
     if (duplicate)
         throw DuplicateClientTaxId(*duplicate);
