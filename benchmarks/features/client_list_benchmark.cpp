@@ -178,9 +178,7 @@ void BM_WatchedClientListReemits(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const QString name = editedName(++round);
-        auto edit = [name](database::Session &s) {
-            s.execute(kUpdateSql, {name, kEditedId});
-        };
+        auto edit = [name](database::Session &s) { s.execute(kUpdateSql, {name, kEditedId}); };
         db->run(std::move(edit));
         loop.exec(); // until the new list has arrived and been filtered on this thread
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,6 +19,27 @@
 #include <memory>
 
 namespace korvik::testsupport {
+
+// Types `text` into the field as the keyboard would. QTest types Latin-1 only; letters such
+// as "č" go in as an input method would commit them.
+inline void typeInto(QLineEdit *input, const QString &text)
+{
+    QVERIFY(input);
+    input->clear();
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(input, char(c.unicode()));
+        else
+            input->insert(QString(c));
+    }
+}
+
+// A left click in the middle of the widget (buttons, table rows, menu entries).
+inline void tap(QWidget *target)
+{
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
 
 class ScreenHost
 {
@@ -51,6 +73,20 @@ public:
     {
         QWidget *page = top();
         return page ? page->findChild<T *>(name) : nullptr;
+    }
+
+    // Types into the top page's line edit `name`; taps its button or row `name`.
+    void type(const QString &name, const QString &text) const
+    {
+        auto *input = find<QLineEdit>(name);
+        QVERIFY2(input, qPrintable(name));
+        typeInto(input, text);
+    }
+    void click(const QString &name) const
+    {
+        QWidget *target = find(name);
+        QVERIFY2(target, qPrintable(name));
+        tap(target);
     }
 
     // The text of the central notice on screen, or empty.

@@ -5,6 +5,7 @@
 #include "app/theme/ui/app_theme_applier.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLayout>
 #include <QTest>
@@ -62,6 +63,14 @@ void settle(QWidget *window)
             window->layout()->activate();
     }
     QCoreApplication::processEvents();
+}
+
+QString screenshotFolder()
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 void useBundledFont()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ QWidget *showInWindow(QWidget *content, int width, int height = 900, bool fill =
 
 // Runs pending layout and paint work.
 void settle(QWidget *window);
+
+// build/<preset>/screenshots, made when missing: where screenshot tests write their images.
+QString screenshotFolder();
 
 // Loads the Roboto faces copied into the build's data folder and makes Roboto the font.
 void useBundledFont();

@@ -245,14 +245,6 @@ QWidget *sampleEditor()
     return page;
 }
 
-QString screenshotFolder()
-{
-    const QString folder =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class KitScreenshotTest : public QObject
@@ -287,7 +279,8 @@ private slots:
         QVERIFY(item->menu()->openSubmenu());
 
         const QImage image = window->grab().toImage();
-        const QString path = screenshotFolder() + (dark ? u"/design-kit-dark.png"_qs : u"/design-kit-light.png"_qs);
+        const QString path =
+            testing::screenshotFolder() + (dark ? u"/design-kit-dark.png"_qs : u"/design-kit-light.png"_qs);
         QVERIFY(image.save(path));
         QCOMPARE(image.size(), QSize(1440, 1040));
         // The page background is the theme's: the two screenshots really differ.
@@ -306,8 +299,8 @@ private slots:
         settle(window.get());
         QVERIFY(window->findChild<QWidget *>(QStringLiteral("document-preview-scroll"))->isVisible());
         const QImage image = window->grab().toImage();
-        const QString path =
-            screenshotFolder() + (dark ? u"/design-kit-editor-dark.png"_qs : u"/design-kit-editor-light.png"_qs);
+        const QString path = testing::screenshotFolder() +
+                             (dark ? u"/design-kit-editor-dark.png"_qs : u"/design-kit-editor-light.png"_qs);
         QVERIFY(image.save(path));
     }
 };

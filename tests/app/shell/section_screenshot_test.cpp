@@ -51,8 +51,7 @@ void fillWorkspace(database::AppDatabase &db)
         const Partner partners[] = {
             {u"Studio Mirna d.o.o.", u"101883817", u"Novi Sad", u"office@mirna.rs", clients::ClientMarket::domestic,
              clients::PartnerRole::customer},
-            {u"Konto plus", u"108459223", u"Beograd", u"", clients::ClientMarket::domestic,
-             clients::PartnerRole::both},
+            {u"Konto plus", u"108459223", u"Beograd", u"", clients::ClientMarket::domestic, clients::PartnerRole::both},
             {u"Čistoća Kraljevo", u"", u"Kraljevo", u"kontakt@cistoca.rs", clients::ClientMarket::domestic,
              clients::PartnerRole::supplier},
             {u"Export GmbH", u"DE811569869", u"Berlin", u"buchhaltung@export.de", clients::ClientMarket::foreign,
@@ -96,14 +95,6 @@ void fillWorkspace(database::AppDatabase &db)
         }
     };
     waitForFuture(db.transaction(std::move(work)));
-}
-
-QString screenshotFolder()
-{
-    const QString folder =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    return folder;
 }
 
 } // namespace
@@ -164,7 +155,7 @@ private:
     {
         const QImage image = window.grab().toImage();
         QCOMPARE(image.size(), QSize(1280, 860));
-        QVERIFY(image.save(screenshotFolder() + QLatin1Char('/') + name));
+        QVERIFY(image.save(design::testing::screenshotFolder() + QLatin1Char('/') + name));
     }
 
     QTemporaryDir m_logs;

@@ -14,8 +14,8 @@
 #include <QList>
 #include <QString>
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <tuple>

@@ -31,8 +31,22 @@ QPushButton *answerButton(const QString &text, bool answer, const QString &name,
 
 QWidget *buildDialog(const QString &title, const QString &text, const QString &confirmLabel)
 {
+    QHBoxLayout *buttons = nullptr;
+    QFrame *card = makeQuestionCard(QStringLiteral("confirmDialog"), title, text, buttons);
+    // The safe answer has the focus, so Enter never deletes by accident.
+    QPushButton *cancel = answerButton(QStringLiteral("Otkaži"), false, QStringLiteral("confirmDialogCancel"), card);
+    buttons->addWidget(cancel);
+    buttons->addWidget(answerButton(confirmLabel, true, QStringLiteral("confirmDialogAccept"), card));
+    cancel->setFocus(Qt::OtherFocusReason);
+    return card;
+}
+
+} // namespace
+
+QFrame *makeQuestionCard(const QString &objectName, const QString &title, const QString &text, QHBoxLayout *&buttons)
+{
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("confirmDialog"));
+    card->setObjectName(objectName);
     card->setProperty("card", true);
     card->setAutoFillBackground(true);
     card->setBackgroundRole(QPalette::Base);
@@ -49,18 +63,11 @@ QWidget *buildDialog(const QString &title, const QString &text, const QString &c
     body->setProperty("textStyle", QStringLiteral("bodyMedium"));
     layout->addWidget(heading);
     layout->addWidget(body);
-    auto *buttons = new QHBoxLayout;
+    buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    // The safe answer has the focus, so Enter never deletes by accident.
-    QPushButton *cancel = answerButton(QStringLiteral("Otkaži"), false, QStringLiteral("confirmDialogCancel"), card);
-    buttons->addWidget(cancel);
-    buttons->addWidget(answerButton(confirmLabel, true, QStringLiteral("confirmDialogAccept"), card));
     layout->addLayout(buttons);
-    cancel->setFocus(Qt::OtherFocusReason);
     return card;
 }
-
-} // namespace
 
 QCoro::Task<bool> confirmAction(QWidget *context, QString title, QString text, QString confirmLabel)
 {

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+class QFrame;
+class QHBoxLayout;
 class QWidget;
 
 namespace korvik::forms {
@@ -12,5 +14,9 @@ namespace korvik::forms {
 // "confirmDialogAccept"). True only when that button was pressed; Escape, a tap beside the
 // dialog and "Otkaži" give false, and so does a context without a page stack.
 QCoro::Task<bool> confirmAction(QWidget *context, QString title, QString text, QString confirmLabel);
+
+// The card of a central question (this one, the editors' leave question): the title and the
+// text over a right-aligned row for the buttons, which the caller adds to `buttons`.
+QFrame *makeQuestionCard(const QString &objectName, const QString &title, const QString &text, QHBoxLayout *&buttons);
 
 } // namespace korvik::forms

@@ -22,7 +22,6 @@ extern const app::providers::Provider<std::shared_ptr<CatalogRepository>> catalo
 // Every catalog item by name, following every change of the catalog.
 extern const app::providers::StreamProvider<QList<database::CatalogItem>> catalogItemsProvider;
 // The items of one currency (the key) by name: the picker's list.
-extern const app::providers::StreamProviderFamily<QList<database::CatalogItem>, QString>
-    catalogItemsInCurrencyProvider;
+extern const app::providers::StreamProviderFamily<QList<database::CatalogItem>, QString> catalogItemsInCurrencyProvider;
 
 } // namespace korvik::catalog

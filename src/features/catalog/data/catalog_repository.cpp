@@ -56,8 +56,7 @@ std::optional<QString> optionalText(const QString &text)
 
 } // namespace
 
-CatalogRepository::CatalogRepository(std::shared_ptr<database::AppDatabase> database)
-    : m_database(std::move(database))
+CatalogRepository::CatalogRepository(std::shared_ptr<database::AppDatabase> database) : m_database(std::move(database))
 {
 }
 

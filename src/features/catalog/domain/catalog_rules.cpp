@@ -42,7 +42,8 @@ QList<database::CatalogItem> filterCatalogItems(const QList<database::CatalogIte
         return items;
     QList<database::CatalogItem> kept;
     for (const database::CatalogItem &item : items) {
-        if (item.name.toLower().contains(needle) || (item.description && item.description->toLower().contains(needle)) ||
+        if (item.name.toLower().contains(needle) ||
+            (item.description && item.description->toLower().contains(needle)) ||
             (item.unit && item.unit->toLower().contains(needle)))
             kept.append(item);
     }

@@ -18,7 +18,6 @@
 #include "core/forms/ui/confirm_dialog.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/form_validation.h"
-#include "core/forms/ui/required_field_label.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/data/catalog_repository.h"
 #include "features/catalog/domain/catalog_rules.h"
@@ -56,7 +55,7 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     body->addBlock(new design::DesignSection(QStringLiteral("Vrsta stavke"), m_kindControl));
 
     auto *name = new QLineEdit(m_item ? m_item->name : QString());
-    m_name = addField(name, QStringLiteral("catalogName"), QStringLiteral("Naziv"), true);
+    m_name = FormField::labelled(*m_form, name, QStringLiteral("catalogName"), QStringLiteral("Naziv"), true);
     m_name->setValidator([](const std::optional<QString> &text) {
         return forms::requiredFieldValidator(text, QStringLiteral("Unesite naziv stavke"));
     });
@@ -66,14 +65,14 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     const QString currentUnit = m_item ? m_item->unit.value_or(QString()) : QString();
     unit->addItems(invoices::invoiceUnits({}, currentUnit));
     unit->setCurrentText(currentUnit.trimmed().isEmpty() ? unit->itemText(0) : currentUnit.trimmed());
-    m_unit = addField(unit, QStringLiteral("catalogUnit"), QStringLiteral("Jedinica mere"), true);
+    m_unit = FormField::labelled(*m_form, unit, QStringLiteral("catalogUnit"), QStringLiteral("Jedinica mere"), true);
     m_unit->setValidator([](const std::optional<QString> &text) {
         return forms::requiredFieldValidator(text, QStringLiteral("Unesite jedinicu mere"));
     });
 
     auto *price = new QLineEdit(m_item && m_item->priceMinor ? priceText(*m_item->priceMinor) : QString());
     price->setPlaceholderText(QStringLiteral("Bez podrazumevane cene"));
-    m_price = addField(price, QStringLiteral("catalogPrice"), QStringLiteral("Cena"), false);
+    m_price = FormField::labelled(*m_form, price, QStringLiteral("catalogPrice"), QStringLiteral("Cena"), false);
     m_price->setValidator([](const std::optional<QString> &text) { return priceError(text.value_or(QString())); });
 
     m_currency = new QComboBox;
@@ -84,17 +83,18 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     m_currency->setCurrentText(shownCurrency);
     // The picker asks for an item of its document's currency; it cannot become another one.
     m_currency->setEnabled(!currency);
-    FormField *currencyField = addField(m_currency, QStringLiteral("catalogCurrency"), QStringLiteral("Valuta"), false);
+    FormField *currencyField =
+        FormField::labelled(*m_form, m_currency, QStringLiteral("catalogCurrency"), QStringLiteral("Valuta"), false);
 
     body->addBlock(new design::DesignSection(
         QStringLiteral("Podaci o stavci"),
-        new design::LumenoSurface({new design::DesignGrid(
-            {m_name, m_unit, m_price, currencyField}, 260, 2)})));
+        new design::LumenoSurface({new design::DesignGrid({m_name, m_unit, m_price, currencyField}, 260, 2)})));
 
     auto *description = new QPlainTextEdit(m_item ? m_item->description.value_or(QString()) : QString());
     description->setTabChangesFocus(true);
     description->setFixedHeight(96);
-    m_description = addField(description, QStringLiteral("catalogDescription"), QStringLiteral("Opis"), false);
+    m_description =
+        FormField::labelled(*m_form, description, QStringLiteral("catalogDescription"), QStringLiteral("Opis"), false);
     body->addBlock(new design::DesignSection(QStringLiteral("Opis"), new design::LumenoSurface({m_description})));
 
     m_saveButton = new QPushButton(QStringLiteral("Sačuvaj"));
@@ -126,18 +126,6 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
 QString CatalogEditPage::title() const
 {
     return m_item ? QStringLiteral("Izmena stavke") : QStringLiteral("Nova stavka");
-}
-
-FormField *CatalogEditPage::addField(QWidget *input, const QString &key, const QString &label, bool required)
-{
-    input->setObjectName(key);
-    auto *field = new FormField(input);
-    field->setObjectName(key + QStringLiteral("Field"));
-    field->setLabelText(label);
-    if (required)
-        field->setCustomLabel(new forms::RequiredFieldLabel(label));
-    m_form->addField(field);
-    return field;
 }
 
 QString CatalogEditPage::priceText(qint64 priceMinor)
@@ -195,9 +183,9 @@ QCoro::Task<> CatalogEditPage::save()
             co_return;
         m_busy = false;
         m_saveButton->setEnabled(true);
-        forms::showActionFeedback(
-            this, userFacingText(error, QStringLiteral("Stavka nije sačuvana. Pokušajte ponovo.")),
-            forms::FeedbackKind::Error);
+        forms::showActionFeedback(this,
+                                  userFacingText(error, QStringLiteral("Stavka nije sačuvana. Pokušajte ponovo.")),
+                                  forms::FeedbackKind::Error);
     }
 }
 
@@ -223,9 +211,9 @@ QCoro::Task<> CatalogEditPage::deleteItem()
             navigator->pop();
     } catch (const std::exception &error) {
         if (self)
-            forms::showActionFeedback(
-                this, userFacingText(error, QStringLiteral("Stavka nije obrisana. Pokušajte ponovo.")),
-                forms::FeedbackKind::Error);
+            forms::showActionFeedback(this,
+                                      userFacingText(error, QStringLiteral("Stavka nije obrisana. Pokušajte ponovo.")),
+                                      forms::FeedbackKind::Error);
     }
 }
 

@@ -44,8 +44,6 @@ public:
     static std::optional<QString> priceError(const QString &text);
 
 private:
-    forms::FormField *addField(QWidget *input, const QString &key, const QString &label, bool required);
-
     std::optional<database::CatalogItem> m_item;
     QString m_kind;
     bool m_busy = false;

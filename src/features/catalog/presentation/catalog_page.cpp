@@ -7,6 +7,7 @@
 #include "app/design/design_table_heading.h"
 #include "app/design/design_table_row.h"
 #include "app/design/design_typography.h"
+#include "app/design/layout_support.h"
 #include "app/design/lumeno_page_header.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_scrolling_body.h"
@@ -81,17 +82,6 @@ QWidget *messageCard(const QString &text)
     return new design::LumenoSurface({label});
 }
 
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 CatalogPage::CatalogPage(std::optional<QString> currency, QWidget *parent)
@@ -136,9 +126,9 @@ CatalogPage::CatalogPage(std::optional<QString> currency, QWidget *parent)
     m_listHolder = new QVBoxLayout;
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     toolColumn->addLayout(m_listHolder);
-    body->addBlock(new design::DesignSection(
-        m_pickerCurrency ? QStringLiteral("Stavke u valuti ") + *m_pickerCurrency : QStringLiteral("Stavke kataloga"),
-        tools));
+    body->addBlock(new design::DesignSection(m_pickerCurrency ? QStringLiteral("Stavke u valuti ") + *m_pickerCurrency
+                                                              : QStringLiteral("Stavke kataloga"),
+                                             tools));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +178,7 @@ void CatalogPage::take(const app::providers::AsyncValue<QList<CatalogItem>> &sta
 
 void CatalogPage::rebuild()
 {
-    clear(m_listHolder);
+    design::clearLayoutLater(m_listHolder);
     m_shownIds.clear();
     if (!m_loaded) {
         m_listHolder->addWidget(messageCard(m_message));
@@ -201,9 +191,9 @@ void CatalogPage::rebuild()
     }
     if (matches.isEmpty()) {
         const bool empty = m_items.isEmpty();
-        m_listHolder->addWidget(messageCard(
-            empty ? QStringLiteral("Katalog je prazan. Dodajte uslugu ili proizvod dugmetom „Nova stavka“.")
-                  : QStringLiteral("Nijedna stavka ne odgovara pretrazi.")));
+        m_listHolder->addWidget(
+            messageCard(empty ? QStringLiteral("Katalog je prazan. Dodajte uslugu ili proizvod dugmetom „Nova stavka“.")
+                              : QStringLiteral("Nijedna stavka ne odgovara pretrazi.")));
         return;
     }
     QList<QWidget *> rows{design::DesignTableHeading::fromTitles(

@@ -76,8 +76,8 @@ QList<Client> duplicateCandidates(Session &session)
 
 void refuseDuplicate(Session &session, const ClientFields &fields, ClientMarket market, std::optional<qint64> ownId)
 {
-    const auto duplicate = findClientDuplicate(duplicateCandidates(session), fields.taxId, fields.registrationNumber, market,
-                                               ownId);
+    const auto duplicate =
+        findClientDuplicate(duplicateCandidates(session), fields.taxId, fields.registrationNumber, market, ownId);
     if (duplicate)
         throw DuplicateClientTaxId(*duplicate);
 }
@@ -136,8 +136,7 @@ database::WatchSubscription ClientRepository::watchAll(ClientsListener onValue, 
 
 database::WatchSubscription ClientRepository::watchPartners(ClientsListener onValue, FailureListener onError) const
 {
-    return m_database->watch(m_database.get(), &ClientRepository::readPartners, std::move(onValue),
-                             std::move(onError));
+    return m_database->watch(m_database.get(), &ClientRepository::readPartners, std::move(onValue), std::move(onError));
 }
 
 qint64 ClientRepository::create(Session &session, const ClientFields &fields, PartnerRole role, ClientMarket market)
@@ -145,18 +144,18 @@ qint64 ClientRepository::create(Session &session, const ClientFields &fields, Pa
     auto work = [&](Session &s) {
         const QString name = requiredName(fields.name);
         refuseDuplicate(s, fields, market, std::nullopt);
-        const ClientsCompanion companion = ClientsCompanion::insert(
-            name, {.partnerRole = role.code(),
-                   .taxId = std::optional<QString>(fields.taxId.trimmed()),
-                   .registrationNumber = optionalText(fields.registrationNumber),
-                   .address = optionalText(fields.address),
-                   .city = optionalText(fields.city),
-                   .postalCode = optionalText(fields.postalCode),
-                   .email = optionalText(fields.email),
-                   .representative = optionalText(fields.representative),
-                   .phone = optionalText(fields.phone),
-                   .market = market.code(),
-                   .country = optionalText(fields.country)});
+        const ClientsCompanion companion =
+            ClientsCompanion::insert(name, {.partnerRole = role.code(),
+                                            .taxId = std::optional<QString>(fields.taxId.trimmed()),
+                                            .registrationNumber = optionalText(fields.registrationNumber),
+                                            .address = optionalText(fields.address),
+                                            .city = optionalText(fields.city),
+                                            .postalCode = optionalText(fields.postalCode),
+                                            .email = optionalText(fields.email),
+                                            .representative = optionalText(fields.representative),
+                                            .phone = optionalText(fields.phone),
+                                            .market = market.code(),
+                                            .country = optionalText(fields.country)});
         return s.insert(kClients, companion.toColumns(), companion.toString());
     };
     return session.transaction(work);

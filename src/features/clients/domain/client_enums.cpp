@@ -16,9 +16,8 @@ PartnerRole PartnerRole::fromDatabase(QStringView code)
         if (code == role.code())
             return role;
     }
-    throw ArgumentError(QStringLiteral("partnerRole"),
-                        QStringLiteral("Nepoznata uloga poslovnog partnera: „") + code.toString() +
-                            QStringLiteral("“."));
+    throw ArgumentError(QStringLiteral("partnerRole"), QStringLiteral("Nepoznata uloga poslovnog partnera: „") +
+                                                           code.toString() + QStringLiteral("“."));
 }
 
 QString PartnerRole::code() const

@@ -17,7 +17,6 @@
 #include "core/forms/ui/action_feedback.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/form_validation.h"
-#include "core/forms/ui/required_field_label.h"
 #include "features/clients/data/client_repository.h"
 
 #include <QLineEdit>
@@ -126,15 +125,7 @@ QString ClientFormPage::title() const
 
 FormField *ClientFormPage::addField(const QString &key, const QString &label, bool required)
 {
-    auto *input = new QLineEdit;
-    input->setObjectName(key);
-    auto *field = new FormField(input);
-    field->setObjectName(key + QStringLiteral("Field"));
-    field->setLabelText(label);
-    if (required)
-        field->setCustomLabel(new forms::RequiredFieldLabel(label));
-    m_form->addField(field);
-    return field;
+    return FormField::labelled(*m_form, new QLineEdit, key, label, required);
 }
 
 void ClientFormPage::setMarket(ClientMarket market)

@@ -18,8 +18,7 @@ std::optional<QString> ClientIdentity::taxLine(const std::optional<QString> &tax
     return market.taxIdLabel() + QStringLiteral(": ") + number;
 }
 
-ClientIdentity::ClientIdentity(const QString &name, const std::optional<QString> &taxId, bool foreign,
-                               QWidget *parent)
+ClientIdentity::ClientIdentity(const QString &name, const std::optional<QString> &taxId, bool foreign, QWidget *parent)
     : QWidget(parent), m_name(new design::DesignLabel(name, 1))
 {
     auto *column = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include "app/design/design_section.h"
 #include "app/design/design_split.h"
 #include "app/design/design_top_bar.h"
+#include "app/design/layout_support.h"
 #include "app/design/lumeno_detail_header.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_scrolling_body.h"
@@ -90,22 +91,21 @@ void ClientProfilePage::follow()
         return;
     m_following = true;
     QPointer<ClientProfilePage> self(this);
-    app::providers::listenWhileAlive(this, app::invoicePartnersProvider,
-                                     [self](const app::providers::AsyncValue<QList<Client>> &state) {
-                                         if (!self || !state.hasValue())
-                                             return;
-                                         const QList<Client> &partners = state.value();
-                                         const auto it = std::find_if(
-                                             partners.begin(), partners.end(),
-                                             [&](const Client &c) { return c.id == self->m_client.id; });
-                                         const bool gone = it == partners.end();
-                                         if (gone == self->m_gone && (gone || *it == self->m_client))
-                                             return;
-                                         self->m_gone = gone;
-                                         if (!gone)
-                                             self->m_client = *it;
-                                         self->rebuild();
-                                     });
+    app::providers::listenWhileAlive(
+        this, app::invoicePartnersProvider, [self](const app::providers::AsyncValue<QList<Client>> &state) {
+            if (!self || !state.hasValue())
+                return;
+            const QList<Client> &partners = state.value();
+            const auto it = std::find_if(partners.begin(), partners.end(),
+                                         [&](const Client &c) { return c.id == self->m_client.id; });
+            const bool gone = it == partners.end();
+            if (gone == self->m_gone && (gone || *it == self->m_client))
+                return;
+            self->m_gone = gone;
+            if (!gone)
+                self->m_client = *it;
+            self->rebuild();
+        });
     app::providers::listenWhileAlive(
         this, clientDocumentsProvider(m_client.id),
         [self](const app::providers::AsyncValue<std::optional<QList<invoices::InvoiceListItem>>> &state) {
@@ -118,13 +118,7 @@ void ClientProfilePage::follow()
 
 void ClientProfilePage::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    design::clearLayoutLater(m_layout);
     QPointer<ClientProfilePage> self(this);
     auto *more = design::makeDesignIconButton(design::designIcon(design::DesignIcon::MoreHorizontal),
                                               QStringLiteral("Još radnji"));
@@ -163,8 +157,8 @@ void ClientProfilePage::rebuild()
 QWidget *ClientProfilePage::contactCard() const
 {
     const ClientMarket market = ClientMarket::fromDatabase(m_client.market);
-    QList<QWidget *> rows{dataRow(QStringLiteral("clientProfileKind"), QStringLiteral("Vrsta"),
-                                  clientKindText(m_client))};
+    QList<QWidget *> rows{
+        dataRow(QStringLiteral("clientProfileKind"), QStringLiteral("Vrsta"), clientKindText(m_client))};
     auto add = [&rows](const QString &key, const QString &label, const QString &value) {
         if (!value.trimmed().isEmpty())
             rows.append(dataRow(key, label, value.trimmed()));
@@ -174,10 +168,11 @@ QWidget *ClientProfilePage::contactCard() const
         market == ClientMarket::foreign ? QStringLiteral("Registarski broj") : QStringLiteral("Matični broj"),
         m_client.registrationNumber.value_or(QString()));
     add(QStringLiteral("clientProfileAddress"), QStringLiteral("Adresa"),
-        joined({m_client.address.value_or(QString()),
-                joined({m_client.postalCode.value_or(QString()), m_client.city.value_or(QString())}, QStringLiteral(" ")),
-                m_client.country.value_or(QString())},
-               QStringLiteral(", ")));
+        joined(
+            {m_client.address.value_or(QString()),
+             joined({m_client.postalCode.value_or(QString()), m_client.city.value_or(QString())}, QStringLiteral(" ")),
+             m_client.country.value_or(QString())},
+            QStringLiteral(", ")));
     add(QStringLiteral("clientProfileRepresentative"), QStringLiteral("Odgovorno lice"),
         m_client.representative.value_or(QString()));
     add(QStringLiteral("clientProfileEmail"), QStringLiteral("E-mail"), m_client.email.value_or(QString()));
@@ -190,8 +185,8 @@ QWidget *ClientProfilePage::dossierCard() const
     const ClientDossier dossier(*m_documents, QDate::currentDate());
     auto metric = [](const QString &key, const QString &label, const QString &value, design::DesignIcon icon,
                      bool highlighted = false) {
-        auto *card = new design::DesignMetric(label, value, std::nullopt, design::designIcon(icon), std::nullopt,
-                                              highlighted);
+        auto *card =
+            new design::DesignMetric(label, value, std::nullopt, design::designIcon(icon), std::nullopt, highlighted);
         card->setObjectName(key);
         return card;
     };
@@ -252,8 +247,8 @@ QCoro::Task<> ClientProfilePage::deleteClient()
     QPointer<ClientProfilePage> self(this);
     const qint64 id = m_client.id;
     const bool confirmed = co_await forms::confirmAction(
-        this, QStringLiteral("Obriši klijenta"),
-        QStringLiteral("Klijent „%1“ biće trajno obrisan.").arg(m_client.name), QStringLiteral("Obriši"));
+        this, QStringLiteral("Obriši klijenta"), QStringLiteral("Klijent „%1“ biće trajno obrisan.").arg(m_client.name),
+        QStringLiteral("Obriši"));
     if (!confirmed || !self)
         co_return;
     try {
@@ -266,9 +261,9 @@ QCoro::Task<> ClientProfilePage::deleteClient()
             navigator->pop();
     } catch (const std::exception &error) {
         if (self)
-            forms::showActionFeedback(
-                this, userFacingText(error, QStringLiteral("Klijent nije obrisan. Pokušajte ponovo.")),
-                forms::FeedbackKind::Error);
+            forms::showActionFeedback(this,
+                                      userFacingText(error, QStringLiteral("Klijent nije obrisan. Pokušajte ponovo.")),
+                                      forms::FeedbackKind::Error);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/design/design_section.h"
 #include "app/design/design_table_heading.h"
 #include "app/design/design_table_row.h"
+#include "app/design/layout_support.h"
 #include "app/design/lumeno_page_header.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_scrolling_body.h"
@@ -30,25 +31,12 @@
 
 namespace korvik::clients {
 
-using database::Client;
 using app::navigation::Navigator;
+using database::Client;
 
 namespace {
 
 const QList<int> kShares{4, 2, 3, 2};
-
-// Empties a holder. The widgets go later: the button that asked for the rebuild may be
-// among them, still inside its click.
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 design::DesignLabel *cell(const QString &text)
 {
@@ -176,8 +164,8 @@ void ClientsPage::take(const app::providers::AsyncValue<QList<Client>> &state)
 
 void ClientsPage::rebuild()
 {
-    clear(m_figuresHolder);
-    clear(m_listHolder);
+    design::clearLayoutLater(m_figuresHolder);
+    design::clearLayoutLater(m_listHolder);
     m_shownIds.clear();
     if (!m_loaded) {
         m_listHolder->addWidget(messageCard(QStringLiteral("clientListMessage"), m_message));
@@ -201,9 +189,9 @@ void ClientsPage::rebuild()
         200, 3));
 
     if (m_clients.isEmpty()) {
-        m_listHolder->addWidget(messageCard(
-            QStringLiteral("clientListMessage"),
-            QStringLiteral("Još nema klijenata. Dodajte prvog dugmetom „Novi klijent“.")));
+        m_listHolder->addWidget(
+            messageCard(QStringLiteral("clientListMessage"),
+                        QStringLiteral("Još nema klijenata. Dodajte prvog dugmetom „Novi klijent“.")));
         return;
     }
     const QList<Client> matches = filterClients(m_clients, m_search->text());

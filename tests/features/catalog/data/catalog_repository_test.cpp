@@ -67,14 +67,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("currency");
         QTest::addColumn<bool>("updateStored");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("spaced and capitalised") << "izrada sajta" << "  Izrada   sajta " << "RSD" << false << kDuplicate;
-        QTest::newRow("the other way round") << "  Izrada   sajta " << "izrada sajta" << "RSD" << false << kDuplicate;
-        QTest::newRow("Serbian capitals") << "čišćenje" << "ČIŠĆENJE" << "RSD" << false << kDuplicate;
-        QTest::newRow("tab and no-break space") << "izrada sajta" << "Izrada\t\u00A0sajta" << "RSD" << false
-                                                << kDuplicate;
-        QTest::newRow("another currency") << "izrada sajta" << "  Izrada   sajta " << "EUR" << false << "";
-        QTest::newRow("another name") << "izrada sajta" << "izrada sajtova" << "RSD" << false << "";
-        QTest::newRow("an item against itself") << "izrada sajta" << "IZRADA SAJTA" << "RSD" << true << "";
+        QTest::newRow("spaced and capitalised") << "izrada sajta"
+                                                << "  Izrada   sajta "
+                                                << "RSD" << false << kDuplicate;
+        QTest::newRow("the other way round") << "  Izrada   sajta "
+                                             << "izrada sajta"
+                                             << "RSD" << false << kDuplicate;
+        QTest::newRow("Serbian capitals") << "čišćenje"
+                                          << "ČIŠĆENJE"
+                                          << "RSD" << false << kDuplicate;
+        QTest::newRow("tab and no-break space") << "izrada sajta"
+                                                << "Izrada\t\u00A0sajta"
+                                                << "RSD" << false << kDuplicate;
+        QTest::newRow("another currency") << "izrada sajta"
+                                          << "  Izrada   sajta "
+                                          << "EUR" << false << "";
+        QTest::newRow("another name") << "izrada sajta"
+                                      << "izrada sajtova"
+                                      << "RSD" << false << "";
+        QTest::newRow("an item against itself") << "izrada sajta"
+                                                << "IZRADA SAJTA"
+                                                << "RSD" << true << "";
     }
     void duplicateNames()
     {
@@ -112,16 +125,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("failure");
         const auto none = std::optional<qint64>();
-        QTest::newRow("valid service") << "service" << "Obuka" << "sat" << none << "RSD" << "";
-        QTest::newRow("valid product, price 0") << "product" << "Kabl" << "kom" << std::optional<qint64>(0) << "GBP"
+        QTest::newRow("valid service") << "service"
+                                       << "Obuka"
+                                       << "sat" << none << "RSD"
+                                       << "";
+        QTest::newRow("valid product, price 0") << "product"
+                                                << "Kabl"
+                                                << "kom" << std::optional<qint64>(0) << "GBP"
                                                 << "";
-        QTest::newRow("unknown kind") << "goods" << "Kabl" << "kom" << none << "RSD" << kInvalid;
-        QTest::newRow("blank name") << "service" << "   " << "sat" << none << "RSD" << kInvalid;
-        QTest::newRow("blank unit") << "service" << "Obuka" << " " << none << "RSD" << kInvalid;
-        QTest::newRow("negative price") << "service" << "Obuka" << "sat" << std::optional<qint64>(-1) << "RSD"
-                                        << kInvalid;
-        QTest::newRow("unknown currency") << "service" << "Obuka" << "sat" << none << "DIN" << kInvalid;
-        QTest::newRow("lower-case currency") << "service" << "Obuka" << "sat" << none << "eur" << kInvalid;
+        QTest::newRow("unknown kind") << "goods"
+                                      << "Kabl"
+                                      << "kom" << none << "RSD" << kInvalid;
+        QTest::newRow("blank name") << "service"
+                                    << "   "
+                                    << "sat" << none << "RSD" << kInvalid;
+        QTest::newRow("blank unit") << "service"
+                                    << "Obuka"
+                                    << " " << none << "RSD" << kInvalid;
+        QTest::newRow("negative price") << "service"
+                                        << "Obuka"
+                                        << "sat" << std::optional<qint64>(-1) << "RSD" << kInvalid;
+        QTest::newRow("unknown currency") << "service"
+                                          << "Obuka"
+                                          << "sat" << none << "DIN" << kInvalid;
+        QTest::newRow("lower-case currency") << "service"
+                                             << "Obuka"
+                                             << "sat" << none << "eur" << kInvalid;
     }
     void invalidItems()
     {
@@ -203,10 +232,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::shared_ptr<CatalogRepository> repository()
-    {
-        return m_workspace->container().read(catalogRepositoryProvider);
-    }
+    std::shared_ptr<CatalogRepository> repository() { return m_workspace->container().read(catalogRepositoryProvider); }
     QList<CatalogItem> items()
     {
         auto read = [](Session &session) { return CatalogRepository::readAll(session); };

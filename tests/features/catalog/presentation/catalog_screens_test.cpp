@@ -6,11 +6,11 @@
 #include "app/design/design_label.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/providers/provider_container.h"
+#include "core/formatters/currency_formatter.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/data/catalog_repository.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/catalog/presentation/catalog_page.h"
-#include "core/formatters/currency_formatter.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -23,40 +23,11 @@ using namespace korvik::catalog;
 using korvik::database::CatalogItem;
 using korvik::testsupport::AccountWorkspaceFixture;
 using korvik::testsupport::ScreenHost;
+using korvik::testsupport::tap;
+using korvik::testsupport::typeInto;
 using korvik::testsupport::waitForTask;
 
 namespace {
-
-void type(QLineEdit *input, const QString &text)
-{
-    QVERIFY(input);
-    input->clear();
-    // QTest types Latin-1 only; letters such as "č" go in as an input method would commit them.
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(input, char(c.unicode()));
-        else
-            input->insert(QString(c));
-    }
-}
-
-void type(ScreenHost &host, const QString &field, const QString &text)
-{
-    type(host.find<QLineEdit>(field), text);
-}
-
-void click(ScreenHost &host, const QString &name)
-{
-    auto *button = host.find<QAbstractButton>(name);
-    QVERIFY2(button, qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void tap(QWidget *target)
-{
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-}
 
 CatalogItemDraft draft(const QString &name, const QString &currency, std::optional<qint64> price = std::nullopt)
 {
@@ -82,19 +53,19 @@ private Q_SLOTS:
     {
         ScreenHost host(&m_workspace->container(), [] { return new CatalogPage; });
         QTRY_VERIFY(host.find(QStringLiteral("catalogListMessage")));
-        click(host, QStringLiteral("catalogNew"));
+        host.click(QStringLiteral("catalogNew"));
         QTRY_VERIFY(host.topAs<CatalogEditPage>());
         QVERIFY(host.find(QStringLiteral("page-title-Nova stavka")));
         QVERIFY(!host.find(QStringLiteral("catalogDelete")));
 
-        type(host, QStringLiteral("catalogName"), QStringLiteral("  Izrada   sajta "));
+        host.type(QStringLiteral("catalogName"), QStringLiteral("  Izrada   sajta "));
         auto *kind = host.find<korvik::design::TrevaloSegmentedControl>(QStringLiteral("catalogKind"));
         QTest::mouseClick(kind->segmentButton(QStringLiteral("Proizvod")), Qt::LeftButton);
-        type(host.find<QComboBox>(QStringLiteral("catalogUnit"))->lineEdit(), QStringLiteral("projekat"));
-        type(host, QStringLiteral("catalogPrice"), QStringLiteral("1.500,50"));
+        typeInto(host.find<QComboBox>(QStringLiteral("catalogUnit"))->lineEdit(), QStringLiteral("projekat"));
+        host.type(QStringLiteral("catalogPrice"), QStringLiteral("1.500,50"));
         host.find<QComboBox>(QStringLiteral("catalogCurrency"))->setCurrentText(QStringLiteral("EUR"));
         host.find<QPlainTextEdit>(QStringLiteral("catalogDescription"))->setPlainText(QStringLiteral(" Tri strane "));
-        click(host, QStringLiteral("catalogSave"));
+        host.click(QStringLiteral("catalogSave"));
         QTRY_VERIFY(host.topAs<CatalogPage>());
         QTRY_COMPARE(host.notice(), QStringLiteral("Stavka je sačuvana."));
 
@@ -118,20 +89,20 @@ private Q_SLOTS:
     {
         waitForTask(repository()->save(draft(QStringLiteral("čišćenje"), QStringLiteral("RSD"))));
         ScreenHost host(&m_workspace->container(), [] { return new CatalogEditPage; });
-        type(host, QStringLiteral("catalogName"), QStringLiteral("ČIŠĆENJE"));
-        type(host, QStringLiteral("catalogPrice"), QStringLiteral("12,345"));
-        click(host, QStringLiteral("catalogSave"));
+        host.type(QStringLiteral("catalogName"), QStringLiteral("ČIŠĆENJE"));
+        host.type(QStringLiteral("catalogPrice"), QStringLiteral("12,345"));
+        host.click(QStringLiteral("catalogSave"));
         QTRY_COMPARE(host.notice(),
                      QStringLiteral("Ispravite sledeće podatke:\nCena: Unesite cenu kao broj sa najviše dve decimale"));
         host.closeNotice();
         QTRY_COMPARE(host.notice(), QString());
-        type(host, QStringLiteral("catalogPrice"), QStringLiteral("-5"));
-        click(host, QStringLiteral("catalogSave"));
+        host.type(QStringLiteral("catalogPrice"), QStringLiteral("-5"));
+        host.click(QStringLiteral("catalogSave"));
         QTRY_COMPARE(host.notice(), QStringLiteral("Ispravite sledeće podatke:\nCena: Cena ne može biti negativna"));
         host.closeNotice();
         QTRY_COMPARE(host.notice(), QString());
-        type(host, QStringLiteral("catalogPrice"), QString());
-        click(host, QStringLiteral("catalogSave"));
+        host.type(QStringLiteral("catalogPrice"), QString());
+        host.click(QStringLiteral("catalogSave"));
         QTRY_COMPARE(host.notice(), QStringLiteral("Stavka sa ovim nazivom i valutom već postoji u katalogu."));
         QVERIFY(host.topAs<CatalogEditPage>());
     }
@@ -147,10 +118,10 @@ private Q_SLOTS:
         auto *filter = host.find<korvik::design::TrevaloSegmentedControl>(QStringLiteral("catalogCurrencyFilter"));
         QTest::mouseClick(filter->segmentButton(QStringLiteral("EUR")), Qt::LeftButton);
         QTRY_COMPARE(page->shownItemIds().size(), 2);
-        type(host, QStringLiteral("catalogSearch"), QStringLiteral("diz"));
+        host.type(QStringLiteral("catalogSearch"), QStringLiteral("diz"));
         QTRY_COMPARE(page->shownItemIds().size(), 1);
         QTest::mouseClick(filter->segmentButton(QStringLiteral("Sve valute")), Qt::LeftButton);
-        type(host, QStringLiteral("catalogSearch"), QStringLiteral("iz"));
+        host.type(QStringLiteral("catalogSearch"), QStringLiteral("iz"));
         QTRY_COMPARE(page->shownItemIds().size(), 2); // Analiza, Dizajn
     }
 
@@ -176,13 +147,13 @@ private Q_SLOTS:
         // A new item is made in the picker's currency and comes back at once.
         auto created = host.navigator()->push(korvik::app::navigation::RouteSpec::page(pick));
         QTRY_VERIFY(host.topAs<CatalogPage>());
-        click(host, QStringLiteral("catalogNew"));
+        host.click(QStringLiteral("catalogNew"));
         QTRY_VERIFY(host.topAs<CatalogEditPage>());
         auto *currency = host.find<QComboBox>(QStringLiteral("catalogCurrency"));
         QCOMPARE(currency->currentText(), QStringLiteral("EUR"));
         QVERIFY(!currency->isEnabled());
-        type(host, QStringLiteral("catalogName"), QStringLiteral("Prevod"));
-        click(host, QStringLiteral("catalogSave"));
+        host.type(QStringLiteral("catalogName"), QStringLiteral("Prevod"));
+        host.click(QStringLiteral("catalogSave"));
         const QVariant second = waitForTask(std::move(created));
         QCOMPARE(second.value<CatalogItem>().name, QStringLiteral("Prevod"));
         QCOMPARE(second.value<CatalogItem>().currency, QStringLiteral("EUR"));
@@ -203,14 +174,14 @@ private Q_SLOTS:
         tap(host.find(QStringLiteral("catalog-row-") + QString::number(id)));
         QTRY_VERIFY(host.topAs<CatalogEditPage>());
         QCOMPARE(host.find<QLineEdit>(QStringLiteral("catalogPrice"))->text(), QStringLiteral("5,00"));
-        type(host, QStringLiteral("catalogName"), QStringLiteral("Obuka zaposlenih"));
-        click(host, QStringLiteral("catalogSave"));
+        host.type(QStringLiteral("catalogName"), QStringLiteral("Obuka zaposlenih"));
+        host.click(QStringLiteral("catalogSave"));
         QTRY_VERIFY(host.topAs<CatalogPage>());
         QTRY_COMPARE(waitForTask(repository()->findById(id))->name, QStringLiteral("Obuka zaposlenih"));
 
         tap(host.find(QStringLiteral("catalog-row-") + QString::number(id)));
         QTRY_VERIFY(host.topAs<CatalogEditPage>());
-        click(host, QStringLiteral("catalogDelete"));
+        host.click(QStringLiteral("catalogDelete"));
         QTRY_VERIFY(host.window()->findChild<QWidget *>(QStringLiteral("confirmDialog")));
         QTest::mouseClick(host.window()->findChild<QPushButton *>(QStringLiteral("confirmDialogAccept")),
                           Qt::LeftButton);
@@ -237,10 +208,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::shared_ptr<CatalogRepository> repository()
-    {
-        return m_workspace->container().read(catalogRepositoryProvider);
-    }
+    std::shared_ptr<CatalogRepository> repository() { return m_workspace->container().read(catalogRepositoryProvider); }
     std::unique_ptr<AccountWorkspaceFixture> m_workspace;
 };
 

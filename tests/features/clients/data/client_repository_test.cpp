@@ -113,21 +113,25 @@ void ClientRepositoryTest::duplicates_data()
         {{"101883817", "", domestic}}, "  101883817 ", "", domestic, false, kTaxRefusal};
     QTest::newRow("RS prefix typed") << DuplicateCase{
         {{"101883817", "", domestic}}, "RS101883817", "", domestic, false, kTaxRefusal};
-    QTest::newRow("rs prefix stored, lower case") << DuplicateCase{
-        {{"rs101883817", "", domestic}}, "101883817", "", domestic, false, kTaxRefusal};
-    QTest::newRow("RS before ten digits is kept") << DuplicateCase{
-        {{"1018838170", "", domestic}}, "RS1018838170", "", domestic, false, ""};
-    QTest::newRow("tax id of the other market") << DuplicateCase{
-        {{"DE811569869", "", foreign}}, "de811569869", "", domestic, false, kTaxRefusal};
+    QTest::newRow("rs prefix stored, lower case")
+        << DuplicateCase{{{"rs101883817", "", domestic}}, "101883817", "", domestic, false, kTaxRefusal};
+    QTest::newRow("RS before ten digits is kept")
+        << DuplicateCase{{{"1018838170", "", domestic}}, "RS1018838170", "", domestic, false, ""};
+    QTest::newRow("tax id of the other market")
+        << DuplicateCase{{{"DE811569869", "", foreign}}, "de811569869", "", domestic, false, kTaxRefusal};
     QTest::newRow("same registration, domestic") << DuplicateCase{
         {{"101883817", "20123456", domestic}}, "", " 20123456 ", domestic, false, kRegistrationRefusal};
-    QTest::newRow("registration of a foreign partner") << DuplicateCase{
-        {{"", "20123456", foreign}}, "", "20123456", domestic, false, ""};
-    QTest::newRow("registration, foreign candidate") << DuplicateCase{
-        {{"", "20123456", domestic}}, "", "20123456", foreign, false, ""};
-    QTest::newRow("tax id before registration") << DuplicateCase{
-        {{"101883817", "", domestic}, {"", "20123456", domestic}}, "101883817", "20123456", domestic, false,
-        kTaxRefusal};
+    QTest::newRow("registration of a foreign partner")
+        << DuplicateCase{{{"", "20123456", foreign}}, "", "20123456", domestic, false, ""};
+    QTest::newRow("registration, foreign candidate")
+        << DuplicateCase{{{"", "20123456", domestic}}, "", "20123456", foreign, false, ""};
+    QTest::newRow("tax id before registration")
+        << DuplicateCase{{{"101883817", "", domestic}, {"", "20123456", domestic}},
+                         "101883817",
+                         "20123456",
+                         domestic,
+                         false,
+                         kTaxRefusal};
     QTest::newRow("update of itself") << DuplicateCase{
         {{"101883817", "20123456", domestic}}, "RS101883817", "20123456", domestic, true, ""};
     QTest::newRow("update onto another's tax id") << DuplicateCase{
@@ -143,15 +147,14 @@ void ClientRepositoryTest::duplicates()
     QList<qint64> ids;
     for (int i = 0; i < row.stored.size(); ++i) {
         const Stored &stored = row.stored.at(i);
-        ids.append(waitForTask(clients->create(fields(QStringLiteral("Partner %1").arg(i), stored.taxId,
-                                                      stored.registrationNumber),
-                                               PartnerRole::customer, stored.market)));
+        ids.append(waitForTask(
+            clients->create(fields(QStringLiteral("Partner %1").arg(i), stored.taxId, stored.registrationNumber),
+                            PartnerRole::customer, stored.market)));
     }
     const QString refusal = refusalOf([&] {
         if (row.updateFirst) {
-            waitForTask(clients->update(ids.first(), fields(QStringLiteral("Partner 0"), row.taxId,
-                                                            row.registrationNumber),
-                                        row.market));
+            waitForTask(clients->update(
+                ids.first(), fields(QStringLiteral("Partner 0"), row.taxId, row.registrationNumber), row.market));
         } else {
             waitForTask(clients->create(fields(QStringLiteral("Novi"), row.taxId, row.registrationNumber),
                                         PartnerRole::customer, row.market));
@@ -260,8 +263,7 @@ void ClientRepositoryTest::addRoleOnlyWidens_data()
                                          << "both";
     QTest::newRow("customer + customer") << PartnerRole(PartnerRole::customer) << PartnerRole(PartnerRole::customer)
                                          << "customer";
-    QTest::newRow("both + supplier") << PartnerRole(PartnerRole::both) << PartnerRole(PartnerRole::supplier)
-                                     << "both";
+    QTest::newRow("both + supplier") << PartnerRole(PartnerRole::both) << PartnerRole(PartnerRole::supplier) << "both";
 }
 
 void ClientRepositoryTest::addRoleOnlyWidens()

@@ -29,36 +29,11 @@ using namespace korvik::clients;
 using korvik::database::Client;
 using korvik::testsupport::AccountWorkspaceFixture;
 using korvik::testsupport::ScreenHost;
+using korvik::testsupport::tap;
+using korvik::testsupport::typeInto;
 using korvik::testsupport::waitForTask;
 
 namespace {
-
-void type(ScreenHost &host, const QString &field, const QString &text)
-{
-    auto *input = host.find<QLineEdit>(field);
-    QVERIFY2(input, qPrintable(field));
-    input->clear();
-    // QTest types Latin-1 only; letters such as "č" go in as an input method would commit them.
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(input, char(c.unicode()));
-        else
-            input->insert(QString(c));
-    }
-}
-
-void click(ScreenHost &host, const QString &name)
-{
-    auto *button = host.find<QAbstractButton>(name);
-    QVERIFY2(button, qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void tap(QWidget *target)
-{
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-}
 
 ClientFields named(const QString &name, const QString &taxId = {})
 {
@@ -105,23 +80,23 @@ void ClientScreensTest::newClientThroughTheFormAppearsInTheList()
 {
     ScreenHost host(&m_workspace->container(), [] { return new ClientsPage; });
     QTRY_VERIFY(host.find(QStringLiteral("clientListMessage")));
-    click(host, QStringLiteral("clientsNew"));
+    host.click(QStringLiteral("clientsNew"));
     QTRY_VERIFY(host.topAs<ClientFormPage>());
     QVERIFY(host.find(QStringLiteral("page-title-Novi klijent")));
 
     // Saving without a name names the field and stays.
-    click(host, QStringLiteral("clientSave"));
+    host.click(QStringLiteral("clientSave"));
     QTRY_COMPARE(host.notice(), QStringLiteral("Ispravite sledeće podatke:\nNaziv: Unesite naziv klijenta"));
     QVERIFY(host.topAs<ClientFormPage>());
     // Validation notices stay until closed; the next one waits behind.
     host.closeNotice();
     QTRY_COMPARE(host.notice(), QString());
 
-    type(host, QStringLiteral("clientName"), QStringLiteral("  Studio Mirna d.o.o. "));
-    type(host, QStringLiteral("clientTaxId"), QStringLiteral("RS101883817"));
-    type(host, QStringLiteral("clientCity"), QStringLiteral("Novi Sad"));
-    type(host, QStringLiteral("clientEmail"), QStringLiteral("office@mirna.rs"));
-    click(host, QStringLiteral("clientSave"));
+    host.type(QStringLiteral("clientName"), QStringLiteral("  Studio Mirna d.o.o. "));
+    host.type(QStringLiteral("clientTaxId"), QStringLiteral("RS101883817"));
+    host.type(QStringLiteral("clientCity"), QStringLiteral("Novi Sad"));
+    host.type(QStringLiteral("clientEmail"), QStringLiteral("office@mirna.rs"));
+    host.click(QStringLiteral("clientSave"));
     QTRY_VERIFY(host.topAs<ClientsPage>());
     QTRY_COMPARE(host.notice(), QStringLiteral("Klijent je sačuvan."));
 
@@ -144,9 +119,9 @@ void ClientScreensTest::aDuplicateTaxIdKeepsTheFormOpen()
 {
     waitForTask(repository()->create(named(QStringLiteral("Prvi"), QStringLiteral("101883817"))));
     ScreenHost host(&m_workspace->container(), [] { return new ClientFormPage(PartnerRole::customer); });
-    type(host, QStringLiteral("clientName"), QStringLiteral("Drugi"));
-    type(host, QStringLiteral("clientTaxId"), QStringLiteral(" rs101883817 "));
-    click(host, QStringLiteral("clientSave"));
+    host.type(QStringLiteral("clientName"), QStringLiteral("Drugi"));
+    host.type(QStringLiteral("clientTaxId"), QStringLiteral(" rs101883817 "));
+    host.click(QStringLiteral("clientSave"));
     const QString refusal = QStringLiteral("Klijent sa ovim PIB-om već postoji.");
     QTRY_COMPARE(host.notice(), refusal);
     QCOMPARE(host.find<korvik::forms::FormField>(QStringLiteral("clientTaxIdField"))->errorText(),
@@ -157,7 +132,7 @@ void ClientScreensTest::aDuplicateTaxIdKeepsTheFormOpen()
 void ClientScreensTest::foreignClientGetsTaxIdAndCountry()
 {
     ScreenHost host(&m_workspace->container(), [] { return new ClientsPage; });
-    click(host, QStringLiteral("clientsNew"));
+    host.click(QStringLiteral("clientsNew"));
     QTRY_VERIFY(host.topAs<ClientFormPage>());
     auto *country = host.find(QStringLiteral("clientCountryField"));
     QVERIFY(!country->isVisibleTo(host.top()));
@@ -167,10 +142,10 @@ void ClientScreensTest::foreignClientGetsTaxIdAndCountry()
     QVERIFY(country->isVisibleTo(host.top()));
     QCOMPARE(host.find<korvik::forms::FormField>(QStringLiteral("clientTaxIdField"))->labelText(),
              QStringLiteral("Tax ID"));
-    type(host, QStringLiteral("clientName"), QStringLiteral("Export GmbH"));
-    type(host, QStringLiteral("clientTaxId"), QStringLiteral("DE811569869"));
-    type(host, QStringLiteral("clientCountry"), QStringLiteral("Nemačka"));
-    click(host, QStringLiteral("clientSave"));
+    host.type(QStringLiteral("clientName"), QStringLiteral("Export GmbH"));
+    host.type(QStringLiteral("clientTaxId"), QStringLiteral("DE811569869"));
+    host.type(QStringLiteral("clientCountry"), QStringLiteral("Nemačka"));
+    host.click(QStringLiteral("clientSave"));
     QTRY_VERIFY(host.topAs<ClientsPage>());
     QTRY_COMPARE(host.topAs<ClientsPage>()->shownClientIds().size(), 1);
     const qint64 id = host.topAs<ClientsPage>()->shownClientIds().first();
@@ -198,16 +173,16 @@ void ClientScreensTest::searchAndPagesOfTheList()
     for (auto *label : host.find(QStringLiteral("clientsCount"))->findChildren<korvik::design::DesignLabel *>())
         figure.append(label->text());
     QVERIFY(figure.contains(QStringLiteral("151")));
-    click(host, QStringLiteral("clientListMore"));
+    host.click(QStringLiteral("clientListMore"));
     QTRY_COMPARE(page->shownClientIds().size(), 151);
     QVERIFY(!host.find(QStringLiteral("clientListMore")));
 
     // Suppliers are partners too: the list holds every role.
-    type(host, QStringLiteral("clientSearch"), QStringLiteral("kraljevo"));
+    host.type(QStringLiteral("clientSearch"), QStringLiteral("kraljevo"));
     QTRY_COMPARE(page->shownClientIds().size(), 1);
-    type(host, QStringLiteral("clientSearch"), QStringLiteral("ČISTOĆA"));
+    host.type(QStringLiteral("clientSearch"), QStringLiteral("ČISTOĆA"));
     QTRY_COMPARE(page->shownClientIds().size(), 1);
-    type(host, QStringLiteral("clientSearch"), QStringLiteral("nema takvog"));
+    host.type(QStringLiteral("clientSearch"), QStringLiteral("nema takvog"));
     QTRY_VERIFY(page->shownClientIds().isEmpty());
     auto *message = host.find<korvik::design::DesignLabel>(QStringLiteral("clientListMessage"));
     QVERIFY(message);
@@ -239,18 +214,18 @@ void ClientScreensTest::profileEditsAndDeletes()
     QVERIFY(!host.topAs<ClientProfilePage>()->showsDossier());
 
     // Edit: the form opens filled, with the market fixed, and the profile follows the save.
-    click(host, QStringLiteral("detail-header-edit"));
+    host.click(QStringLiteral("detail-header-edit"));
     QTRY_VERIFY(host.topAs<ClientFormPage>());
     QVERIFY(host.topAs<ClientFormPage>()->isMarketFixed());
     QVERIFY(!host.find(QStringLiteral("clientMarket")));
     QCOMPARE(host.find<QLineEdit>(QStringLiteral("clientName"))->text(), QStringLiteral("Studio Mirna"));
-    type(host, QStringLiteral("clientPhone"), QStringLiteral("+381 21 123 456"));
-    click(host, QStringLiteral("clientSave"));
+    host.type(QStringLiteral("clientPhone"), QStringLiteral("+381 21 123 456"));
+    host.click(QStringLiteral("clientSave"));
     QTRY_VERIFY(host.topAs<ClientProfilePage>());
     QTRY_COMPARE(dataValue(host, QStringLiteral("clientProfilePhone")), QStringLiteral("+381 21 123 456"));
 
     // Delete: asked first; confirmed, the profile closes and the row goes.
-    click(host, QStringLiteral("clientProfileMore"));
+    host.click(QStringLiteral("clientProfileMore"));
     korvik::design::DesignMenuPanel *menu = nullptr;
     QTRY_VERIFY((menu = host.window()->findChild<korvik::design::DesignMenuPanel *>()));
     tap(menu->entryWidget(QStringLiteral("Obriši klijenta")));
@@ -322,7 +297,8 @@ void ClientScreensTest::identityShowsTheTaxLineOnlyWhenThereIsOne()
     QCOMPARE(ClientIdentity::taxLine(QStringLiteral("   "), true), std::optional<QString>());
     QCOMPARE(ClientIdentity::taxLine(QStringLiteral(" 101883817 "), false),
              std::optional<QString>(QStringLiteral("PIB: 101883817")));
-    QCOMPARE(ClientIdentity::taxLine(QStringLiteral("DE1"), true), std::optional<QString>(QStringLiteral("Tax ID: DE1")));
+    QCOMPARE(ClientIdentity::taxLine(QStringLiteral("DE1"), true),
+             std::optional<QString>(QStringLiteral("Tax ID: DE1")));
     ClientIdentity identity(QStringLiteral("Bez PIB-a"), QString(), false);
     QVERIFY(!identity.taxLabel());
 }
