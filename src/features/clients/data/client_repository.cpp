@@ -37,6 +37,23 @@ QString requiredName(const QString &name)
     return value;
 }
 
+// The partner's values as they are stored: every text trimmed, the tax number "" when blank,
+// every other blank optional text NULL. Id, role and the timestamps are left to the caller.
+ClientsCompanion storedValues(const ClientFields &fields, const QString &name, ClientMarket market)
+{
+    return ClientsCompanion{.name = name,
+                            .taxId = std::optional<QString>(fields.taxId.trimmed()),
+                            .registrationNumber = optionalText(fields.registrationNumber),
+                            .address = optionalText(fields.address),
+                            .city = optionalText(fields.city),
+                            .postalCode = optionalText(fields.postalCode),
+                            .email = optionalText(fields.email),
+                            .representative = optionalText(fields.representative),
+                            .phone = optionalText(fields.phone),
+                            .market = market.code(),
+                            .country = optionalText(fields.country)};
+}
+
 SelectQuery byName(SelectQuery query)
 {
     query.orderBy(QStringLiteral("name")).orderBy(QStringLiteral("id"));
@@ -144,18 +161,8 @@ qint64 ClientRepository::create(Session &session, const ClientFields &fields, Pa
     auto work = [&](Session &s) {
         const QString name = requiredName(fields.name);
         refuseDuplicate(s, fields, market, std::nullopt);
-        const ClientsCompanion companion =
-            ClientsCompanion::insert(name, {.partnerRole = role.code(),
-                                            .taxId = std::optional<QString>(fields.taxId.trimmed()),
-                                            .registrationNumber = optionalText(fields.registrationNumber),
-                                            .address = optionalText(fields.address),
-                                            .city = optionalText(fields.city),
-                                            .postalCode = optionalText(fields.postalCode),
-                                            .email = optionalText(fields.email),
-                                            .representative = optionalText(fields.representative),
-                                            .phone = optionalText(fields.phone),
-                                            .market = market.code(),
-                                            .country = optionalText(fields.country)});
+        ClientsCompanion companion = storedValues(fields, name, market);
+        companion.partnerRole = role.code();
         return s.insert(kClients, companion.toColumns(), companion.toString());
     };
     return session.transaction(work);
@@ -177,18 +184,8 @@ QCoro::Task<Client> ClientRepository::update(qint64 id, ClientFields fields, Cli
             throw StateError(QStringLiteral("Tip postojećeg klijenta nije moguće menjati. Napravite zaseban profil."));
         const QString name = requiredName(fields.name);
         refuseDuplicate(session, fields, market, id);
-        const ClientsCompanion companion{.name = name,
-                                         .taxId = std::optional<QString>(fields.taxId.trimmed()),
-                                         .registrationNumber = optionalText(fields.registrationNumber),
-                                         .address = optionalText(fields.address),
-                                         .city = optionalText(fields.city),
-                                         .postalCode = optionalText(fields.postalCode),
-                                         .email = optionalText(fields.email),
-                                         .representative = optionalText(fields.representative),
-                                         .phone = optionalText(fields.phone),
-                                         .market = market.code(),
-                                         .country = optionalText(fields.country),
-                                         .updatedAt = now};
+        ClientsCompanion companion = storedValues(fields, name, market);
+        companion.updatedAt = now;
         session.update(kClients, companion.toColumns(), Filter::eq(QStringLiteral("id"), id), companion.toString());
         return *clientById(session, id);
     };
