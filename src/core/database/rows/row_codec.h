@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -179,10 +180,13 @@ template <class Row, class Fields> Row fromJson(const json::Json &json, const Fi
 
 template <class Row, class Fields> Row fromSqlRow(const SqlRow &result, const QString &prefix, const Fields &fields)
 {
+    // The column keys are made once per table, not once per row and column: a watched list
+    // of thousands of rows reads every one of them again after each change.
+    static const auto keys = std::apply(
+        [](const auto &...f) { return std::array<QString, sizeof...(f)>{QString::fromLatin1(f.column)...}; }, fields);
     Row row{};
-    std::apply(
-        [&](const auto &...f) { (readColumn(result, prefix, QString::fromLatin1(f.column), row.*(f.row)), ...); },
-        fields);
+    std::size_t index = 0;
+    std::apply([&](const auto &...f) { (readColumn(result, prefix, keys[index++], row.*(f.row)), ...); }, fields);
     return row;
 }
 
