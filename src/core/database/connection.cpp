@@ -17,8 +17,6 @@ namespace korvik::database {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 int authorizerCallback(void *self, int action, const char *a1, const char *a2, const char *a3, const char *a4)
 {
     return static_cast<Connection *>(self)->authorize(action, a1, a2, a3, a4);
@@ -92,7 +90,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
         throw SqliteError(message, rc & 0xff, extended);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db, path, mode));
 }
 
@@ -296,6 +294,16 @@ QList<SqlRow> Connection::query(const QString &sql, const QList<SqlValue> &param
     QList<SqlRow> rows;
     run(prepare(sql), params, &rows);
     return rows;
+}
+
+bool Connection::isWritable() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 0;
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 qint64 Connection::lastInsertRowId() const

@@ -134,6 +134,15 @@ private slots:
         header.append(QByteArray(4080, '\x5a'));
         QTest::newRow("damaged header")
             << header << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        // SQLite reads a 1-byte file as an empty database and would create a new one over it.
+        for (const int size : {1, 16, 99}) {
+            QByteArray start("SQLite format 3");
+            start.append('\0');
+            start.append(QByteArray(84, '\x01'));
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(size)))
+                << start.left(size)
+                << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        }
         QTest::newRow("newer program")
             << QByteArray()
             << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
@@ -166,6 +175,31 @@ private slots:
         db.reset();
         QCOMPARE(readAll(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    }
+
+    // SQLite opens a file it cannot write read-only without a word; the opening says so at
+    // once instead of the first save failing.
+    void readOnlyFileIsRefusedWhenItOpens()
+    {
+        const QString path = nextPath();
+        {
+            auto c = Connection::open(path, Connection::Mode::ReadWriteCreate);
+            c->execute(QStringLiteral("CREATE TABLE account_workspace_binding (x)"));
+            QVERIFY(c->isWritable());
+        }
+        const QByteArray before = readAll(path);
+        // Root writes through file modes, so the read-only handle stands in for a locked file.
+        auto c = Connection::open(path, Connection::Mode::ReadOnly);
+        QVERIFY(!c->isWritable());
+        try {
+            WorkspaceMigrator().open(*c);
+            QFAIL("a read-only workspace was opened for writing");
+        } catch (const FileSystemError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("U datoteku radnog prostora nije moguće upisivati. Proverite prava pristupa."));
+        }
+        c.reset();
+        QCOMPARE(readAll(path), before);
     }
 
     void pathFailureSurfacesAtEveryRequest()
