@@ -68,7 +68,8 @@ void RunnerWindowTest::refusesMissingOrBrokenModule()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a shared library");
     broken.close();
-    QVERIFY(ModuleLoader::start(context).startsWith(QStringLiteral("Modul aplikacije nije moguće učitati")));
+    // The loader's English reason goes to the console only.
+    QCOMPARE(ModuleLoader::start(context), QStringLiteral("Modul aplikacije nije moguće učitati."));
 }
 
 KORVIK_TEST_MAIN(RunnerWindowTest)

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <cstdio>
+
 namespace korvik::runner {
 
 QString ModuleLoader::modulePath(const QString &dataDirectory)
@@ -21,9 +23,10 @@ QString ModuleLoader::start(const AppHostContext &context)
     // Deliberately leaked: the module's code runs until the process ends.
     auto *library = new QLibrary(path);
     if (!library->load()) {
-        const QString reason = library->errorString();
+        // The loader's reason is English and technical: the console gets it, the dialog does not.
+        std::fprintf(stderr, "korvik_app: %s\n", library->errorString().toUtf8().constData());
         delete library;
-        return QStringLiteral("Modul aplikacije nije moguće učitati: %1").arg(reason);
+        return QStringLiteral("Modul aplikacije nije moguće učitati.");
     }
     auto entry = reinterpret_cast<AppEntryFunction>(library->resolve(appEntrySymbol));
     if (!entry)

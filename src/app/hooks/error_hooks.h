@@ -26,6 +26,8 @@ struct ErrorReport
     // korvik::Error::kind() for our own errors, else the demangled C++ type name, or
     // "UnknownException" for a thrown value that is not a std::exception.
     QString typeName;
+    // The raw message, for whoever handles the report; never shown as it is: a screen takes
+    // userFacingText(error, its fallback) (core/errors/user_text.h).
     QString message;
     // "path:line:column" of the throw for korvik::Error (empty otherwise).
     QString location;

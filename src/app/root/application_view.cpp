@@ -5,7 +5,7 @@
 #include "app/diagnostics/diagnostic_routes.h"
 #include "app/navigation/navigator.h"
 #include "core/forms/ui/action_feedback.h"
-#include "features/account/presentation/account_stand_ins.h"
+#include "features/account/presentation/account_gate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -13,6 +13,7 @@
 #include "features/account/application/account_workspace_container.h"
 #include "features/account/data/account_workspaces.h"
 #include "features/account/presentation/account_frame.h"
+#include "features/account/presentation/account_gate.h"
 #include "features/account/presentation/account_stand_ins.h"
 
 #include <QVBoxLayout>

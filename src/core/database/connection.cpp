@@ -64,9 +64,11 @@ int sqliteTemporaryDirectorySetCount()
     return g_tempDirectorySetCount.load();
 }
 
-std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
+std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Links links)
 {
     int flags = SQLITE_OPEN_FULLMUTEX;
+    if (links == Links::Refuse)
+        flags |= SQLITE_OPEN_NOFOLLOW;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
@@ -158,10 +160,11 @@ Connection::Prepared &Connection::prepare(const QString &sql)
     if (rc != SQLITE_OK)
         fail(rc);
     if (!prepared->statement)
-        throw ArgumentError(QStringLiteral("sql"), QStringLiteral("The SQL text holds no statement"));
+        throw ArgumentError(QStringLiteral("sql"), TechnicalText(QStringLiteral("The SQL text holds no statement")));
     if (!onlyTrailingNoise(tail)) {
         sqlite3_finalize(prepared->statement);
-        throw ArgumentError(QStringLiteral("sql"), QStringLiteral("The SQL text must hold exactly one statement"));
+        throw ArgumentError(QStringLiteral("sql"),
+                            TechnicalText(QStringLiteral("The SQL text must hold exactly one statement")));
     }
     prepared->readOnly = sqlite3_stmt_readonly(prepared->statement) != 0;
     Prepared *raw = prepared.release();
@@ -174,8 +177,9 @@ void Connection::bind(Prepared &prepared, const QList<SqlValue> &params)
     sqlite3_stmt *stmt = prepared.statement;
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size())
-        throw ArgumentError(QStringLiteral("params"),
-                            QStringLiteral("The statement takes %1 values, %2 given").arg(expected).arg(params.size()));
+        throw ArgumentError(
+            QStringLiteral("params"),
+            TechnicalText(QStringLiteral("The statement takes %1 values, %2 given").arg(expected).arg(params.size())));
     for (int i = 0; i < params.size(); ++i) {
         const SqlValue &v = params.at(i);
         int rc = SQLITE_OK;
@@ -352,7 +356,7 @@ void Connection::commitTransaction()
         rollbackTransaction();
         if (error)
             std::rethrow_exception(error);
-        throw StateError(QStringLiteral("The transaction was marked for rollback"));
+        throw StateError(TechnicalText(QStringLiteral("The transaction was marked for rollback")));
     }
     try {
         execute(QStringLiteral("COMMIT"));

@@ -24,11 +24,18 @@ namespace korvik::database {
 class Connection
 {
 public:
+    // ReadWrite and ReadOnly never create a missing file.
     enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+    // A symbolic link at the path itself: followed, or refused. The account checks refuse
+    // one: they open a path they resolved and checked, and a link put there afterwards must
+    // not lead them elsewhere.
+    enum class Links { Follow, Refuse };
 
     // Opens the file (busy timeout and extended result codes on). Opening alone reads
-    // nothing; a file that is not a database fails at the first statement.
-    static std::unique_ptr<Connection> open(const QString &path, Mode mode);
+    // nothing; a file that is not a database fails at the first statement. A file that
+    // cannot be opened at all (missing without Create, a refused link, no access) raises
+    // FileSystemError; anything else SQLite refuses, SqliteError.
+    static std::unique_ptr<Connection> open(const QString &path, Mode mode, Links links = Links::Follow);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -5,7 +5,17 @@
 namespace korvik::database {
 
 SqliteError::SqliteError(QString message, int resultCode, int extendedCode, std::source_location where)
-    : Error(std::move(message), where), m_resultCode(resultCode), m_extendedCode(extendedCode)
+    : Error(TechnicalText(std::move(message)), where), m_resultCode(resultCode), m_extendedCode(extendedCode)
+{
+}
+
+InvalidDataError::InvalidDataError(QString message, std::source_location where)
+    : Error(TechnicalText(std::move(message)), where)
+{
+}
+
+NullValueError::NullValueError(QString message, std::source_location where)
+    : Error(TechnicalText(std::move(message)), where)
 {
 }
 

@@ -4,6 +4,10 @@
 
 namespace korvik::database {
 
+// The three errors below are technical by type: their messages are SQLite's and the
+// integrity check's English texts, kept for logs and tests; a screen shows its own text
+// (userFacingText) in their place, however they were raised.
+
 // A statement or a connection that SQLite refused. The message is SQLite's own text (for a
 // trigger it is the trigger's message, such as "SEF imported document is immutable").
 class SqliteError : public Error
@@ -26,7 +30,7 @@ private:
 class InvalidDataError : public Error
 {
 public:
-    using Error::Error;
+    explicit InvalidDataError(QString message, std::source_location where = std::source_location::current());
     QString kind() const override;
 };
 
@@ -34,7 +38,7 @@ public:
 class NullValueError : public Error
 {
 public:
-    using Error::Error;
+    explicit NullValueError(QString message, std::source_location where = std::source_location::current());
     QString kind() const override;
 };
 

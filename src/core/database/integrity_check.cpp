@@ -43,8 +43,9 @@ void Session::validate(const TableDescriptor &table, const QList<ColumnValue> &v
     for (const ColumnValue &v : values) {
         const qsizetype index = table.indexOf(v.column);
         if (index < 0)
-            throw ArgumentError(QStringLiteral("values"),
-                                QStringLiteral("Unknown column %1 of table %2").arg(v.column, table.entityName()));
+            throw ArgumentError(
+                QStringLiteral("values"),
+                TechnicalText(QStringLiteral("Unknown column %1 of table %2").arg(v.column, table.entityName())));
         if (isNull(v.value) && table.columns().at(index).isNotNull())
             failures.append(Failure{index, &kNotNullable});
     }

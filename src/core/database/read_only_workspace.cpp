@@ -12,9 +12,9 @@ std::unique_ptr<ReadOnlyWorkspace> ReadOnlyWorkspace::open(const QString &path)
     auto connection = Connection::open(path, Connection::Mode::ReadOnly);
     const int version = readStoredVersion(*connection);
     if (version == 0)
-        throw StateError(QStringLiteral("Workspace is not initialized"));
+        throw StateError(TechnicalText(QStringLiteral("Workspace is not initialized")));
     if (version != schema::kSchemaVersion)
-        throw StateError(QStringLiteral("Open this workspace in Trevalo first"));
+        throw StateError(TechnicalText(QStringLiteral("Open this workspace in Trevalo first")));
     return std::unique_ptr<ReadOnlyWorkspace>(new ReadOnlyWorkspace(std::move(connection)));
 }
 

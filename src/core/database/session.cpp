@@ -79,7 +79,8 @@ void Session::upsert(const TableDescriptor &table, const QList<ColumnValue> &val
 {
     validate(table, values, true, describedAs);
     if (values.isEmpty())
-        throw ArgumentError(QStringLiteral("values"), QStringLiteral("An upsert needs at least one value"));
+        throw ArgumentError(QStringLiteral("values"),
+                            TechnicalText(QStringLiteral("An upsert needs at least one value")));
     const QStringList target = conflictColumns.isEmpty() ? table.primaryKey() : conflictColumns;
     QStringList quotedTarget;
     for (const QString &c : target) {
@@ -138,8 +139,8 @@ std::optional<SqlRow> Session::selectOne(const SelectQuery &query)
 {
     QList<SqlRow> rows = select(query);
     if (rows.size() > 1)
-        throw StateError(
-            QStringLiteral("Expected at most one row of %1, found %2").arg(query.table()).arg(rows.size()));
+        throw StateError(TechnicalText(
+            QStringLiteral("Expected at most one row of %1, found %2").arg(query.table()).arg(rows.size())));
     if (rows.isEmpty())
         return std::nullopt;
     return rows.takeFirst();
@@ -149,7 +150,7 @@ SqlRow Session::selectSingle(const SelectQuery &query)
 {
     std::optional<SqlRow> row = selectOne(query);
     if (!row)
-        throw StateError(QStringLiteral("Expected one row of %1, found none").arg(query.table()));
+        throw StateError(TechnicalText(QStringLiteral("Expected one row of %1, found none").arg(query.table())));
     return *row;
 }
 
@@ -232,12 +233,13 @@ qint64 Session::execute(const QString &sql, const QList<SqlValue> &params)
     for (const QString &word : transactionControl) {
         // The session counts its transactions itself; a raw COMMIT would end one behind its back.
         if (head.startsWith(word) && (head.size() == word.size() || !head.at(word.size()).isLetterOrNumber()))
-            throw ArgumentError(QStringLiteral("sql"), QStringLiteral("Transactions go through Session::transaction"));
+            throw ArgumentError(QStringLiteral("sql"),
+                                TechnicalText(QStringLiteral("Transactions go through Session::transaction")));
     }
     // SQLite ignores this pragma inside a transaction without a word; say so instead.
     if (head.startsWith(QLatin1String("PRAGMA FOREIGN_KEYS")) && sql.contains(QLatin1Char('=')) &&
         m_connection.inTransaction())
-        throw StateError(QStringLiteral("PRAGMA foreign_keys has no effect inside a transaction"));
+        throw StateError(TechnicalText(QStringLiteral("PRAGMA foreign_keys has no effect inside a transaction")));
     return m_connection.execute(sql, params);
 }
 

@@ -84,14 +84,14 @@ std::optional<qint64> toInteger(const SqlValue &value)
         bool ok = false;
         const qint64 parsed = s->trimmed().toLongLong(&ok);
         if (!ok)
-            throw FormatError(QStringLiteral("Stored text \"%1\" is not an integer").arg(*s));
+            throw FormatError(TechnicalText(QStringLiteral("Stored text \"%1\" is not an integer").arg(*s)));
         return parsed;
     }
     if (const auto *b = std::get_if<QByteArray>(&value)) {
         bool ok = false;
         const qint64 parsed = b->trimmed().toLongLong(&ok);
         if (!ok)
-            throw FormatError(QStringLiteral("Stored blob is not an integer"));
+            throw FormatError(TechnicalText(QStringLiteral("Stored blob is not an integer")));
         return parsed;
     }
     return std::nullopt;
@@ -131,7 +131,8 @@ SqlRow::SqlRow(std::shared_ptr<const Header> header, QList<SqlValue> values)
     : m_header(std::move(header)), m_values(std::move(values))
 {
     if (m_values.size() != m_header->keys.size())
-        throw ArgumentError(QStringLiteral("values"), QStringLiteral("A row needs one value per column"));
+        throw ArgumentError(QStringLiteral("values"),
+                            TechnicalText(QStringLiteral("A row needs one value per column")));
 }
 
 const QStringList &SqlRow::keys() const

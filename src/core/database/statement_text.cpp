@@ -16,12 +16,14 @@ void checkColumnKey(const TableDescriptor &table, const QString &key)
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
         if (key.left(dot) != table.aliasedName())
-            throw ArgumentError(QStringLiteral("column"), QStringLiteral("Unknown table in column %1").arg(key));
+            throw ArgumentError(QStringLiteral("column"),
+                                TechnicalText(QStringLiteral("Unknown table in column %1").arg(key)));
         column = key.mid(dot + 1);
     }
     if (!table.column(column))
-        throw ArgumentError(QStringLiteral("column"),
-                            QStringLiteral("Unknown column %1 of table %2").arg(key, table.entityName()));
+        throw ArgumentError(
+            QStringLiteral("column"),
+            TechnicalText(QStringLiteral("Unknown column %1 of table %2").arg(key, table.entityName())));
 }
 
 void checkFilter(const TableDescriptor &table, const std::optional<Filter> &filter)
@@ -78,7 +80,8 @@ QString selectStatement(const SelectQuery &query, QList<SqlValue> &params)
                 return;
             }
         }
-        throw ArgumentError(QStringLiteral("column"), QStringLiteral("Unknown table in column %1").arg(key));
+        throw ArgumentError(QStringLiteral("column"),
+                            TechnicalText(QStringLiteral("Unknown table in column %1").arg(key)));
     };
 
     QStringList selected;

@@ -162,14 +162,38 @@ const QStringList &DiagnosticSanitizer::routeResultTypes()
     return list;
 }
 
+const QStringList &DiagnosticSanitizer::codeLocationAreas()
+{
+    static const QStringList list{
+        QStringLiteral("app/"),
+        QStringLiteral("core/diagnostics/"),
+        QStringLiteral("features/account/"),
+        QStringLiteral("features/invoices/presentation/"),
+    };
+    return list;
+}
+
+const QStringList &DiagnosticSanitizer::codeLocationStems()
+{
+    static const QStringList list{
+        QStringLiteral("app_shell"),
+        QStringLiteral("korvik_app"),
+        QStringLiteral("navigation_diagnostics"),
+        QStringLiteral("account_access"),
+        QStringLiteral("account_gate"),
+        QStringLiteral("invoice_editor_page"),
+        QStringLiteral("invoice_action_controller"),
+    };
+    return list;
+}
+
 bool DiagnosticSanitizer::isAllowedCodeLocation(const QString &location)
 {
     // Our sources sit one or more folders below the listed areas (src/app/shell/app_shell.cpp,
     // src/features/account/application/account_access.cpp), so subfolders are allowed.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^src/(?:app/|core/diagnostics/|features/account/|features/invoices/presentation/)(?:[a-z0-9_]+/)*"
-        "(?:app_shell|korvik_app|navigation_diagnostics|account_access|account_gate|invoice_editor_page|"
-        "invoice_action_controller)\\.cpp:[0-9]{1,6}:[0-9]{1,6}\\z"));
+    static const QRegularExpression pattern(QStringLiteral("^src/(?:") + alternation(codeLocationAreas()) +
+                                            QStringLiteral(")(?:[a-z0-9_]+/)*(?:") + alternation(codeLocationStems()) +
+                                            QStringLiteral(")\\.cpp:[0-9]{1,6}:[0-9]{1,6}\\z"));
     return pattern.match(location).hasMatch();
 }
 

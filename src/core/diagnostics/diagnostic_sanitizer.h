@@ -31,7 +31,11 @@ public:
     // "Windows <version> (Build <n>)", a plain "Windows <version>", or absent.
     static std::optional<QString> windowsVersion(const QJsonValue &value);
 
+    // "src/" + an area + any subfolders + a stem + ".cpp:<line>:<column>". The stems pin
+    // where those classes' sources live: moving one out of the areas drops its locations.
     static bool isAllowedCodeLocation(const QString &location);
+    static const QStringList &codeLocationAreas();
+    static const QStringList &codeLocationStems();
 
     static const QStringList &events();
     static const QStringList &sections();

@@ -7,6 +7,16 @@ Error::Error(QString message, std::source_location where)
 {
 }
 
+Error::Error(TechnicalText message, std::source_location where)
+    : m_message(std::move(message.text)), m_utf8(m_message.toUtf8()), m_where(where), m_userText(false)
+{
+}
+
+Error::Error(const Error &cause, std::source_location where)
+    : m_message(cause.m_message), m_utf8(cause.m_utf8), m_where(where), m_userText(cause.m_userText)
+{
+}
+
 QString Error::kind() const
 {
     return QStringLiteral("Error");
@@ -23,6 +33,11 @@ QString StateError::kind() const
 }
 
 ArgumentError::ArgumentError(QString argument, QString message, std::source_location where)
+    : Error(std::move(message), where), m_argument(std::move(argument))
+{
+}
+
+ArgumentError::ArgumentError(QString argument, TechnicalText message, std::source_location where)
     : Error(std::move(message), where), m_argument(std::move(argument))
 {
 }

@@ -23,9 +23,9 @@ Json parse(std::string_view utf8)
         QString reason = QString::fromUtf8(e.what());
         if (reason.size() > kParseErrorLength)
             reason = reason.left(kParseErrorLength) + QStringLiteral("…");
-        throw FormatError(QStringLiteral("Neispravan JSON: ") + reason);
+        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: ") + reason));
     } catch (const std::bad_alloc &) {
-        throw FormatError(QStringLiteral("Neispravan JSON: tekst je prevelik za raspoloživu memoriju."));
+        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: tekst je prevelik za raspoloživu memoriju.")));
     }
 }
 
@@ -49,7 +49,7 @@ QByteArray dump(const Json &value, int indent)
     } catch (const Json::exception &e) {
         // Only a string that is not valid UTF-8 gets here; such a value was never made from
         // a QString, so it is a fault of the caller, not something to write half-mended.
-        throw FormatError(QStringLiteral("JSON se ne može zapisati: ") + QString::fromUtf8(e.what()));
+        throw FormatError(TechnicalText(QStringLiteral("JSON se ne može zapisati: ") + QString::fromUtf8(e.what())));
     }
 }
 

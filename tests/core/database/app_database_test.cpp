@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace korvik;
@@ -65,6 +66,9 @@ qint64 countRows(Session &s, const QString &table)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(korvik::database::Connection::Mode)
+Q_DECLARE_METATYPE(korvik::database::Connection::Links)
 
 class AppDatabaseTest : public QObject
 {
@@ -449,6 +453,51 @@ private slots:
         QCOMPARE(await(second), 1);
         auto count = [](Session &s) { return countRows(s, QStringLiteral("companies")); };
         QCOMPARE(await(db->run(count)), 1);
+    }
+
+    void openFlagsChooseCreationAndLinks_data()
+    {
+        QTest::addColumn<Connection::Mode>("mode");
+        QTest::addColumn<Connection::Links>("links");
+        QTest::addColumn<bool>("atLink"); // the path is a link to a database; else a missing file
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("read-only never creates")
+            << Connection::Mode::ReadOnly << Connection::Links::Follow << false << false;
+        QTest::newRow("read-write never creates")
+            << Connection::Mode::ReadWrite << Connection::Links::Follow << false << false;
+        QTest::newRow("create makes the file")
+            << Connection::Mode::ReadWriteCreate << Connection::Links::Follow << false << true;
+        QTest::newRow("a link is followed") << Connection::Mode::ReadWrite << Connection::Links::Follow << true << true;
+        QTest::newRow("a refused link") << Connection::Mode::ReadOnly << Connection::Links::Refuse << true << false;
+        QTest::newRow("a refused link, creating")
+            << Connection::Mode::ReadWriteCreate << Connection::Links::Refuse << true << false;
+    }
+
+    void openFlagsChooseCreationAndLinks()
+    {
+        QFETCH(Connection::Mode, mode);
+        QFETCH(Connection::Links, links);
+        QFETCH(bool, atLink);
+        QFETCH(bool, opens);
+        const QString path = nextPath();
+        QString target;
+        if (atLink) {
+            target = nextPath();
+            Connection::open(target, Connection::Mode::ReadWriteCreate)->execute(QStringLiteral("CREATE TABLE t (x)"));
+            QVERIFY(QFile::link(target, path));
+        }
+        const QByteArray before = readAll(target);
+        try {
+            auto connection = Connection::open(path, mode, links);
+            connection->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QVERIFY(opens);
+        } catch (const FileSystemError &error) {
+            QVERIFY2(!opens, qPrintable(error.message()));
+            QCOMPARE(error.message(), QStringLiteral("Datoteku baze podataka nije moguće otvoriti."));
+            QCOMPARE(QFileInfo::exists(path), atLink);
+        }
+        if (atLink)
+            QCOMPARE(readAll(target), before);
     }
 
     void readOnlyWorkspaceOpensOnlyTheCurrentVersion_data()

@@ -23,7 +23,7 @@ bool addColumnIfMissing(Session &session, const schema::TableDescriptor &table, 
     const schema::ColumnDescriptor *declared = table.column(column);
     if (!declared)
         throw ArgumentError(QStringLiteral("column"),
-                            QStringLiteral("%1 declares no column %2").arg(table.entityName(), column));
+                            TechnicalText(QStringLiteral("%1 declares no column %2").arg(table.entityName(), column)));
     const QList<SqlRow> info = session.rawSelect(QStringLiteral("PRAGMA table_info(") +
                                                  schema::quoteIdentifier(table.entityName()) + QLatin1Char(')'));
     for (const SqlRow &row : info) {

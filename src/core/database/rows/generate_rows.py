@@ -4,14 +4,18 @@
 The columns below are the single list of each table's fields in CREATE order; the generated
 sources only name them and forward to the shared templates of row_codec.h. Run it after
 changing a table here:  python3 src/core/database/rows/generate_rows.py
+With --output FOLDER it writes there instead (the test that compares a fresh run with the
+committed sources does so); the repository's .clang-format is used either way.
 """
 
+import argparse
 import os
 import re
 import subprocess
 import textwrap
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+REPOSITORY = os.path.normpath(os.path.join(HERE, "..", "..", "..", ".."))
 
 CPP_TYPES = {"int": "qint64", "text": "QString", "bool": "bool", "datetime": "DateTime"}
 
@@ -250,9 +254,10 @@ def header(t):
         out.append("    // Every field present (a null as a present null) unless nullToAbsent is set.")
         out.append(f"    {t.companion} toCompanion(bool nullToAbsent = false) const;")
     if t.row == "Invoice":
-        out.append("    // The only copy of an invoice row: the same row with status \"paid\" (the extra")
-        out.append("    // badge of a cancelled document that has a paid date).")
-        out.append("    Invoice copyWith() const;")
+        out.append("    // The invoice row's one copy operation (copyWith): the same row with status \"paid\",")
+        out.append("    // every other field unchanged. The status badges build from it the extra \"paid\"")
+        out.append("    // badge of a cancelled document that has a paid date.")
+        out.append("    Invoice copyAsPaid() const;")
     if t.row == "KpoEntry":
         out.append("    // The same entry under another entry date (the book shows each entry under the")
         out.append("    // current issue date of its invoice).")
@@ -377,7 +382,7 @@ def source(t):
         out.append("}")
         out.append("")
     if t.row == "Invoice":
-        out.append("Invoice Invoice::copyWith() const")
+        out.append("Invoice Invoice::copyAsPaid() const")
         out.append("{")
         out.append("    Invoice copy = *this;")
         out.append("    copy.status = QStringLiteral(\"paid\");")
@@ -445,13 +450,21 @@ def source(t):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--output", default=HERE, help="folder to write the sources to (default: this one)")
+    parser.add_argument("--clang-format", default="clang-format", dest="clang_format",
+                        help="the clang-format program (version 14, as the repository's)")
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
     for t in TABLES:
-        with open(os.path.join(HERE, t.file + ".h"), "w") as f:
+        with open(os.path.join(args.output, t.file + ".h"), "w") as f:
             f.write(header(t))
-        with open(os.path.join(HERE, t.file + ".cpp"), "w") as f:
+        with open(os.path.join(args.output, t.file + ".cpp"), "w") as f:
             f.write(source(t))
-    files = [os.path.join(HERE, t.file + ext) for t in TABLES for ext in (".h", ".cpp")]
-    subprocess.run(["clang-format", "-i", "--style=file"] + files, check=True)
+    files = [os.path.join(args.output, t.file + ext) for t in TABLES for ext in (".h", ".cpp")]
+    # Named outright: an output folder outside the tree has no .clang-format above it.
+    style = "--style=file:" + os.path.join(REPOSITORY, ".clang-format")
+    subprocess.run([args.clang_format, "-i", style] + files, check=True)
     print("\n".join(sorted(t.file for t in TABLES)))
 
 

@@ -141,7 +141,7 @@ InvoicesCompanion Invoice::toCompanion(bool nullToAbsent) const
     return rowcodec::toCompanion<C>(*this, fields(), nullToAbsent);
 }
 
-Invoice Invoice::copyWith() const
+Invoice Invoice::copyAsPaid() const
 {
     Invoice copy = *this;
     copy.status = QStringLiteral("paid");

@@ -124,9 +124,10 @@ struct Invoice
     QList<ColumnValue> toColumns() const;
     // Every field present (a null as a present null) unless nullToAbsent is set.
     InvoicesCompanion toCompanion(bool nullToAbsent = false) const;
-    // The only copy of an invoice row: the same row with status "paid" (the extra
-    // badge of a cancelled document that has a paid date).
-    Invoice copyWith() const;
+    // The invoice row's one copy operation (copyWith): the same row with status "paid",
+    // every other field unchanged. The status badges build from it the extra "paid"
+    // badge of a cancelled document that has a paid date.
+    Invoice copyAsPaid() const;
     // "Invoice(field: value, ...)" in column order, null as "null".
     QString toString() const;
 

@@ -75,7 +75,7 @@ public:
     const T &value() const
     {
         if (!m_value) {
-            throw StateError(QStringLiteral("An absent companion field has no value."));
+            throw StateError(TechnicalText(QStringLiteral("An absent companion field has no value.")));
         }
         return *m_value;
     }

@@ -59,7 +59,7 @@ QStringList TableDescriptor::primaryKey() const
 TableDescriptor TableDescriptor::createAlias(const QString &alias) const
 {
     if (alias.isEmpty())
-        throw ArgumentError(QStringLiteral("alias"), QStringLiteral("An alias must not be empty"));
+        throw ArgumentError(QStringLiteral("alias"), TechnicalText(QStringLiteral("An alias must not be empty")));
     TableDescriptor copy = *this;
     copy.m_alias = alias;
     return copy;

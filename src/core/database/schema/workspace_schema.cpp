@@ -45,7 +45,7 @@ const TableDescriptor &workspaceTable(const QString &name)
 {
     if (const TableDescriptor *t = findWorkspaceTable(name))
         return *t;
-    throw ArgumentError(QStringLiteral("table"), QStringLiteral("Unknown table %1").arg(name));
+    throw ArgumentError(QStringLiteral("table"), TechnicalText(QStringLiteral("Unknown table %1").arg(name)));
 }
 
 } // namespace korvik::database::schema

@@ -34,7 +34,7 @@ QCoro::Task<std::shared_ptr<AccountAccess>> startAccountAccess(Ref ref)
         auto fields = diagnostics::DiagnosticEventFields::failure(std::current_exception());
         fields.reason = accountStartupStageName(stage);
         diagnostics.event(QLatin1StringView("account.startup.failed"), std::move(fields));
-        throw AccountStartupFailure(stage, error.message());
+        throw AccountStartupFailure(stage, error);
     }
 }
 

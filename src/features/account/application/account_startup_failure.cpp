@@ -2,8 +2,8 @@
 
 namespace korvik::account {
 
-AccountStartupFailure::AccountStartupFailure(AccountStartupStage stage, QString message, std::source_location where)
-    : StateError(std::move(message), where), m_stage(stage)
+AccountStartupFailure::AccountStartupFailure(AccountStartupStage stage, const Error &cause, std::source_location where)
+    : StateError(cause, where), m_stage(stage)
 {
 }
 

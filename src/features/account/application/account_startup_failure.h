@@ -7,11 +7,12 @@ namespace korvik::account {
 enum class AccountStartupStage { configuration, authentication, access };
 
 // The account start-up failed in `stage`. A state error, so the provider container never
-// retries it: a broken configuration does not mend itself.
+// retries it: a broken configuration does not mend itself. It passes on the message of its
+// cause, technical when the cause's was.
 class AccountStartupFailure : public StateError
 {
 public:
-    AccountStartupFailure(AccountStartupStage stage, QString message,
+    AccountStartupFailure(AccountStartupStage stage, const Error &cause,
                           std::source_location where = std::source_location::current());
     AccountStartupStage stage() const noexcept { return m_stage; }
     QString kind() const override;

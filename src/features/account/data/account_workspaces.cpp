@@ -37,33 +37,6 @@ bool bindingMatches(WorkspaceFile &file, const QString &userId, const QString &a
     return rows.size() == 1 && rows.first().userId == userId && rows.first().authority == authority;
 }
 
-// Returns true when the file was empty and is now bound; false when it had tables by the
-// time the write lock was held (then the caller judges it as an existing database).
-bool bindEmptyFile(WorkspaceFile &file, const QString &userId, const QString &authority)
-{
-    file.execute("BEGIN IMMEDIATE");
-    try {
-        // Checked again under the write lock: another process may have bound the file between
-        // our first look and the lock.
-        if (!file.tableNames().isEmpty()) {
-            file.execute("ROLLBACK");
-            return false;
-        }
-        file.execute("CREATE TABLE account_workspace_binding (singleton INTEGER PRIMARY KEY CHECK(singleton=1), "
-                     "workspace_id TEXT NOT NULL, authority TEXT NOT NULL, user_id TEXT NOT NULL)");
-        file.insertBinding(userId, authority);
-        file.execute("COMMIT");
-        return true;
-    } catch (...) {
-        try {
-            file.execute("ROLLBACK");
-        } catch (const Error &) {
-            // The original failure is the one worth reporting.
-        }
-        throw;
-    }
-}
-
 void checkExistingDatabase(const QStringList &tables, WorkspaceFile &file, const QString &userId,
                            const QString &authority)
 {
@@ -105,7 +78,7 @@ QString AccountWorkspaces::prepare(const QString &userId, const QString &authori
     database::refuseTruncatedWorkspaceFile(target);
     WorkspaceFile file(target, WorkspaceFile::Mode::ReadWriteCreate);
     const QStringList tables = file.tableNames();
-    if (tables.isEmpty() && bindEmptyFile(file, userId, authority)) {
+    if (tables.isEmpty() && file.bindIfEmpty(userId, authority)) {
         qCInfo(lcWorkspaces) << "bound a new workspace database";
         return target;
     }

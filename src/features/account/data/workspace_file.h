@@ -1,27 +1,27 @@
 #pragma once
 
+#include "core/database/connection.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
-
-struct sqlite3;
 
 namespace korvik::account {
 
-// A short-lived SQLite handle on one workspace file, for the ownership checks that run on
-// the calling thread before (or instead of) the workspace's own worker. Closed on
-// destruction, on every path out.
+// A short-lived handle on one workspace file, for the ownership checks that run on the
+// calling thread before (or instead of) the workspace's own worker: a database::Connection,
+// so the checks share the busy timeout and the error mapping of every other handle. It
+// never follows a link at the path itself. Closed on destruction, on every path out.
 class WorkspaceFile
 {
 public:
-    enum class Mode { ReadWriteCreate, ReadOnly };
+    using Mode = database::Connection::Mode;
 
-    // Throws database::SqliteError when SQLite cannot open the file.
+    // FileSystemError when the file cannot be opened; a file that is no database fails with
+    // database::SqliteError at the first read.
     WorkspaceFile(const QString &path, Mode mode);
-    ~WorkspaceFile();
-    WorkspaceFile(const WorkspaceFile &) = delete;
-    WorkspaceFile &operator=(const WorkspaceFile &) = delete;
 
     // Names of the tables, those SQLite keeps for itself ("sqlite_...") left out.
     QStringList tableNames();
@@ -35,14 +35,12 @@ public:
     // The `name` of every row of `companies` (absent for a non-text name).
     QList<std::optional<QString>> companyNames();
 
-    // Statements without results; failures throw database::SqliteError.
-    void execute(const char *sql);
-    void insertBinding(const QString &userId, const QString &authority);
+    // Binds an empty file to its account in one immediate transaction. False, with nothing
+    // written, when the file had tables by the time the write lock was held.
+    bool bindIfEmpty(const QString &userId, const QString &authority);
 
 private:
-    [[noreturn]] void fail(int code);
-
-    sqlite3 *m_db = nullptr;
+    std::unique_ptr<database::Connection> m_connection;
 };
 
 } // namespace korvik::account

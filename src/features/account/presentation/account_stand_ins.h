@@ -1,8 +1,9 @@
 #pragma once
 
-// STAND-INS for the account screens until the account subsystem builds them: the gate, the
+// STAND-INS for the account screens until the account subsystem builds them: the
 // remembered-accounts chooser (offering the one local account) and the PIN prompt (which
-// never asks). They keep the interfaces the root uses.
+// never asks). They keep the interfaces the root uses. The gate has its own file
+// (account_gate.h).
 
 #include <QWidget>
 
@@ -15,36 +16,16 @@ namespace korvik::account {
 
 class AccountAccess;
 
-// Shows a progress indicator while the account state loads, the start-up failure text when
-// it failed, and the child once the account state is there.
-class AccountGate : public QWidget
-{
-    Q_OBJECT
-
-public:
-    static QString configurationFailureText();
-    static QString startupFailureText();
-
-    explicit AccountGate(QWidget *child, QWidget *parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void show(QWidget *content);
-
-    QWidget *m_child;
-    QWidget *m_shown = nullptr;
-    bool m_listening = false;
-};
-
 // The chooser: one row for the local account. Choosing it signs that account in and calls
-// `onSignedIn`; a failure of the callback is shown under the row.
+// `onSignedIn`; a failure of the callback is shown under the row: our own text, or
+// signInFailureText() for anything technical.
 class AccountKnownLogin : public QWidget
 {
     Q_OBJECT
 
 public:
+    static QString signInFailureText();
+
     AccountKnownLogin(std::shared_ptr<AccountAccess> access, bool developmentHint, QString preselectedUserId,
                       std::function<void()> onSignedIn, QWidget *parent = nullptr);
 

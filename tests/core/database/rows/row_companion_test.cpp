@@ -260,12 +260,12 @@ void RowCompanionTest::textForms()
 void RowCompanionTest::copyWith()
 {
     const Invoice invoice = golden<Invoice>(goldenInvoice);
-    const Invoice paid = invoice.copyWith();
+    const Invoice paid = invoice.copyAsPaid();
     QCOMPARE(paid.status, u"paid"_qs);
     Invoice expected = invoice;
     expected.status = u"paid"_qs;
     QCOMPARE(paid, expected);
-    QCOMPARE(paid.copyWith(), paid);
+    QCOMPARE(paid.copyAsPaid(), paid);
 
     const KpoEntry entry = golden<KpoEntry>(goldenKpoEntry);
     const KpoEntry moved = entry.copyWith(march1);
