@@ -89,7 +89,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Lin
         sqlite3_close_v2(db);
         if ((rc & 0xff) == SQLITE_CANTOPEN)
             throw FileSystemError(QStringLiteral("Datoteku baze podataka nije moguće otvoriti."), path);
-        throw SqliteError(message, rc & 0xff, extended);
+        throwSqliteFailure(message, rc & 0xff, extended);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
@@ -143,7 +143,7 @@ void Connection::onRollback()
 
 void Connection::fail(int code) const
 {
-    throw SqliteError(QString::fromUtf8(sqlite3_errmsg(m_db)), code & 0xff, sqlite3_extended_errcode(m_db));
+    throwSqliteFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), code & 0xff, sqlite3_extended_errcode(m_db));
 }
 
 Connection::Prepared &Connection::prepare(const QString &sql)
@@ -219,7 +219,9 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, QList<Sq
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
             noteCommitIfAutocommit();
-            throw SqliteError(message, rc & 0xff, extended);
+            // A full disk or a file that cannot be written reaches the user in Serbian; a
+            // refused statement keeps SQLite's text, which screens replace by their own.
+            throwSqliteFailure(message, rc & 0xff, extended);
         }
         if (!rows)
             continue;

@@ -100,7 +100,7 @@ QString newerWorkspaceMessage(int storedVersion)
 
 QString readOnlyWorkspaceMessage()
 {
-    return QStringLiteral("U datoteku radnog prostora nije moguće upisivati. Proverite prava pristupa.");
+    return fileFailureText(SQLITE_READONLY);
 }
 
 void rethrowOpenFailure(const SqliteError &e, const QString &path, WrittenYet written)
@@ -112,15 +112,14 @@ void rethrowOpenFailure(const SqliteError &e, const QString &path, WrittenYet wr
                               path);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw StateError(QStringLiteral("Radni prostor trenutno koristi drugi program. Pokušajte ponovo."));
+        throw StateError(fileFailureText(e.resultCode()));
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        throw FileSystemError(readOnlyWorkspaceMessage(), path);
     case SQLITE_FULL:
-        throw FileSystemError(QStringLiteral("Na disku nema dovoljno mesta za radni prostor."), path);
     case SQLITE_CANTOPEN:
+        throw FileSystemError(fileFailureText(e.resultCode()), path);
     case SQLITE_IOERR:
-        throw FileSystemError(QStringLiteral("Datoteku radnog prostora nije moguće otvoriti."), path);
+        throw FileSystemError(fileFailureText(SQLITE_CANTOPEN), path);
     default:
         throw e;
     }
