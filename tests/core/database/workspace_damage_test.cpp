@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -111,17 +110,7 @@ QStringList snapshotOf(const QString &path, bool data)
 {
     auto connection = Connection::open(path, Connection::Mode::ReadOnly);
     Session session(*connection);
-    if (!data)
-        return schemaSnapshot(session);
-    // The account that the bank-account step moves out of the company row is stamped with
-    // the time the step ran.
-    static const QRegularExpression stamp(QStringLiteral("(created_at|updated_at)=\\d+"));
-    QStringList lines = dataSnapshot(session);
-    for (QString &line : lines) {
-        if (line.startsWith(QLatin1String("bank_accounts:")))
-            line.replace(stamp, QStringLiteral("\\1=<now>"));
-    }
-    return lines;
+    return data ? comparableDataSnapshot(session) : schemaSnapshot(session);
 }
 
 } // namespace
