@@ -1,12 +1,14 @@
 // What the quick check costs when a workspace opens: a current-version file with 10,000
 // invoices (3 items, a turnover-book entry and a payment each) opened as the database
-// worker opens it, against the quick check alone on the same file. The "ratio" counter is
-// the opening with the check over the opening without it; "check_ms" is the check's share.
+// worker opens it, against the opening as it was before the check (read the version, look
+// at the turnover-book index, switch foreign keys on). The "ratio" counter is the first
+// over the second; the quick check alone is measured too.
 // The file is in the page cache from the second iteration on, as it is when the program
 // opens the workspace it just closed; a cold disk adds its read time to both.
 
 #include "core/database/connection.h"
 #include "core/database/migrations/workspace_upgrade.h"
+#include "core/database/schema/schema_makers.h"
 #include "core/database/session.h"
 #include "core/database/workspace_migrator.h"
 
@@ -81,7 +83,23 @@ LargeWorkspace &largeWorkspace()
     return workspace;
 }
 
-double g_checkSeconds = 0;
+double g_baselineSeconds = 0;
+
+void BM_OpeningWithoutTheCheck(benchmark::State &state)
+{
+    const QString path = largeWorkspace().path;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto connection = Connection::open(path, Connection::Mode::ReadWrite);
+        benchmark::DoNotOptimize(readStoredVersion(*connection));
+        Session session(*connection);
+        benchmark::DoNotOptimize(schema::mendKpoYearNumberIndex(session));
+        session.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    g_baselineSeconds = total / double(state.iterations());
+}
 
 void BM_QuickCheckAlone(benchmark::State &state)
 {
@@ -93,7 +111,6 @@ void BM_QuickCheckAlone(benchmark::State &state)
         requireIntact(*connection);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_checkSeconds = total / double(state.iterations());
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 
@@ -108,15 +125,14 @@ void BM_OpeningACurrentWorkspace(benchmark::State &state)
         benchmark::DoNotOptimize(migrator.open(*connection));
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double opening = total / double(state.iterations());
-    state.counters["check_ms"] = g_checkSeconds * 1000;
-    if (opening > g_checkSeconds)
-        state.counters["ratio"] = opening / (opening - g_checkSeconds);
+    if (g_baselineSeconds > 0)
+        state.counters["ratio"] = total / double(state.iterations()) / g_baselineSeconds;
 }
 
 } // namespace
 
-BENCHMARK(BM_QuickCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpeningACurrentWorkspace)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpeningWithoutTheCheck)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_QuickCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_OpeningACurrentWorkspace)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 BENCHMARK_MAIN();
