@@ -6,6 +6,8 @@
 #include "core/database/app_database.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
+#include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/data/invoice_repository.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -14,6 +16,8 @@ namespace korvik::app {
 using providers::FutureProvider;
 using providers::Provider;
 using providers::Ref;
+using providers::StreamProvider;
+using providers::StreamSink;
 
 namespace {
 
@@ -40,6 +44,25 @@ const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
 
 const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
 
+const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider{
+    QStringLiteral("invoiceRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<invoices::InvoiceRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
+    QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {
+        const auto repository = ref.watch(invoiceRepositoryProvider);
+        // The watch delivers while its context lives; the provider's disposal ends both.
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchAll(
+            context.get(), [sink](QList<invoices::InvoiceListItem> items) { sink.add(std::move(items)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+const Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider{
+    QStringLiteral("dashboardRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<dashboard::DashboardRepository>(ref.watch(appDatabaseProvider)); }};
+
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
     QStringLiteral("platformNotificationProvider"),
     [](Ref &) { return &background::PlatformNotificationDelivery::desktop(); }};
@@ -54,6 +77,7 @@ const Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupC
 void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {
     container.invalidate(activeAgencyProvider);
+    container.invalidate(invoicesProvider);
 }
 
 } // namespace korvik::app

@@ -7,6 +7,9 @@
 // each service.
 
 #include "app/providers/provider.h"
+#include "features/invoices/domain/invoice_list_item.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -24,6 +27,14 @@ class AppDatabase;
 struct Company;
 } // namespace korvik::database
 
+namespace korvik::invoices {
+class InvoiceRepository;
+}
+
+namespace korvik::dashboard {
+class DashboardRepository;
+}
+
 namespace korvik::app {
 
 // The database of the open workspace. Its own body fails with the state error
@@ -34,6 +45,16 @@ extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appData
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;
 
+// The invoice repository over the workspace database.
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;
+
+// The invoice list from the repository's watchAll: a new list after every committed write to
+// the tables it reads, without any invalidation.
+extern const providers::StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider;
+
+// The turnover-limits engine over the workspace database.
+extern const providers::Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider;
+
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;
 
@@ -42,7 +63,7 @@ extern const providers::Provider<background::PlatformNotificationDelivery *> pla
 extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
-// (the ones that exist so far: the active agency).
+// (the ones that exist so far: the active agency and the invoice list).
 void invalidateRestoredBusinessState(providers::ProviderContainer &container);
 
 } // namespace korvik::app
