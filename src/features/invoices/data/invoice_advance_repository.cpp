@@ -71,8 +71,7 @@ void validate(Session &session, const database::Invoice &finalInvoice, const QLi
         const qint64 used = usedByOthers(session, advance.id, finalInvoice.id);
         if (money::add(used, application.appliedAmountMinor, QStringLiteral("Iznos avansa je prevelik.")) >
             advance.totalAmountMinor)
-            throw StateError(QStringLiteral("Iznos avansa ") + label +
-                             QStringLiteral(" premašuje raspoloživi iznos."));
+            throw StateError(QStringLiteral("Iznos avansa ") + label + QStringLiteral(" premašuje raspoloživi iznos."));
         sum = money::add(sum, application.appliedAmountMinor, QStringLiteral("Zbir avansa je prevelik."));
     }
     if (sum > finalInvoice.totalAmountMinor)
