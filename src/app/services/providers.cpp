@@ -6,10 +6,14 @@
 #include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/bank_account.h"
+#include "core/database/rows/client.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
 #include "core/platform/keychain_credential_store.h"
 #include "features/account/application/account_providers.h"
+#include "features/clients/data/client_repository.h"
+#include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/data/invoice_repository.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
@@ -139,6 +143,17 @@ void followBankAccounts(Ref &ref, StreamSink<QList<database::BankAccount>> sink)
     ref.onDispose([context, subscription] { subscription->cancel(); });
 }
 
+// Follows one of the repository's watched lists until the provider is rebuilt or disposed.
+void followClients(Ref &ref, StreamSink<QList<database::Client>> sink, bool customersOnly)
+{
+    const auto repository = ref.watch(clientRepositoryProvider);
+    auto onValue = [sink](const QList<database::Client> &clients) { sink.add(clients); };
+    auto onError = [sink](std::exception_ptr error) { sink.addError(error); };
+    auto subscription = std::make_shared<database::WatchSubscription>(
+        customersOnly ? repository->watchAll(onValue, onError) : repository->watchPartners(onValue, onError));
+    ref.onDispose([subscription] { subscription->cancel(); });
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -178,6 +193,37 @@ const FutureProvider<SefAgencyConfiguration> sefActiveConfigurationProvider{
 const FutureProviderFamily<bool, qint64> sefStornoEnabledProvider{
     QStringLiteral("sefStornoEnabledProvider"), loadSefStornoEnabled, {.autoDispose = true}};
 
+const Provider<std::shared_ptr<clients::ClientRepository>> clientRepositoryProvider{
+    QStringLiteral("clientRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<clients::ClientRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<database::Client>> clientsProvider{
+    QStringLiteral("clientsProvider"),
+    [](Ref &ref, StreamSink<QList<database::Client>> sink) { followClients(ref, std::move(sink), true); }};
+
+const StreamProvider<QList<database::Client>> invoicePartnersProvider{
+    QStringLiteral("invoicePartnersProvider"),
+    [](Ref &ref, StreamSink<QList<database::Client>> sink) { followClients(ref, std::move(sink), false); }};
+
+const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider{
+    QStringLiteral("invoiceRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<invoices::InvoiceRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
+    QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {
+        const auto repository = ref.watch(invoiceRepositoryProvider);
+        // The watch delivers while its context lives; the provider's disposal ends both.
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchAll(
+            context.get(), [sink](QList<invoices::InvoiceListItem> items) { sink.add(std::move(items)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+const Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider{
+    QStringLiteral("dashboardRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<dashboard::DashboardRepository>(ref.watch(appDatabaseProvider)); }};
+
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
     QStringLiteral("platformNotificationProvider"),
     [](Ref &) { return &background::PlatformNotificationDelivery::desktop(); }};
@@ -193,6 +239,8 @@ void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {
     container.invalidate(invoiceSettingsProvider);
     container.invalidate(activeAgencyProvider);
+    container.invalidate(invoicesProvider);
+    container.invalidate(clientsProvider);
     container.invalidate(companySetupProvider);
     container.invalidate(bankAccountsProvider);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -42,6 +43,12 @@ public:
 
     const QString &path() const { return m_path; }
     bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+    // SQLite falls back to a read-only handle when the file cannot be written, without
+    // saying so; this tells, right after opening, whether writes can succeed at all.
+    bool isWritable() const;
+    // How long a statement waits for another connection's lock before it fails with BUSY.
+    void setBusyTimeout(int milliseconds);
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
     sqlite3 *handle() const { return m_db; }
 
     struct Prepared;
@@ -53,6 +60,9 @@ public:
     // Exactly one statement each; more than one (or none) raises ArgumentError.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> query(const QString &sql, const QList<SqlValue> &params = {});
+    // The same rows handed to `visit` one at a time as they are stepped, none kept: for a
+    // reader that turns a large result into values of its own.
+    void queryEach(const QString &sql, const QList<SqlValue> &params, const std::function<void(const SqlRow &)> &visit);
     qint64 lastInsertRowId() const;
     qint64 changes() const;
 
@@ -93,7 +103,7 @@ private:
     Prepared &prepare(const QString &sql);
     void bind(Prepared &prepared, const QList<SqlValue> &params);
     // Steps the statement to its end; rows are collected only when wanted.
-    void run(Prepared &prepared, const QList<SqlValue> &params, QList<SqlRow> *rows);
+    void run(Prepared &prepared, const QList<SqlValue> &params, const std::function<void(SqlRow &&)> *rows);
     [[noreturn]] void fail(int code) const;
     void noteCommitIfAutocommit();
 

@@ -41,11 +41,15 @@ int main(int argc, char **argv)
                 if (!input.empty())
                     input.erase(at, 1 + random() % 4);
                 break;
-            case 3:
-                input.insert(at, input.substr(0, random() % (input.size() + 1)));
+            case 3: {
+                // Built as a new string: GCC 12's -O3 sees a self-overlapping copy in an insert of
+                // a part of the string into itself and refuses it under -Werror=restrict.
+                const std::string copied = input.substr(0, random() % (input.size() + 1));
+                input = input.substr(0, at) + copied + input.substr(at);
                 break;
+            }
             default:
-                input.insert(at, std::string(1, "{}[]\",:.=\\"[random() % 10]));
+                input.insert(at, 1, "{}[]\",:.=\\"[random() % 10]);
                 break;
             }
         }
