@@ -8,6 +8,7 @@
 
 #include "app/providers/provider.h"
 #include "app/providers/provider_family.h"
+#include "features/invoices/domain/invoice_list_item.h"
 
 #include <QList>
 
@@ -44,6 +45,15 @@ class SefAgencyConfigurationRepository;
 struct InvoiceSettings;
 struct SefAgencyConfiguration;
 } // namespace korvik::settings
+
+namespace korvik::invoices {
+class InvoiceRepository;
+class InvoiceService;
+} // namespace korvik::invoices
+
+namespace korvik::dashboard {
+class DashboardRepository;
+}
 
 namespace korvik::app {
 
@@ -88,6 +98,17 @@ extern const providers::Provider<std::shared_ptr<clients::ClientRepository>> cli
 extern const providers::StreamProvider<QList<database::Client>> clientsProvider;
 // Every business partner, of every role, by name (incoming documents, the client list).
 extern const providers::StreamProvider<QList<database::Client>> invoicePartnersProvider;
+// The invoice repository over the workspace database.
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;
+// The invoice service over the workspace database, with an invoice repository of its own.
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider;
+
+// The invoice list from the repository's watchAll: a new list after every committed write to
+// the tables it reads, without any invalidation.
+extern const providers::StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider;
+
+// The turnover-limits engine over the workspace database.
+extern const providers::Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider;
 
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;

@@ -7,8 +7,12 @@
 #include "core/database/schema/kpo_year.h"
 #include "core/database/select_query.h"
 #include "core/platform/clock.h"
+#include "features/dashboard/data/dashboard_repository.h"
 #include "features/invoices/application/invoice_issue_rules.h"
 #include "features/invoices/application/payment_service.h"
+#include "features/invoices/data/invoice_advance_repository.h"
+#include "features/invoices/data/invoice_audit_writer.h"
+#include "features/invoices/data/invoice_repository.h"
 #include "features/invoices/domain/calendar_days.h"
 #include "features/invoices/domain/invoice_number_format.h"
 #include "features/invoices/domain/invoice_numbering.h"
@@ -152,12 +156,16 @@ InvoicesCompanion contentColumns(const Invoice &stored, const InvoiceContent &co
     return c;
 }
 
+// Rewrites the items in place, position by position: an unchanged save keeps every item row
+// as it was (ids included), so the audit trail sees no change.
 void writeItems(Session &session, qint64 invoiceId, const InvoiceContent &content)
 {
-    session.remove(database::schema::invoiceItemsTable(),
-                   Filter::eq(QStringLiteral("invoice_id"), sqlInteger(invoiceId)));
+    QList<qint64> existing;
+    for (const SqlRow &row :
+         session.rawSelect(QStringLiteral("SELECT id FROM invoice_items WHERE invoice_id = ? ORDER BY sort_order, id"),
+                           {sqlInteger(invoiceId)}))
+        existing.append(row.requireInteger(QStringLiteral("id")));
     const QList<qint64> totals = content.lineTotalsMinor();
-    QList<QList<database::ColumnValue>> rows;
     for (qsizetype i = 0; i < content.items.size(); ++i) {
         const InvoiceItemDraft &item = content.items.at(i);
         database::InvoiceItemsCompanion::InsertOptions options;
@@ -171,12 +179,19 @@ void writeItems(Session &session, qint64 invoiceId, const InvoiceContent &conten
         options.sefTaxExemptionReasonCode = item.sefTaxExemptionReasonCode;
         options.unitPriceTenThousandths = item.unitPriceTenThousandths;
         options.sortOrder = qint64(i);
-        rows.append(database::InvoiceItemsCompanion::insert(invoiceId, item.description, item.unitPriceMinor,
-                                                            totals.at(i), options)
-                        .toColumns());
+        const database::InvoiceItemsCompanion row = database::InvoiceItemsCompanion::insert(
+            invoiceId, item.description, item.unitPriceMinor, totals.at(i), options);
+        if (i < existing.size())
+            session.update(database::schema::invoiceItemsTable(), row.toColumns(),
+                           Filter::eq(QStringLiteral("id"), sqlInteger(existing.at(i))));
+        else
+            session.insert(database::schema::invoiceItemsTable(), row.toColumns());
     }
-    if (!rows.isEmpty())
-        session.insertAll(database::schema::invoiceItemsTable(), rows);
+    QList<database::SqlValue> surplus;
+    for (qsizetype i = content.items.size(); i < existing.size(); ++i)
+        surplus.append(sqlInteger(existing.at(i)));
+    if (!surplus.isEmpty())
+        session.remove(database::schema::invoiceItemsTable(), Filter::in(QStringLiteral("id"), surplus));
 }
 
 // The issuer's and the client's data as the document shows them from now on.
@@ -263,10 +278,24 @@ QString InvoiceDefaults::displayNumber() const
     return settings.numberFormat.format(nextInvoiceNumber, year);
 }
 
+namespace {
+
+dashboard::TurnoverProjection projectWithTurnoverBook(Session &session, qint64 annualAmountMinor,
+                                                      std::optional<qint64> excludingInvoiceId,
+                                                      qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
+                                                      const DateTime &turnoverDate)
+{
+    return dashboard::DashboardRepository::projectInvoiceTurnover(session, annualAmountMinor, excludingInvoiceId,
+                                                                  invoiceAmountMinor, rollingAmountMinor, turnoverDate);
+}
+
+} // namespace
+
 InvoiceService::InvoiceService(std::shared_ptr<database::AppDatabase> database,
-                               InvoiceServiceCollaborators collaborators, std::shared_ptr<const platform::Clock> clock)
-    : m_database(std::move(database)), m_collaborators(std::move(collaborators)),
-      m_clock(clock ? std::move(clock) : std::make_shared<platform::SystemClock>())
+                               std::shared_ptr<const platform::Clock> clock, TurnoverProjector projector)
+    : m_database(database), m_repository(std::make_shared<InvoiceRepository>(std::move(database))),
+      m_clock(clock ? std::move(clock) : std::make_shared<platform::SystemClock>()),
+      m_projectTurnover(projector ? std::move(projector) : TurnoverProjector(projectWithTurnoverBook))
 {
 }
 
@@ -356,8 +385,6 @@ QCoro::Task<InvoiceIssueLimitCheck> InvoiceService::evaluateIssueLimits(InvoiceC
 InvoiceIssueLimitCheck InvoiceService::evaluateIssueLimits(Session &session, const InvoiceContent &content,
                                                            std::optional<qint64> invoiceId) const
 {
-    if (!m_collaborators.projectTurnover)
-        throw StateError(TechnicalText(QStringLiteral("The invoice service has no turnover projection.")));
     bool advance = false;
     if (invoiceId) {
         if (const std::optional<Invoice> stored = findInvoice(session, *invoiceId))
@@ -368,7 +395,7 @@ InvoiceIssueLimitCheck InvoiceService::evaluateIssueLimits(Session &session, con
     const qint64 rolling = !advance && content.includeInRollingLimit ? amount : 0;
     const database::Company company = ensureCompany(session);
     InvoiceIssueLimitCheck check;
-    check.projection = m_collaborators.projectTurnover(session, annual, invoiceId, amount, rolling, content.issueDate);
+    check.projection = m_projectTurnover(session, annual, invoiceId, amount, rolling, content.issueDate);
     check.annualBehavior = settings::LimitExceedBehavior::fromDatabase(company.annualLimitBehavior);
     check.rollingBehavior = settings::LimitExceedBehavior::fromDatabase(company.rollingLimitBehavior);
     return check;
@@ -385,16 +412,14 @@ QCoro::Task<InvoiceIssueLimitCheck> InvoiceService::evaluateStoredInvoiceLimits(
 
 InvoiceIssueLimitCheck InvoiceService::evaluateStoredInvoiceLimits(Session &session, qint64 invoiceId) const
 {
-    if (!m_collaborators.projectTurnover)
-        throw StateError(TechnicalText(QStringLiteral("The invoice service has no turnover projection.")));
     const Invoice invoice = requireInvoice(session, invoiceId);
     const bool advance = InvoiceDocumentKind::fromDatabase(invoice.documentKind) == InvoiceDocumentKind::advance;
     const qint64 amount = invoice.accountingAmountRsdMinor;
     const database::Company company = ensureCompany(session);
     InvoiceIssueLimitCheck check;
-    check.projection = m_collaborators.projectTurnover(
-        session, !advance && invoice.includeInAnnualLimit ? amount : 0, invoiceId, amount,
-        !advance && invoice.includeInRollingLimit ? amount : 0, invoice.issueDate);
+    check.projection =
+        m_projectTurnover(session, !advance && invoice.includeInAnnualLimit ? amount : 0, invoiceId, amount,
+                          !advance && invoice.includeInRollingLimit ? amount : 0, invoice.issueDate);
     check.annualBehavior = settings::LimitExceedBehavior::fromDatabase(company.annualLimitBehavior);
     check.rollingBehavior = settings::LimitExceedBehavior::fromDatabase(company.rollingLimitBehavior);
     return check;
@@ -457,19 +482,6 @@ Invoice InvoiceService::requireInvoice(Session &session, qint64 id) const
     if (!invoice)
         throw StateError(QStringLiteral("Faktura nije pronađena."));
     return *invoice;
-}
-
-QString InvoiceService::stateOf(Session &session, qint64 invoiceId) const
-{
-    return m_collaborators.documentState ? m_collaborators.documentState(session, invoiceId) : QString();
-}
-
-void InvoiceService::record(Session &session, qint64 invoiceId, const QString &action, const QString &before,
-                            const DateTime &now) const
-{
-    if (!m_collaborators.recordChange || !m_collaborators.documentState)
-        return;
-    m_collaborators.recordChange(session, invoiceId, action, before, stateOf(session, invoiceId), now);
 }
 
 void InvoiceService::checkPaymentsAllow(Session &session, const Invoice &stored, const InvoiceContent &content) const
@@ -561,8 +573,8 @@ void InvoiceService::saveDraft(Session &session, bool allowLimitOverride, const 
             evaluateIssueLimits(s, content, id).enforce(allowLimitOverride);
         updateInvoice(s, id, contentColumns(stored, content, now));
         writeItems(s, id, content);
-        if (kind == InvoiceDocumentKind::invoice && m_collaborators.replaceAdvances)
-            m_collaborators.replaceAdvances(s, requireInvoice(s, id), content.advanceApplications, now);
+        if (kind == InvoiceDocumentKind::invoice)
+            InvoiceAdvanceRepository::replace(s, requireInvoice(s, id), content.advanceApplications, now);
     });
 }
 
@@ -610,7 +622,8 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
             evaluateIssueLimits(s, content, id).enforce(allowLimitOverride);
 
         const bool hadNumber = stored.invoiceNumber.has_value() || stored.isHistorical;
-        const QString before = hadNumber ? stateOf(s, id) : QString();
+        InvoiceAuditWriter audit(s);
+        const QString before = hadNumber ? audit.documentState(id) : QString();
         const database::Company company = ensureCompany(s);
         InvoicesCompanion c = contentColumns(stored, content, now);
         addSnapshots(s, c, company, content.clientId);
@@ -647,8 +660,8 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
         }
         updateInvoice(s, id, c);
         writeItems(s, id, content);
-        if (!advance && m_collaborators.replaceAdvances)
-            m_collaborators.replaceAdvances(s, requireInvoice(s, id), content.advanceApplications, now);
+        if (!advance)
+            InvoiceAdvanceRepository::replace(s, requireInvoice(s, id), content.advanceApplications, now);
         const Invoice written = requireInvoice(s, id);
         if (advance) {
             if (draft) {
@@ -657,7 +670,7 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
                 options.method = QStringLiteral("bank_transfer");
                 s.insert(database::schema::paymentsTable(),
                          database::PaymentsCompanion::insert(id, written.totalAmountMinor, options).toColumns());
-                record(s, id, QStringLiteral("advance_issued"), QStringLiteral("{}"), now);
+                audit.recordEvent(id, InvoiceAuditAction::advanceIssued, audit.documentState(id), now);
             }
         } else {
             writeKpoEntry(s, written, content, now);
@@ -670,7 +683,7 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
             PaymentService::reconcile(s, requireInvoice(s, id), now);
         }
         if (hadNumber)
-            record(s, id, QStringLiteral("edited"), before, now);
+            audit.recordChange(id, InvoiceAuditAction::edited, before, audit.documentState(id), now);
     });
 }
 
@@ -754,7 +767,8 @@ void InvoiceService::updateHistoricalInvoiceNumber(Session &session, qint64 invo
         requireSefContentEditable(stored);
         if (numberTaken(s, stored.companyId, number, invoiceId))
             throw StateError(duplicateNumberText(number));
-        const QString before = stateOf(s, invoiceId);
+        InvoiceAuditWriter audit(s);
+        const QString before = audit.documentState(invoiceId);
         InvoicesCompanion c;
         c.displayNumber = number;
         c.updatedAt = now;
@@ -771,7 +785,8 @@ void InvoiceService::updateHistoricalInvoiceNumber(Session &session, qint64 invo
         kpo.updatedAt = now;
         s.update(database::schema::kpoEntriesTable(), kpo.toColumns(),
                  Filter::eq(QStringLiteral("invoice_id"), sqlInteger(invoiceId)));
-        record(s, invoiceId, QStringLiteral("historical_number_changed"), before, now);
+        audit.recordChange(invoiceId, InvoiceAuditAction::historicalNumberChanged, before,
+                           audit.documentState(invoiceId), now);
     });
 }
 

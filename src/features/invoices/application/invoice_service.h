@@ -25,6 +25,8 @@ class Clock;
 
 namespace korvik::invoices {
 
+class InvoiceRepository;
+
 // What a new document of a date starts from: the next number of that date's year and the
 // company's settings, in which the issue place is the company's city.
 struct InvoiceDefaults
@@ -45,29 +47,11 @@ struct HistoricalInvoiceInput
     std::optional<DateTime> paidOn;
 };
 
-// What the service needs of the turnover book, the audit trail and the advance allocations.
-// Each runs on the operation's own session, inside its transaction.
-struct InvoiceServiceCollaborators
-{
-    // The document against both limits (see DashboardRepository::projectInvoiceTurnover).
-    using TurnoverProjector = std::function<dashboard::TurnoverProjection(
-        database::Session &session, qint64 annualAmountMinor, std::optional<qint64> excludingInvoiceId,
-        qint64 invoiceAmountMinor, qint64 rollingAmountMinor, const DateTime &turnoverDate)>;
-    // The document's state as the audit trail records it.
-    using DocumentState = std::function<QString(database::Session &session, qint64 invoiceId)>;
-    // Writes an audit entry (action code, before, after) when before and after differ.
-    using AuditRecorder =
-        std::function<void(database::Session &session, qint64 invoiceId, const QString &action,
-                           const QString &oldValues, const QString &newValues, const DateTime &changedAt)>;
-    // Replaces a final invoice's advance allocations by the content's applications.
-    using AdvanceReplacer = std::function<void(database::Session &session, const database::Invoice &finalInvoice,
-                                               const QList<AdvanceApplication> &applications, const DateTime &now)>;
-
-    TurnoverProjector projectTurnover;
-    DocumentState documentState;
-    AuditRecorder recordChange;
-    AdvanceReplacer replaceAdvances;
-};
+// The document against both limits on its issue day (DashboardRepository::projectInvoiceTurnover
+// unless a test gives its own), run on the operation's session.
+using TurnoverProjector = std::function<dashboard::TurnoverProjection(
+    database::Session &session, qint64 annualAmountMinor, std::optional<qint64> excludingInvoiceId,
+    qint64 invoiceAmountMinor, qint64 rollingAmountMinor, const DateTime &turnoverDate)>;
 
 // The one writer of invoice content and numbering. Every operation is one transaction; the
 // forms over a Session join a transaction the caller already runs on the database's worker
@@ -77,8 +61,8 @@ struct InvoiceServiceCollaborators
 class InvoiceService
 {
 public:
-    InvoiceService(std::shared_ptr<database::AppDatabase> database, InvoiceServiceCollaborators collaborators,
-                   std::shared_ptr<const platform::Clock> clock = {});
+    explicit InvoiceService(std::shared_ptr<database::AppDatabase> database,
+                            std::shared_ptr<const platform::Clock> clock = {}, TurnoverProjector projector = {});
 
     // The problems that keep the content from being issued, as user texts in this order:
     // client, issue place, payment terms, due date (required only), currency, the foreign
@@ -143,13 +127,12 @@ private:
                        const DateTime &now) const;
     void checkPaymentsAllow(database::Session &session, const database::Invoice &stored,
                             const InvoiceContent &content) const;
-    void record(database::Session &session, qint64 invoiceId, const QString &action, const QString &before,
-                const DateTime &now) const;
-    QString stateOf(database::Session &session, qint64 invoiceId) const;
 
     std::shared_ptr<database::AppDatabase> m_database;
-    InvoiceServiceCollaborators m_collaborators;
+    // Its own, not the one the invoice list watches through.
+    std::shared_ptr<InvoiceRepository> m_repository;
     std::shared_ptr<const platform::Clock> m_clock;
+    TurnoverProjector m_projectTurnover;
 };
 
 } // namespace korvik::invoices

@@ -1,7 +1,8 @@
 #pragma once
 
-// A workspace with one company and one client, and an invoice service over it whose turnover
-// projection is a stand-in with fixed limits (the projection has tests of its own).
+// A workspace with one company and one client, and an invoice service over it; the limit
+// tests give the turnover projection a stand-in with fixed figures (the projection has tests
+// of its own).
 
 #include "account_workspace_fixture.h"
 #include "task_wait.h"
@@ -43,7 +44,7 @@ struct FakeTurnover
     qint64 annualLimitMinor = 600'000'000;
     qint64 rollingLimitMinor = 800'000'000;
 
-    InvoiceServiceCollaborators::TurnoverProjector projector() const
+    TurnoverProjector projector() const
     {
         const FakeTurnover self = *this;
         return [self](database::Session &, qint64 annual, std::optional<qint64>, qint64 amount, qint64 rolling,
@@ -69,12 +70,12 @@ struct FakeTurnover
 class InvoiceServiceFixture
 {
 public:
-    explicit InvoiceServiceFixture(FakeTurnover turnover = {})
+    // Without a stand-in the service projects with the turnover book itself.
+    explicit InvoiceServiceFixture(std::optional<FakeTurnover> turnover = std::nullopt)
     {
         database = workspace.database();
-        InvoiceServiceCollaborators collaborators;
-        collaborators.projectTurnover = turnover.projector();
-        service = std::make_shared<InvoiceService>(database, collaborators, clock);
+        service =
+            std::make_shared<InvoiceService>(database, clock, turnover ? turnover->projector() : TurnoverProjector());
         auto work = [](database::Session &session) {
             InvoiceService::ensureCompany(session);
             clients::ClientFields client;

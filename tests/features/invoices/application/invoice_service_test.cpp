@@ -163,6 +163,27 @@ private slots:
         }
     }
 
+    // The turnover book's own projection: the issued invoice counts toward the next one.
+    void limitCheckReadsTheTurnoverBook()
+    {
+        InvoiceServiceFixture f;
+        f.execute(QStringLiteral("UPDATE companies SET annual_turnover_limit_minor = 150000, "
+                                 "annual_limit_behavior = 'block', rolling_limit_behavior = 'warn_allow'"));
+        f.issue(issuableContent(f.clientId, DateTime::local(2025, 3, 3)));
+        const InvoiceContent next = issuableContent(f.clientId, DateTime::local(2025, 3, 4));
+        const InvoiceIssueLimitCheck check = waitForTask(f.service->evaluateIssueLimits(next));
+        QCOMPARE(check.projection.annualTurnoverMinor, 100000);
+        QVERIFY(check.hasBlockingExceedance());
+        const qint64 id = waitForTask(
+            f.service->createDraft(f.clientId, InvoiceDocumentKind::invoice, InvoiceMarket::domestic, f.now()));
+        QVERIFY_THROWS_EXCEPTION(InvoiceLimitExceededException,
+                                 waitForTask(f.service->sendInvoice(true, next, id, f.now())));
+        InvoiceContent outside = next;
+        outside.includeInAnnualLimit = false;
+        waitForTask(f.service->sendInvoice(false, outside, id, f.now()));
+        QVERIFY(!waitForTask(f.service->evaluateStoredInvoiceLimits(id)).hasBlockingExceedance());
+    }
+
     void seventhInvoiceOfTheYearTakesItsNumberAndEntry()
     {
         InvoiceServiceFixture f;
@@ -210,6 +231,12 @@ private slots:
         QCOMPARE(kpoRow(f, id, "entry_number"), QStringLiteral("1"));
         QCOMPARE(kpoRow(f, id, "amount_minor"), QStringLiteral("250000"));
         QCOMPARE(kpoRow(f, id, "product_amount_minor"), QStringLiteral("250000"));
+        QCOMPARE(f.rows(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_audit_entries WHERE action = 'edited'"))
+                     .first()
+                     .requireInteger(QStringLiteral("n")),
+                 1);
+        waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        QCOMPARE(f.count(QStringLiteral("invoice_audit_entries")), 1);
     }
 
     void foreignInvoiceStoresItsAccountingAmount()
@@ -409,9 +436,7 @@ private slots:
         InvoiceServiceFixture f;
         std::shared_ptr<korvik::database::AppDatabase> second =
             korvik::database::AppDatabase::atPath(f.workspace.mainPath());
-        InvoiceServiceCollaborators collaborators;
-        collaborators.projectTurnover = FakeTurnover{}.projector();
-        InvoiceService other(second, collaborators, f.clock);
+        InvoiceService other(second, f.clock);
         const qint64 a = waitForTask(
             f.service->createDraft(f.clientId, InvoiceDocumentKind::invoice, InvoiceMarket::domestic, f.now()));
         const qint64 b =
