@@ -33,7 +33,9 @@ using namespace korvik::database;
 namespace {
 
 constexpr int kStored = 10000;
-constexpr int kIssued = 1000;
+// KORVIK_BENCH_ISSUED gives a shorter run.
+const int kIssued =
+    qEnvironmentVariableIsSet("KORVIK_BENCH_ISSUED") ? qEnvironmentVariableIntValue("KORVIK_BENCH_ISSUED") : 1000;
 constexpr int kYear = 2025;
 
 DateTime issueDate(int i)
