@@ -299,6 +299,14 @@ InvoiceService::InvoiceService(std::shared_ptr<database::AppDatabase> database,
 {
 }
 
+InvoiceService InvoiceService::forWorker() const
+{
+    InvoiceService copy = *this;
+    copy.m_database.reset();
+    copy.m_repository.reset();
+    return copy;
+}
+
 QStringList InvoiceService::validateForIssue(const InvoiceContent &content, bool requirePaymentDeadline)
 {
     return validateInvoiceForIssue(content, requirePaymentDeadline);
@@ -342,7 +350,7 @@ qint64 InvoiceService::nextInvoiceNumber(Session &session, qint64 companyId, int
 
 QCoro::Task<InvoiceDefaults> InvoiceService::getDefaults(DateTime date) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, date](Session &session) { return service.getDefaults(session, date); };
     co_return co_await m_database->transaction(std::move(work));
 }
@@ -375,7 +383,7 @@ QCoro::Task<std::optional<database::Invoice>> InvoiceService::linkedInvoiceForPr
 QCoro::Task<InvoiceIssueLimitCheck> InvoiceService::evaluateIssueLimits(InvoiceContent content,
                                                                         std::optional<qint64> invoiceId) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, content, invoiceId](Session &session) {
         return service.evaluateIssueLimits(session, content, invoiceId);
     };
@@ -403,7 +411,7 @@ InvoiceIssueLimitCheck InvoiceService::evaluateIssueLimits(Session &session, con
 
 QCoro::Task<InvoiceIssueLimitCheck> InvoiceService::evaluateStoredInvoiceLimits(qint64 invoiceId) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, invoiceId](Session &session) {
         return service.evaluateStoredInvoiceLimits(session, invoiceId);
     };
@@ -428,7 +436,7 @@ InvoiceIssueLimitCheck InvoiceService::evaluateStoredInvoiceLimits(Session &sess
 QCoro::Task<qint64> InvoiceService::createDraft(std::optional<qint64> clientId, InvoiceDocumentKind kind,
                                                 InvoiceMarket market, DateTime now) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, clientId, kind, market, now](Session &session) {
         return service.createDraft(session, clientId, kind, market, now);
     };
@@ -549,7 +557,7 @@ void InvoiceService::writeKpoEntry(Session &session, const Invoice &invoice, con
 
 QCoro::Task<> InvoiceService::saveDraft(bool allowLimitOverride, InvoiceContent content, qint64 id, DateTime now) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, allowLimitOverride, content, id, now](Session &session) {
         service.saveDraft(session, allowLimitOverride, content, id, now);
     };
@@ -581,7 +589,7 @@ void InvoiceService::saveDraft(Session &session, bool allowLimitOverride, const 
 QCoro::Task<> InvoiceService::sendInvoice(bool allowLimitOverride, InvoiceContent content, qint64 id,
                                           DateTime now) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, allowLimitOverride, content, id, now](Session &session) {
         service.sendInvoice(session, allowLimitOverride, content, id, now);
     };
@@ -690,7 +698,7 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
 QCoro::Task<qint64> InvoiceService::importHistoricalInvoice(bool allowLimitOverride, HistoricalInvoiceInput input,
                                                             DateTime now) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, allowLimitOverride, input, now](Session &session) {
         return service.importHistoricalInvoice(session, allowLimitOverride, input, now);
     };
@@ -745,7 +753,7 @@ qint64 InvoiceService::importHistoricalInvoice(Session &session, bool allowLimit
 
 QCoro::Task<> InvoiceService::updateHistoricalInvoiceNumber(qint64 invoiceId, DateTime now, QString numberText) const
 {
-    const InvoiceService service = *this;
+    const InvoiceService service = forWorker();
     auto work = [service, invoiceId, now, numberText](Session &session) {
         service.updateHistoricalInvoiceNumber(session, invoiceId, now, numberText);
     };

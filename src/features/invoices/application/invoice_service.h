@@ -120,6 +120,9 @@ public:
     static void confirmSmallTaxpayerSefTreatment(database::Session &session, qint64 invoiceId, const DateTime &now);
 
 private:
+    // The copy that a Task form hands the worker: without the database, whose last reference
+    // must never be dropped on its own worker thread.
+    InvoiceService forWorker() const;
     database::Invoice requireInvoice(database::Session &session, qint64 id) const;
     void writeContent(database::Session &session, const database::Invoice &stored, const InvoiceContent &content,
                       const DateTime &now, database::InvoicesCompanion extra) const;

@@ -451,6 +451,71 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("kpo_entries")), 2);
     }
 
+    void issuedDocumentsThatMayNotChangeAreRefused()
+    {
+        InvoiceServiceFixture f;
+        const InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 3, 3));
+        const qint64 id = f.issue(content);
+        f.execute(QStringLiteral("INSERT INTO payments (invoice_id, amount_minor, method) VALUES (%1, 1000, "
+                                 "'bank_transfer')")
+                      .arg(id));
+        InvoiceContent euro = content;
+        euro.currency = QStringLiteral("EUR");
+        try {
+            waitForTask(f.service->sendInvoice(false, euro, id, f.now()));
+            QFAIL("the currency of a paid invoice changed");
+        } catch (const StateError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Valuta fakture sa uplatama ne može da se menja."));
+        }
+        f.execute(
+            QStringLiteral("UPDATE invoices SET sef_sales_invoice_id = 77, sef_status = 'sent' WHERE id = %1").arg(id));
+        QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(f.service->sendInvoice(false, content, id, f.now())));
+        QCOMPARE(f.invoice(id).totalAmountMinor, 100000);
+    }
+
+    // A paid historical invoice entered with one payment of its whole amount: a corrected
+    // amount takes the payment along instead of being refused.
+    void historicalPaymentFollowsACorrectedAmount()
+    {
+        InvoiceServiceFixture f;
+        HistoricalInvoiceInput input;
+        input.numberText = QStringLiteral("3/2024");
+        input.content = issuableContent(f.clientId, DateTime::local(2024, 5, 2));
+        input.paid = true;
+        input.paidOn = DateTime::local(2024, 5, 10);
+        const qint64 id = waitForTask(f.service->importHistoricalInvoice(false, input, f.now()));
+        InvoiceContent corrected = input.content;
+        corrected.items[0].unitPriceMinor = 80000;
+        waitForTask(f.service->sendInvoice(false, corrected, id, f.now()));
+        QCOMPARE(f.rows(QStringLiteral("SELECT amount_minor FROM payments"))
+                     .first()
+                     .requireInteger(QStringLiteral("amount_minor")),
+                 80000);
+        QCOMPARE(f.invoice(id).status, QStringLiteral("paid"));
+        QCOMPARE(f.invoice(id).displayNumber.value_or(QString()), QStringLiteral("3/2024"));
+        QCOMPARE(f.rows(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_audit_entries WHERE action = 'edited'"))
+                     .first()
+                     .requireInteger(QStringLiteral("n")),
+                 1);
+    }
+
+    // The entry keeps its number within its year and takes the next one of a new year.
+    void entryNumberFollowsTheYearOfTheIssueDate()
+    {
+        InvoiceServiceFixture f;
+        f.issue(issuableContent(f.clientId, DateTime::local(2026, 2, 1)));
+        InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 12, 30));
+        const qint64 id = f.issue(content);
+        QCOMPARE(kpoRow(f, id, "entry_number"), QStringLiteral("1"));
+        content.issueDate = DateTime::local(2025, 12, 31);
+        waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        QCOMPARE(kpoRow(f, id, "entry_number"), QStringLiteral("1"));
+        content.issueDate = DateTime::local(2026, 1, 1);
+        waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        QCOMPARE(kpoRow(f, id, "entry_number"), QStringLiteral("2"));
+        QCOMPARE(f.invoice(id).invoiceYear.value_or(0), 2026);
+    }
+
     void dueDateFollowsThePaymentTerms()
     {
         const DateTime issued = DateTime::local(2025, 3, 28, 0, 0);
