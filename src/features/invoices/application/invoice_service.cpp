@@ -260,7 +260,7 @@ bool numberTaken(Session &session, qint64 companyId, const QString &number, std:
             if (n && y)
                 shown = QString::number(*n) + QLatin1Char('/') + QString::number(*y);
         }
-        if (!shown.isEmpty() && shown.compare(number, Qt::CaseInsensitive) == 0)
+        if (!shown.isEmpty() && shown == number)
             return true;
     }
     return false;
@@ -772,9 +772,9 @@ void InvoiceService::updateHistoricalInvoiceNumber(Session &session, qint64 invo
             throw StateError(QStringLiteral("Unesite broj istorijske fakture."));
         if (documentNumberOf(stored) == number)
             return;
-        requireSefContentEditable(stored);
         if (numberTaken(s, stored.companyId, number, invoiceId))
             throw StateError(duplicateNumberText(number));
+        requireSefContentEditable(stored);
         InvoiceAuditWriter audit(s);
         const QString before = audit.documentState(invoiceId);
         InvoicesCompanion c;

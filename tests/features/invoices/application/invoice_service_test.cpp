@@ -362,7 +362,26 @@ private slots:
         } catch (const InvoiceIssueValidationException &error) {
             QCOMPARE(error.problems(), QStringList{QStringLiteral("Faktura sa brojem „12/2024“ već postoji.")});
         }
+        const qint64 regular = f.issue(issuableContent(f.clientId, DateTime::local(2025, 1, 5)));
+        const auto refusal = [&f](qint64 invoiceId, const QString &number) {
+            try {
+                waitForTask(f.service->updateHistoricalInvoiceNumber(invoiceId, f.now(), number));
+            } catch (const StateError &error) {
+                return error.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(regular, QStringLiteral("99/2025")),
+                 QStringLiteral("Broj redovno izdate fakture nije moguće proizvoljno menjati."));
+        QCOMPARE(refusal(id, QStringLiteral("  ")), QStringLiteral("Unesite broj istorijske fakture."));
+        QCOMPARE(refusal(id, QStringLiteral("1/2025")), QStringLiteral("Faktura sa brojem „1/2025“ već postoji."));
+        QCOMPARE(refusal(id, QStringLiteral("12/2024")), QString());
         waitForTask(f.service->updateHistoricalInvoiceNumber(id, f.now(), QStringLiteral("14/2024")));
+        QCOMPARE(f.rows(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_audit_entries WHERE action = "
+                                       "'historical_number_changed'"))
+                     .first()
+                     .requireInteger(QStringLiteral("n")),
+                 1);
         QCOMPARE(kpoRow(f, id, "document_number"), QStringLiteral("14/2024"));
         QVERIFY(kpoRow(f, id, "description").startsWith(QStringLiteral("Faktura 14/2024 - ")));
     }
