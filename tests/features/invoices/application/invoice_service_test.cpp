@@ -535,6 +535,34 @@ private slots:
         QCOMPARE(f.invoice(id).invoiceYear.value_or(0), 2026);
     }
 
+    void smallTaxpayerTreatmentNeedsTheCompanysAndLeavesSentDocuments()
+    {
+        InvoiceServiceFixture f;
+        const qint64 id = f.issue(issuableContent(f.clientId, DateTime::local(2025, 3, 3)));
+        const auto refusal = [&f, id] {
+            try {
+                waitForTask(f.service->confirmSmallTaxpayerSefTreatment(id, f.now()));
+            } catch (const StateError &error) {
+                return error.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(), QStringLiteral("Prvo potvrdite SEF tretman malog obveznika za agenciju."));
+        f.execute(QStringLiteral("UPDATE companies SET sef_default_tax_category = 'SS', "
+                                 "sef_default_tax_exemption_reason_code = 'PDV-RS-33'"));
+        QCOMPARE(refusal(), QStringLiteral("Prvo unesite poštanski broj agencije."));
+        f.execute(QStringLiteral("UPDATE companies SET postal_code = ' 11000 '"));
+        QCOMPARE(refusal(), QString());
+        QCOMPARE(f.invoice(id).issuerPostalCode.value_or(QString()), QStringLiteral("11000"));
+        QCOMPARE(f.rows(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_items WHERE sef_tax_category = 'SS' AND "
+                                       "sef_tax_exemption_reason_code = 'PDV-RS-33'"))
+                     .first()
+                     .requireInteger(QStringLiteral("n")),
+                 1);
+        f.execute(QStringLiteral("UPDATE invoices SET sef_status = 'pending' WHERE id = %1").arg(id));
+        QCOMPARE(refusal(), QStringLiteral("SEF podaci poslate fakture ne mogu se menjati."));
+    }
+
     void dueDateFollowsThePaymentTerms()
     {
         const DateTime issued = DateTime::local(2025, 3, 28, 0, 0);
