@@ -13,6 +13,7 @@
 #include "features/account/application/account_providers.h"
 #include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/application/invoice_service.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
@@ -208,6 +209,10 @@ const StreamProvider<QList<database::Client>> invoicePartnersProvider{
 const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider{
     QStringLiteral("invoiceRepositoryProvider"),
     [](Ref &ref) { return std::make_shared<invoices::InvoiceRepository>(ref.watch(appDatabaseProvider)); }};
+
+const Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider{
+    QStringLiteral("invoiceServiceProvider"),
+    [](Ref &ref) { return std::make_shared<invoices::InvoiceService>(ref.watch(appDatabaseProvider)); }};
 
 const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
     QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {

@@ -48,7 +48,8 @@ struct SefAgencyConfiguration;
 
 namespace korvik::invoices {
 class InvoiceRepository;
-}
+class InvoiceService;
+} // namespace korvik::invoices
 
 namespace korvik::dashboard {
 class DashboardRepository;
@@ -100,6 +101,8 @@ extern const providers::StreamProvider<QList<database::Client>> invoicePartnersP
 
 // The invoice repository over the workspace database.
 extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;
+// The invoice service over the workspace database, with an invoice repository of its own.
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider;
 
 // The invoice list from the repository's watchAll: a new list after every committed write to
 // the tables it reads, without any invalidation.
