@@ -10,6 +10,8 @@
 #include "core/errors/errors.h"
 #include "core/platform/keychain_credential_store.h"
 #include "features/account/application/account_providers.h"
+#include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/data/invoice_repository.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
@@ -178,6 +180,25 @@ const FutureProvider<SefAgencyConfiguration> sefActiveConfigurationProvider{
 const FutureProviderFamily<bool, qint64> sefStornoEnabledProvider{
     QStringLiteral("sefStornoEnabledProvider"), loadSefStornoEnabled, {.autoDispose = true}};
 
+const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider{
+    QStringLiteral("invoiceRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<invoices::InvoiceRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
+    QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {
+        const auto repository = ref.watch(invoiceRepositoryProvider);
+        // The watch delivers while its context lives; the provider's disposal ends both.
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchAll(
+            context.get(), [sink](QList<invoices::InvoiceListItem> items) { sink.add(std::move(items)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+const Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider{
+    QStringLiteral("dashboardRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<dashboard::DashboardRepository>(ref.watch(appDatabaseProvider)); }};
+
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
     QStringLiteral("platformNotificationProvider"),
     [](Ref &) { return &background::PlatformNotificationDelivery::desktop(); }};
@@ -195,6 +216,7 @@ void invalidateRestoredBusinessState(providers::ProviderContainer &container)
     container.invalidate(activeAgencyProvider);
     container.invalidate(companySetupProvider);
     container.invalidate(bankAccountsProvider);
+    container.invalidate(invoicesProvider);
 }
 
 void invalidateAfterSettingsSave(providers::ProviderContainer &container)

@@ -8,6 +8,7 @@
 
 #include "app/providers/provider.h"
 #include "app/providers/provider_family.h"
+#include "features/invoices/domain/invoice_list_item.h"
 
 #include <QList>
 
@@ -39,6 +40,14 @@ class SefAgencyConfigurationRepository;
 struct InvoiceSettings;
 struct SefAgencyConfiguration;
 } // namespace korvik::settings
+
+namespace korvik::invoices {
+class InvoiceRepository;
+}
+
+namespace korvik::dashboard {
+class DashboardRepository;
+}
 
 namespace korvik::app {
 
@@ -76,6 +85,16 @@ extern const providers::FutureProvider<settings::SefAgencyConfiguration> sefActi
 // company that does not exist, SEF off or no usable key; true in demo; in production only
 // with a verified connection.
 extern const providers::FutureProviderFamily<bool, qint64> sefStornoEnabledProvider;
+
+// The invoice repository over the workspace database.
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;
+
+// The invoice list from the repository's watchAll: a new list after every committed write to
+// the tables it reads, without any invalidation.
+extern const providers::StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider;
+
+// The turnover-limits engine over the workspace database.
+extern const providers::Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider;
 
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;

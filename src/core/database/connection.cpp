@@ -203,7 +203,7 @@ void Connection::bind(Prepared &prepared, const QList<SqlValue> &params)
     }
 }
 
-void Connection::run(Prepared &prepared, const QList<SqlValue> &params, QList<SqlRow> *rows)
+void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const std::function<void(SqlRow &&)> *rows)
 {
     sqlite3_stmt *stmt = prepared.statement;
     bind(prepared, params);
@@ -258,7 +258,7 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, QList<Sq
                 break;
             }
         }
-        rows->append(SqlRow(header, std::move(values)));
+        (*rows)(SqlRow(header, std::move(values)));
     }
     m_authTarget = nullptr;
     sqlite3_reset(stmt);
@@ -298,8 +298,16 @@ qint64 Connection::execute(const QString &sql, const QList<SqlValue> &params)
 QList<SqlRow> Connection::query(const QString &sql, const QList<SqlValue> &params)
 {
     QList<SqlRow> rows;
-    run(prepare(sql), params, &rows);
+    const std::function<void(SqlRow &&)> keep = [&rows](SqlRow &&row) { rows.append(std::move(row)); };
+    run(prepare(sql), params, &keep);
     return rows;
+}
+
+void Connection::queryEach(const QString &sql, const QList<SqlValue> &params,
+                           const std::function<void(const SqlRow &)> &visit)
+{
+    const std::function<void(SqlRow &&)> hand = [&visit](SqlRow &&row) { visit(row); };
+    run(prepare(sql), params, &hand);
 }
 
 qint64 Connection::lastInsertRowId() const

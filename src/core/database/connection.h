@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -53,6 +54,9 @@ public:
     // Exactly one statement each; more than one (or none) raises ArgumentError.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> query(const QString &sql, const QList<SqlValue> &params = {});
+    // The same rows handed to `visit` one at a time as they are stepped, none kept: for a
+    // reader that turns a large result into values of its own.
+    void queryEach(const QString &sql, const QList<SqlValue> &params, const std::function<void(const SqlRow &)> &visit);
     qint64 lastInsertRowId() const;
     qint64 changes() const;
 
@@ -93,7 +97,7 @@ private:
     Prepared &prepare(const QString &sql);
     void bind(Prepared &prepared, const QList<SqlValue> &params);
     // Steps the statement to its end; rows are collected only when wanted.
-    void run(Prepared &prepared, const QList<SqlValue> &params, QList<SqlRow> *rows);
+    void run(Prepared &prepared, const QList<SqlValue> &params, const std::function<void(SqlRow &&)> *rows);
     [[noreturn]] void fail(int code) const;
     void noteCommitIfAutocommit();
 

@@ -248,6 +248,12 @@ QList<SqlRow> Session::rawSelect(const QString &sql, const QList<SqlValue> &para
     return m_connection.query(sql, params);
 }
 
+void Session::rawSelectEach(const QString &sql, const QList<SqlValue> &params,
+                            const std::function<void(const SqlRow &)> &visit)
+{
+    m_connection.queryEach(sql, params, visit);
+}
+
 bool Session::inTransaction() const
 {
     return m_connection.inTransaction();

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -80,6 +81,9 @@ public:
     // inside a transaction, where SQLite would silently ignore it.
     qint64 execute(const QString &sql, const QList<SqlValue> &params = {});
     QList<SqlRow> rawSelect(const QString &sql, const QList<SqlValue> &params = {});
+    // rawSelect's rows handed to `visit` one at a time, none kept (Connection::queryEach).
+    void rawSelectEach(const QString &sql, const QList<SqlValue> &params,
+                       const std::function<void(const SqlRow &)> &visit);
 
     // Runs fn(session) in one transaction. Inside a running transaction it joins that one:
     // a failure anywhere rolls the whole outer transaction back, even when the outer body

@@ -74,7 +74,20 @@ std::shared_ptr<const SqlRow::Header> emptyHeader()
     return header;
 }
 
-std::optional<qint64> toInteger(const SqlValue &value)
+[[noreturn]] void throwNull(const QString &key)
+{
+    throw NullValueError(QStringLiteral("Null value in the non-null column %1").arg(key));
+}
+
+const SqlValue &nullValue()
+{
+    static const SqlValue null;
+    return null;
+}
+
+} // namespace
+
+std::optional<qint64> readInteger(const SqlValue &value)
 {
     if (const auto *i = std::get_if<qint64>(&value))
         return *i;
@@ -97,21 +110,16 @@ std::optional<qint64> toInteger(const SqlValue &value)
     return std::nullopt;
 }
 
-std::optional<QString> toText(const SqlValue &value)
+std::optional<QString> readText(const SqlValue &value)
 {
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
     if (isNull(value))
         return std::nullopt;
     if (const auto *b = std::get_if<QByteArray>(&value))
         return QString::fromUtf8(*b);
     return sqlValueText(value);
 }
-
-[[noreturn]] void throwNull(const QString &key)
-{
-    throw NullValueError(QStringLiteral("Null value in the non-null column %1").arg(key));
-}
-
-} // namespace
 
 std::shared_ptr<const SqlRow::Header> SqlRow::makeHeader(const QStringList &keys)
 {
@@ -145,6 +153,16 @@ bool SqlRow::contains(const QString &key) const
     return m_header->index.contains(key);
 }
 
+int SqlRow::indexOf(const QString &key) const
+{
+    return m_header->index.value(key, -1);
+}
+
+const SqlValue &SqlRow::valueAt(int index) const
+{
+    return index < 0 ? nullValue() : m_values.at(index);
+}
+
 SqlValue SqlRow::value(const QString &key) const
 {
     const auto it = m_header->index.constFind(key);
@@ -158,16 +176,16 @@ SqlValue SqlRow::value(const QString &prefix, const QString &column) const
 
 std::optional<qint64> SqlRow::integer(const QString &key) const
 {
-    return toInteger(value(key));
+    return readInteger(value(key));
 }
 std::optional<QString> SqlRow::text(const QString &key) const
 {
-    return toText(value(key));
+    return readText(value(key));
 }
 
 std::optional<bool> SqlRow::boolean(const QString &key) const
 {
-    const auto v = toInteger(value(key));
+    const auto v = readInteger(value(key));
     if (!v)
         return std::nullopt;
     return *v != 0;
@@ -175,7 +193,7 @@ std::optional<bool> SqlRow::boolean(const QString &key) const
 
 std::optional<QDateTime> SqlRow::dateTime(const QString &key) const
 {
-    const auto v = toInteger(value(key));
+    const auto v = readInteger(value(key));
     if (!v)
         return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(*v);

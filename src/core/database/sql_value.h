@@ -83,6 +83,12 @@ public:
 
     const QStringList &keys() const;
     const QList<SqlValue> &values() const { return m_values; }
+    // The header this row shares with the other rows of its result.
+    const std::shared_ptr<const Header> &header() const { return m_header; }
+    // The position of a key among the columns, -1 when the row has none; valueAt reads a
+    // position (NULL for -1). For readers that look up the same keys in every row of a result.
+    int indexOf(const QString &key) const;
+    const SqlValue &valueAt(int index) const;
     qsizetype size() const { return m_values.size(); }
     bool contains(const QString &key) const;
 
@@ -120,6 +126,10 @@ private:
     std::shared_ptr<const Header> m_header;
     QList<SqlValue> m_values;
 };
+
+// The typed read rules of SqlRow for one value; NULL gives none.
+std::optional<qint64> readInteger(const SqlValue &value);
+std::optional<QString> readText(const SqlValue &value);
 
 // Key of a column read under a table prefix.
 QString prefixedKey(const QString &prefix, const QString &column);

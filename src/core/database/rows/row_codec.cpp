@@ -117,44 +117,57 @@ SqlValue sqlOf(const DateTime &value)
     return sqlInteger(value.secondsSinceEpoch());
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, qint64 &out)
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, qint64 &out)
 {
-    out = row.requireInteger(prefix, column);
+    if (const auto value = readInteger(row.valueAt(position)))
+        out = *value;
+    else
+        out = row.requireInteger(prefix, QString::fromLatin1(column)); // raises the null error
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, QString &out)
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, QString &out)
 {
-    out = row.requireText(prefix, column);
+    if (auto value = readText(row.valueAt(position)))
+        out = std::move(*value);
+    else
+        out = row.requireText(prefix, QString::fromLatin1(column));
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, bool &out)
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, bool &out)
 {
-    out = row.requireBool(prefix, column);
+    if (const auto value = readInteger(row.valueAt(position)))
+        out = *value != 0;
+    else
+        out = row.requireBool(prefix, QString::fromLatin1(column));
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, DateTime &out)
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, DateTime &out)
 {
-    out = DateTime::fromSecondsSinceEpoch(row.requireInteger(prefix, column));
+    if (const auto value = readInteger(row.valueAt(position)))
+        out = DateTime::fromSecondsSinceEpoch(*value);
+    else
+        out = DateTime::fromSecondsSinceEpoch(row.requireInteger(prefix, QString::fromLatin1(column)));
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<qint64> &out)
+void readColumnAt(const SqlRow &row, int position, const QString &, const char *, std::optional<qint64> &out)
 {
-    out = row.integer(prefix, column);
+    out = readInteger(row.valueAt(position));
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<QString> &out)
+void readColumnAt(const SqlRow &row, int position, const QString &, const char *, std::optional<QString> &out)
 {
-    out = row.text(prefix, column);
+    out = readText(row.valueAt(position));
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<bool> &out)
+void readColumnAt(const SqlRow &row, int position, const QString &, const char *, std::optional<bool> &out)
 {
-    out = row.boolean(prefix, column);
+    const auto value = readInteger(row.valueAt(position));
+    out = value ? std::optional<bool>(*value != 0) : std::nullopt;
 }
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<DateTime> &out)
+void readColumnAt(const SqlRow &row, int position, const QString &, const char *, std::optional<DateTime> &out)
 {
-    const std::optional<qint64> seconds = row.integer(prefix, column);
+    const auto seconds = readInteger(row.valueAt(position));
     out = seconds ? std::optional<DateTime>(DateTime::fromSecondsSinceEpoch(*seconds)) : std::nullopt;
 }
 

@@ -15,10 +15,12 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace korvik::database::rowcodec {
 
@@ -70,14 +72,20 @@ SqlValue sqlOf(const QString &value);
 SqlValue sqlOf(bool value);
 SqlValue sqlOf(const DateTime &value);
 
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, qint64 &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, QString &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, bool &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, DateTime &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<qint64> &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<QString> &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<bool> &out);
-void readColumn(const SqlRow &row, const QString &prefix, const QString &column, std::optional<DateTime> &out);
+// Reads one column of a result row at its position (SqlRow::indexOf; -1 when the column is
+// missing, which reads as NULL); a NULL in a non-null field raises the NullValueError of
+// SqlRow's reads by name.
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, qint64 &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, QString &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, bool &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, DateTime &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column,
+                  std::optional<qint64> &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column,
+                  std::optional<QString> &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column, std::optional<bool> &out);
+void readColumnAt(const SqlRow &row, int position, const QString &prefix, const char *column,
+                  std::optional<DateTime> &out);
 
 QString textOf(qint64 value);
 QString textOf(const QString &value);
@@ -177,11 +185,34 @@ template <class Row, class Fields> Row fromJson(const json::Json &json, const Fi
     return row;
 }
 
+// Where each field of a row type stands in the header of the result read last on this thread.
+// The rows of one result share their header, so a result of many rows looks its columns up
+// once instead of once per row and field. The header is held, so that its address cannot
+// come back as another result's.
+struct ColumnPositions
+{
+    std::shared_ptr<const SqlRow::Header> header;
+    QString prefix;
+    std::vector<int> positions;
+};
+
 template <class Row, class Fields> Row fromSqlRow(const SqlRow &result, const QString &prefix, const Fields &fields)
 {
+    thread_local ColumnPositions cache;
+    if (cache.header != result.header() || cache.prefix != prefix) {
+        cache.header = result.header();
+        cache.prefix = prefix;
+        cache.positions.clear();
+        std::apply(
+            [&](const auto &...f) {
+                (cache.positions.push_back(result.indexOf(prefixedKey(prefix, QString::fromLatin1(f.column)))), ...);
+            },
+            fields);
+    }
     Row row{};
+    std::size_t i = 0;
     std::apply(
-        [&](const auto &...f) { (readColumn(result, prefix, QString::fromLatin1(f.column), row.*(f.row)), ...); },
+        [&](const auto &...f) { (readColumnAt(result, cache.positions[i++], prefix, f.column, row.*(f.row)), ...); },
         fields);
     return row;
 }

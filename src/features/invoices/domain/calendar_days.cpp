@@ -14,6 +14,17 @@ int localYear(const DateTime &value)
     return localDate(value).year();
 }
 
+QDate LocalDayReader::dayOf(const DateTime &value)
+{
+    const qint64 micros = value.microsecondsSinceEpoch();
+    if (!m_day.isValid() || micros < m_startMicros || micros >= m_endMicros) {
+        m_day = localDate(value);
+        m_startMicros = DateTime::startOfDay(m_day).microsecondsSinceEpoch();
+        m_endMicros = DateTime::startOfDay(m_day.addDays(1)).microsecondsSinceEpoch();
+    }
+    return m_day;
+}
+
 QString calendarAgeText(QDate from, QDate to)
 {
     if (!from.isValid() || !to.isValid() || from > to)

@@ -13,6 +13,20 @@ namespace korvik::invoices {
 QDate localDate(const DateTime &value);
 int localYear(const DateTime &value);
 
+// localDate for many values: each reading of the time zone costs a lock and, without TZ set,
+// a look at the zone file, so the reader keeps the bounds of the last day it found and asks
+// again only for a value outside them. Values that come in order cost two readings a day.
+class LocalDayReader
+{
+public:
+    QDate dayOf(const DateTime &value);
+
+private:
+    QDate m_day;
+    qint64 m_startMicros = 0; // local midnight of m_day
+    qint64 m_endMicros = 0;   // local midnight of the next day
+};
+
 // The calendar age from one day to a later one: whole years as "1g", remaining months as
 // "2m", then the days as "1 dan" or "5 dana" when there are any or when not a whole month
 // has passed; joined by blanks ("1g 2m 5 dana", "3m", "0 dana"). A start after the end gives

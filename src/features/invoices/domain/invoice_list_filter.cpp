@@ -103,12 +103,27 @@ struct Keyed
     qsizetype index = 0;
 };
 
+Keyed keyOf(const InvoiceListItem &item, qsizetype index, LocalDayReader &days)
+{
+    return {days.dayOf(item.invoice.issueDate), invoiceListSequence(item), item.invoice.id, index};
+}
+
+void sortKeys(std::vector<Keyed> &keys, InvoiceSortOrder sort)
+{
+    const auto key = [](const Keyed &k) { return std::tie(k.issueDay, k.sequence, k.id); };
+    if (sort == InvoiceSortOrder::newestFirst)
+        std::stable_sort(keys.begin(), keys.end(), [&](const Keyed &a, const Keyed &b) { return key(a) > key(b); });
+    else
+        std::stable_sort(keys.begin(), keys.end(), [&](const Keyed &a, const Keyed &b) { return key(a) < key(b); });
+}
+
 } // namespace
 
 QList<InvoiceListItem> filterInvoiceList(const QList<InvoiceListItem> &items, InvoiceStatusFilter status,
                                          const QString &query, std::optional<int> year, InvoiceSortOrder sort)
 {
     const QString needle = query.trimmed().toLower();
+    LocalDayReader days;
     std::vector<Keyed> kept;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const InvoiceListItem &item = items.at(i);
@@ -116,20 +131,37 @@ QList<InvoiceListItem> filterInvoiceList(const QList<InvoiceListItem> &items, In
             continue;
         if (!matchesQuery(item, needle) || !status.matches(item))
             continue;
-        kept.push_back({localDate(item.invoice.issueDate), invoiceListSequence(item), item.invoice.id, i});
+        kept.push_back(keyOf(item, i, days));
     }
-
-    const auto key = [](const Keyed &k) { return std::tie(k.issueDay, k.sequence, k.id); };
-    if (sort == InvoiceSortOrder::newestFirst)
-        std::stable_sort(kept.begin(), kept.end(), [&](const Keyed &a, const Keyed &b) { return key(a) > key(b); });
-    else
-        std::stable_sort(kept.begin(), kept.end(), [&](const Keyed &a, const Keyed &b) { return key(a) < key(b); });
+    sortKeys(kept, sort);
 
     QList<InvoiceListItem> result;
     result.reserve(static_cast<qsizetype>(kept.size()));
     for (const Keyed &k : kept)
         result.append(items.at(k.index));
     return result;
+}
+
+void sortInvoiceList(QList<InvoiceListItem> &items, InvoiceSortOrder sort)
+{
+    LocalDayReader days;
+    std::vector<Keyed> keys;
+    keys.reserve(static_cast<std::size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.push_back(keyOf(items.at(i), i, days));
+    sortKeys(keys, sort);
+    // Lists mostly come in this order already (the repository reads them by issue time).
+    bool inOrder = true;
+    for (std::size_t i = 0; inOrder && i < keys.size(); ++i)
+        inOrder = keys[i].index == static_cast<qsizetype>(i);
+    if (inOrder)
+        return;
+
+    QList<InvoiceListItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed &k : keys)
+        sorted.append(std::move(items[k.index]));
+    items = std::move(sorted);
 }
 
 QList<InvoiceWorkspaceEntry> filterInvoiceWorkspace(const std::optional<QString> &kindCode, std::optional<bool> foreign,

@@ -48,6 +48,10 @@ QList<InvoiceListItem> filterInvoiceList(const QList<InvoiceListItem> &items, In
                                          const QString &query = QString(), std::optional<int> year = std::nullopt,
                                          InvoiceSortOrder sort = InvoiceSortOrder::newestFirst);
 
+// Puts the items in the list's order of filterInvoiceList in place, moving them, never
+// copying: the repository orders every list it reads this way.
+void sortInvoiceList(QList<InvoiceListItem> &items, InvoiceSortOrder sort = InvoiceSortOrder::newestFirst);
+
 // One row of the invoice workspace's filtered list.
 struct InvoiceWorkspaceEntry
 {
