@@ -1,6 +1,7 @@
 #include "core/files/file_save_native.h"
 
 #include "core/files/atomic_file_writer.h"
+#include "core/files/worker_task.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +87,9 @@ QCoro::Task<std::optional<QString>> saveAs(QByteArray bytes, QString baseName, Q
     const std::optional<QString> path = co_await dialog(std::move(request));
     if (!path)
         co_return std::nullopt;
-    writeFileAtomically(*path, bytes);
+    // Writing and syncing a large file must not freeze the window.
+    auto write = [target = *path, bytes = std::move(bytes)] { writeFileAtomically(target, bytes); };
+    co_await runOnWorkerThread(std::move(write));
     co_return path;
 }
 
