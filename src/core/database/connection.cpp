@@ -258,7 +258,15 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const st
                 break;
             }
         }
-        (*rows)(SqlRow(header, std::move(values)));
+        try {
+            (*rows)(SqlRow(header, std::move(values)));
+        } catch (...) {
+            // A reader that gives up half-way leaves the kept statement ready for its next run.
+            m_authTarget = nullptr;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            throw;
+        }
     }
     m_authTarget = nullptr;
     sqlite3_reset(stmt);

@@ -4,6 +4,8 @@
 #include "core/database/app_database.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
+#include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/data/invoice_repository.h"
 #include "task_wait.h"
 #include "test_main.h"
 
@@ -28,6 +30,7 @@ class ProvidersTest : public QObject
 private Q_SLOTS:
     void activeAgencyIsTheOneCompanyRow();
     void separateWorkspacesShareNothing();
+    void invoiceListFollowsWritesWithoutInvalidation();
 };
 
 void ProvidersTest::activeAgencyIsTheOneCompanyRow()
@@ -55,6 +58,30 @@ void ProvidersTest::separateWorkspacesShareNothing()
     execute(*b, QStringLiteral("INSERT INTO companies(name) VALUES('Druga')"));
     QCOMPARE(waitForTask(first.future(korvik::app::activeAgencyProvider)).name, QStringLiteral("Prva"));
     QCOMPARE(waitForTask(second->future(korvik::app::activeAgencyProvider)).name, QStringLiteral("Druga"));
+}
+
+void ProvidersTest::invoiceListFollowsWritesWithoutInvalidation()
+{
+    AccountWorkspaceFixture workspace;
+    auto &container = workspace.container();
+    auto db = workspace.database();
+    execute(*db, QStringLiteral("INSERT INTO companies(name) VALUES('Agencija Sever')"));
+    QList<qsizetype> sizes;
+    auto subscription = container.listen(korvik::app::invoicesProvider, [&sizes](const auto &list) {
+        if (list.hasValue())
+            sizes.append(list.value().size());
+    });
+    QTRY_COMPARE(sizes, QList<qsizetype>{0});
+    // The first read built the repository over the workspace's own database.
+    QCOMPARE(container.read(korvik::app::invoiceRepositoryProvider)->database(), db);
+
+    execute(*db, QStringLiteral("INSERT INTO invoices(company_id, issue_date, supply_date, due_date) "
+                                "VALUES(1, 1741129200, 1741129200, 1741129200)"));
+    QTRY_COMPARE(sizes, (QList<qsizetype>{0, 1}));
+
+    const auto dashboard = container.read(korvik::app::dashboardRepositoryProvider);
+    const auto summary = waitForFuture(dashboard->getSummary(2025, korvik::DateTime::local(2025, 6, 1)));
+    QCOMPARE(summary.annualLimitMinor, qint64(600'000'000));
 }
 
 KORVIK_TEST_GUILESS_MAIN(ProvidersTest)

@@ -257,6 +257,24 @@ private slots:
         QVERIFY(!w.session->inTransaction());
     }
 
+    void rowsHandedOneAtATimeAreTheRowsOfTheResult()
+    {
+        WorkspaceFixture w;
+        for (const char *name : {"Prvi", "Drugi", "Treći"})
+            w.session->insert(QStringLiteral("clients"), {cv("name", txt(name))});
+        const QString sql = QStringLiteral("SELECT id, name FROM clients WHERE id >= ? ORDER BY id");
+        QList<SqlRow> handed;
+        w.session->rawSelectEach(sql, {num(2)}, [&handed](const SqlRow &row) { handed.append(row); });
+        QCOMPARE(handed, w.session->rawSelect(sql, {num(2)}));
+        QCOMPARE(handed.size(), 2);
+
+        // A reader that stops half-way by throwing leaves the statement ready to run again.
+        QVERIFY_THROWS_EXCEPTION(StateError, w.session->rawSelectEach(sql, {num(1)}, [](const SqlRow &) {
+            throw StateError(QStringLiteral("Dosta."));
+        }));
+        QCOMPARE(w.session->rawSelect(sql, {num(1)}).size(), 3);
+    }
+
     void nestedTransactionJoinsAndFailureRollsOuterBack()
     {
         WorkspaceFixture w;

@@ -3,6 +3,7 @@
 #include "core/database/rows/invoice_advance_allocation.h"
 #include "core/errors/errors.h"
 #include "features/invoices/data/invoice_audit_writer.h"
+#include "features/invoices/domain/invoice_numbering.h"
 #include "features/invoices/domain/money_math.h"
 
 #include <QHash>
@@ -60,17 +61,17 @@ void validate(Session &session, const database::Invoice &finalInvoice, const QLi
         if (!row)
             throw StateError(QStringLiteral("Izabrani avansni račun više ne postoji."));
         const database::Invoice advance = database::Invoice::fromSqlRow(*row);
-        const InvoiceAdvanceReference reference{advance, {}};
-        if (advance.id == finalInvoice.id || advance.documentKind != QLatin1String("advance") ||
-            advance.status != QLatin1String("paid") || advance.companyId != finalInvoice.companyId ||
-            advance.clientId != finalInvoice.clientId || advance.currency != finalInvoice.currency)
-            throw StateError(QStringLiteral("Avansni račun ") + reference.number() +
+        const bool isAdvance = advance.documentKind == QLatin1String("advance");
+        const QString label = isAdvance ? InvoiceAdvanceReference{advance, {}}.number() : numberLabel(advance);
+        if (!isAdvance || advance.id == finalInvoice.id || advance.status != QLatin1String("paid") ||
+            advance.companyId != finalInvoice.companyId || advance.clientId != finalInvoice.clientId ||
+            advance.currency != finalInvoice.currency)
+            throw StateError(QStringLiteral("Avansni račun ") + label +
                              QStringLiteral(" nije raspoloživ za ovog klijenta i valutu."));
         const qint64 used = usedByOthers(session, advance.id, finalInvoice.id);
         if (money::add(used, application.appliedAmountMinor, QStringLiteral("Iznos avansa je prevelik.")) >
             advance.totalAmountMinor)
-            throw StateError(QStringLiteral("Iznos avansa ") + reference.number() +
-                             QStringLiteral(" premašuje raspoloživi iznos."));
+            throw StateError(QStringLiteral("Iznos avansa ") + label + QStringLiteral(" premašuje raspoloživi iznos."));
         sum = money::add(sum, application.appliedAmountMinor, QStringLiteral("Zbir avansa je prevelik."));
     }
     if (sum > finalInvoice.totalAmountMinor)

@@ -73,6 +73,7 @@ private slots:
     void equalityAndHash();
     void readingResultRows();
     void nullInANotNullColumnFailsTheRead();
+    void resultsOfOtherShapesAreReadByTheirOwnColumns();
 };
 
 void RowCompanionTest::insertForms_data()
@@ -325,6 +326,39 @@ void RowCompanionTest::readingResultRows()
     QVERIFY(read.active);
     QCOMPARE(read.validFrom, obligation.validFrom);
     QCOMPARE(read.scheduleJson, obligation.scheduleJson);
+}
+
+void RowCompanionTest::resultsOfOtherShapesAreReadByTheirOwnColumns()
+{
+    // The reader keeps the positions of the last header it saw: a result of another column
+    // order, another prefix, or a new result of the same keys is looked up anew.
+    const qint64 seconds = march1.secondsSinceEpoch();
+    const QStringList bare{u"id"_qs, u"invoice_id"_qs, u"amount_minor"_qs, u"method"_qs, u"created_at"_qs};
+    const QStringList reordered{u"created_at"_qs, u"method"_qs, u"amount_minor"_qs, u"invoice_id"_qs, u"id"_qs};
+    const QStringList prefixed{u"x.id"_qs,           u"p.id"_qs,     u"p.invoice_id"_qs,
+                               u"p.amount_minor"_qs, u"p.method"_qs, u"p.created_at"_qs};
+    const auto header = SqlRow::makeHeader(bare);
+    const SqlRow first(header, {qint64(1), qint64(10), qint64(100), u"cash"_qs, seconds});
+    const SqlRow sameResult(header, {qint64(2), qint64(20), qint64(200), u"card"_qs, seconds});
+    const SqlRow other(reordered, {seconds, u"bank"_qs, qint64(300), qint64(30), qint64(3)});
+    const SqlRow joined(prefixed, {qint64(99), qint64(4), qint64(40), qint64(400), u"giro"_qs, seconds});
+
+    QCOMPARE(Payment::fromSqlRow(first).amountMinor, qint64(100));
+    QCOMPARE(Payment::fromSqlRow(sameResult).method, u"card"_qs);
+    const Payment fromOther = Payment::fromSqlRow(other);
+    QCOMPARE(fromOther.id, qint64(3));
+    QCOMPARE(fromOther.invoiceId, qint64(30));
+    QCOMPARE(fromOther.method, u"bank"_qs);
+    const Payment fromJoined = Payment::fromSqlRow(joined, u"p"_qs);
+    QCOMPARE(fromJoined.id, qint64(4));
+    QCOMPARE(fromJoined.amountMinor, qint64(400));
+    QCOMPARE(Payment::fromSqlRow(first).invoiceId, qint64(10));
+    try {
+        (void)Payment::fromSqlRow(joined); // no bare "id" in this result
+        QFAIL("a missing NOT NULL column was read");
+    } catch (const NullValueError &error) {
+        QCOMPARE(error.message(), u"Null value in the non-null column id"_qs);
+    }
 }
 
 void RowCompanionTest::nullInANotNullColumnFailsTheRead()

@@ -1,3 +1,4 @@
+#include "features/invoices/domain/calendar_days.h"
 #include "features/invoices/domain/invoice_due.h"
 #include "features/invoices/domain/invoice_list_filter.h"
 #include "invoice_fixtures.h"
@@ -57,6 +58,8 @@ class InvoiceListFilterTest : public QObject
 
 private Q_SLOTS:
     void ordersBothWays();
+    void sortsInPlaceInTheListsOrder();
+    void dayReaderAgreesWithLocalDateAcrossClockChanges();
     void filtersByStatus_data();
     void filtersByStatus();
     void searchesTheJoinedTexts_data();
@@ -83,6 +86,40 @@ void InvoiceListFilterTest::ordersBothWays()
     QCOMPARE(idsOf(filterInvoiceList(workspace(), InvoiceStatusFilter::all, QString(), std::nullopt,
                                      InvoiceSortOrder::oldestFirst)),
              QList<qint64>({11, 5, 8, 6, 4, 2, 3, 10, 9, 1, 7}));
+}
+
+void InvoiceListFilterTest::sortsInPlaceInTheListsOrder()
+{
+    QList<InvoiceListItem> items = workspace();
+    sortInvoiceList(items);
+    QCOMPARE(items, filterInvoiceList(workspace(), InvoiceStatusFilter::all));
+    sortInvoiceList(items); // already in order
+    QCOMPARE(items, filterInvoiceList(workspace(), InvoiceStatusFilter::all));
+    sortInvoiceList(items, InvoiceSortOrder::oldestFirst);
+    QCOMPARE(idsOf(items), QList<qint64>({11, 5, 8, 6, 4, 2, 3, 10, 9, 1, 7}));
+}
+
+void InvoiceListFilterTest::dayReaderAgreesWithLocalDateAcrossClockChanges()
+{
+    // Clocks go forward on 30.03.2025 (23-hour day) and back on 26.10.2025 (25-hour day); the
+    // values come in and out of order.
+    const QList<DateTime> values{
+        DateTime::local(2025, 3, 29, 23, 59, 59),
+        DateTime::local(2025, 3, 30),
+        DateTime::local(2025, 3, 30, 3, 0),
+        DateTime::local(2025, 3, 30, 23, 59, 59, 999),
+        DateTime::local(2025, 3, 31),
+        DateTime::local(2025, 3, 30, 12, 0),
+        DateTime::local(2025, 10, 26, 2, 30),
+        DateTime::local(2025, 10, 26, 23, 30),
+        DateTime::local(2025, 10, 27),
+        DateTime::utc(2024, 12, 31, 23, 0), // local midnight of 1 January
+        DateTime::local(2025, 10, 25, 23, 59, 59),
+    };
+    LocalDayReader reader;
+    for (const DateTime &value : values)
+        QCOMPARE(reader.dayOf(value), localDate(value));
+    QCOMPARE(reader.dayOf(DateTime::local(2025, 10, 26, 23, 59, 59)), QDate(2025, 10, 26));
 }
 
 void InvoiceListFilterTest::filtersByStatus_data()
