@@ -65,9 +65,14 @@ QString invoicePaymentReference(const QString &numberLabel)
     }
     if (!run.isEmpty())
         runs << run;
-    QString reference = runs.join(QLatin1Char('-')).left(kReferenceMax);
-    while (reference.endsWith(QLatin1Char('-')))
-        reference.chop(1);
+    // Whole runs only: a number cut short would point at another document.
+    QString reference;
+    for (const QString &digits : std::as_const(runs)) {
+        const QString next = reference.isEmpty() ? digits : reference + QLatin1Char('-') + digits;
+        if (next.size() > kReferenceMax)
+            return reference.isEmpty() ? digits.left(kReferenceMax) : reference;
+        reference = next;
+    }
     return reference;
 }
 
@@ -97,9 +102,10 @@ InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &docum
     const QString purpose = ipsFieldText(QStringLiteral("Plaćanje po fakturi ") + document.numberLabel, kPurposeMax);
     const QString reference = invoicePaymentReference(document.numberLabel);
     const QString code = QString::fromUtf16(paymentCodeText);
-    QStringList fields{QStringLiteral("K:PR"),        QStringLiteral("V:01"),         QStringLiteral("C:1"),
-                       QStringLiteral("R:") + *account, QStringLiteral("N:") + recipient, QStringLiteral("I:") + amountText,
-                       QStringLiteral("SF:") + code,  QStringLiteral("S:") + purpose};
+    QStringList fields{
+        QStringLiteral("K:PR"),          QStringLiteral("V:01"),           QStringLiteral("C:1"),
+        QStringLiteral("R:") + *account, QStringLiteral("N:") + recipient, QStringLiteral("I:") + amountText,
+        QStringLiteral("SF:") + code,    QStringLiteral("S:") + purpose};
     if (!reference.isEmpty())
         fields << QStringLiteral("RO:") + QString::fromUtf16(model) + reference;
 

@@ -31,8 +31,9 @@ struct InvoicePaymentQr
     static InvoicePaymentQr fromDocument(const InvoiceDocumentData &document);
 };
 
-// The payment reference of a number label: its runs of digits joined by "-", at most 23
-// characters ("12/2025" gives "12-2025"); empty when the label has no digits.
+// The payment reference of a number label: its runs of digits joined by "-", as many whole
+// runs as fit into 23 characters ("12/2025" gives "12-2025"; a first run longer than that is
+// cut); empty when the label has no digits.
 QString invoicePaymentReference(const QString &numberLabel);
 
 // The text with white space runs made one blank and the field separator "|" taken out, cut
