@@ -36,26 +36,46 @@ QrModules QrModules::encode(const QString &text)
 QPainterPath QrModules::path(const QRectF &square) const
 {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     if (m_size == 0)
         return path;
     const double module = square.width() / (m_size + 2 * kQuietZone);
     const QPointF origin = square.topLeft() + QPointF(module * kQuietZone, module * kQuietZone);
-    // One rectangle per horizontal run of dark modules; simplified() then merges them into
-    // outlines, so no renderer draws seams between neighbouring modules.
+    // Each rectangle spans a run of dark modules and as many rows below as repeat that run,
+    // and reaches a hair into its neighbours, so no renderer leaves a seam between modules.
+    const double overlap = module * 0.02;
+    std::vector<bool> covered(m_dark.size(), false);
     for (int y = 0; y < m_size; ++y) {
         int x = 0;
         while (x < m_size) {
-            if (!isDark(x, y)) {
+            const std::size_t at = std::size_t(y) * std::size_t(m_size) + std::size_t(x);
+            if (!isDark(x, y) || covered[at]) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < m_size && isDark(x, y))
+            while (x < m_size && isDark(x, y) && !covered[std::size_t(y) * std::size_t(m_size) + std::size_t(x)])
                 ++x;
-            path.addRect(QRectF(origin.x() + start * module, origin.y() + y * module, (x - start) * module, module));
+            const auto sameRun = [&](int row) {
+                for (int i = start; i < x; ++i) {
+                    if (!isDark(i, row) || covered[std::size_t(row) * std::size_t(m_size) + std::size_t(i)])
+                        return false;
+                }
+                // The run must end where it ends above, or the next rectangle would overlap it.
+                return (start == 0 || !isDark(start - 1, row)) && (x == m_size || !isDark(x, row));
+            };
+            int bottom = y + 1;
+            while (bottom < m_size && sameRun(bottom))
+                ++bottom;
+            for (int row = y; row < bottom; ++row) {
+                for (int i = start; i < x; ++i)
+                    covered[std::size_t(row) * std::size_t(m_size) + std::size_t(i)] = true;
+            }
+            path.addRect(QRectF(origin.x() + start * module, origin.y() + y * module,
+                                (x - start) * module + overlap, (bottom - y) * module + overlap));
         }
     }
-    return path.simplified();
+    return path;
 }
 
 void paintQrCode(QPainter &painter, const QRectF &square, const QrModules &modules)

@@ -22,8 +22,8 @@ public:
     int size() const { return m_size; }
     bool isDark(int x, int y) const { return m_dark[std::size_t(y) * std::size_t(m_size) + std::size_t(x)]; }
 
-    // The dark modules as one outline inside `square` (a quiet zone of four modules on each
-    // side included), so the code stays vector art at any zoom and printer resolution.
+    // The dark modules as filled rectangles inside `square` (a quiet zone of four modules on
+    // each side included), so the code stays vector art at any zoom and printer resolution.
     QPainterPath path(const QRectF &square) const;
 
 private:
