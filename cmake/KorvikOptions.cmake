@@ -19,3 +19,20 @@ if(KORVIK_SANITIZE)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(korvik_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The libFuzzer build (preset fuzz, clang 14): every library is instrumented for the fuzzer and
+# the sanitizers; only the fuzz targets link libFuzzer's main. clang 14 cannot compile
+# libstdc++ 12's <source_location>, so a shim header stands in for it (tests/fuzz/shim).
+option(KORVIK_FUZZ "Build the libFuzzer targets of tests/fuzz (clang only)" OFF)
+if(KORVIK_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "KORVIK_FUZZ needs clang (the fuzz preset uses clang++-14)")
+    endif()
+    # -fno-sanitize=function: clang 14 fails with "Cannot represent a difference across
+    # sections" on coroutines when that check and the fuzzer's coverage are both on.
+    target_compile_options(korvik_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer -O1)
+    target_link_options(korvik_options INTERFACE -fsanitize=address,undefined)
+    target_include_directories(korvik_options SYSTEM BEFORE INTERFACE "${PROJECT_SOURCE_DIR}/tests/fuzz/shim")
+endif()

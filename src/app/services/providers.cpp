@@ -6,11 +6,13 @@
 #include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/bank_account.h"
+#include "core/database/rows/client.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
 #include "core/files/pdf_output_gateway.h"
 #include "core/platform/keychain_credential_store.h"
 #include "features/account/application/account_providers.h"
+#include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
 #include "features/invoices/application/invoice_pdf_document.h"
 #include "features/invoices/application/pdf_export_service.h"
@@ -145,6 +147,17 @@ void followBankAccounts(Ref &ref, StreamSink<QList<database::BankAccount>> sink)
     ref.onDispose([context, subscription] { subscription->cancel(); });
 }
 
+// Follows one of the repository's watched lists until the provider is rebuilt or disposed.
+void followClients(Ref &ref, StreamSink<QList<database::Client>> sink, bool customersOnly)
+{
+    const auto repository = ref.watch(clientRepositoryProvider);
+    auto onValue = [sink](const QList<database::Client> &clients) { sink.add(clients); };
+    auto onError = [sink](std::exception_ptr error) { sink.addError(error); };
+    auto subscription = std::make_shared<database::WatchSubscription>(
+        customersOnly ? repository->watchAll(onValue, onError) : repository->watchPartners(onValue, onError));
+    ref.onDispose([subscription] { subscription->cancel(); });
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -183,6 +196,18 @@ const FutureProvider<SefAgencyConfiguration> sefActiveConfigurationProvider{
 
 const FutureProviderFamily<bool, qint64> sefStornoEnabledProvider{
     QStringLiteral("sefStornoEnabledProvider"), loadSefStornoEnabled, {.autoDispose = true}};
+
+const Provider<std::shared_ptr<clients::ClientRepository>> clientRepositoryProvider{
+    QStringLiteral("clientRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<clients::ClientRepository>(ref.watch(appDatabaseProvider)); }};
+
+const StreamProvider<QList<database::Client>> clientsProvider{
+    QStringLiteral("clientsProvider"),
+    [](Ref &ref, StreamSink<QList<database::Client>> sink) { followClients(ref, std::move(sink), true); }};
+
+const StreamProvider<QList<database::Client>> invoicePartnersProvider{
+    QStringLiteral("invoicePartnersProvider"),
+    [](Ref &ref, StreamSink<QList<database::Client>> sink) { followClients(ref, std::move(sink), false); }};
 
 const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider{
     QStringLiteral("invoiceRepositoryProvider"),
@@ -230,9 +255,10 @@ void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {
     container.invalidate(invoiceSettingsProvider);
     container.invalidate(activeAgencyProvider);
+    container.invalidate(invoicesProvider);
+    container.invalidate(clientsProvider);
     container.invalidate(companySetupProvider);
     container.invalidate(bankAccountsProvider);
-    container.invalidate(invoicesProvider);
 }
 
 void invalidateAfterSettingsSave(providers::ProviderContainer &container)

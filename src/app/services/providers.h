@@ -26,8 +26,13 @@ class PlatformNotificationDelivery;
 namespace korvik::database {
 class AppDatabase;
 struct BankAccount;
+struct Client;
 struct Company;
 } // namespace korvik::database
+
+namespace korvik::clients {
+class ClientRepository;
+}
 
 namespace korvik::platform {
 class CredentialStore;
@@ -90,6 +95,13 @@ extern const providers::FutureProvider<settings::SefAgencyConfiguration> sefActi
 // company that does not exist, SEF off or no usable key; true in demo; in production only
 // with a verified connection.
 extern const providers::FutureProviderFamily<bool, qint64> sefStornoEnabledProvider;
+
+// The business partners' repository over the workspace database.
+extern const providers::Provider<std::shared_ptr<clients::ClientRepository>> clientRepositoryProvider;
+// The customers (role "customer" or "both") by name, following every change of the client rows.
+extern const providers::StreamProvider<QList<database::Client>> clientsProvider;
+// Every business partner, of every role, by name (incoming documents, the client list).
+extern const providers::StreamProvider<QList<database::Client>> invoicePartnersProvider;
 
 // The invoice repository over the workspace database.
 extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;

@@ -25,6 +25,8 @@
 #include "core/forms/draft_exit_requests.h"
 #include "core/forms/ui/module_exit_scope.h"
 #include "features/account/application/account_providers.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "features/clients/presentation/clients_page.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -222,7 +224,18 @@ void AppShell::renewRootPage(ShellSection section)
         delete item;
     }
     // A fresh root page per revision: a new revision drops the old page and its state.
-    auto *page = new PlaceholderPage(shellSectionRootTitle(section));
+    QWidget *page = nullptr;
+    switch (section) {
+    case ShellSection::clients:
+        page = new clients::ClientsPage;
+        break;
+    case ShellSection::catalog:
+        page = new catalog::CatalogPage; // the catalog itself, not the picker
+        break;
+    default:
+        page = new PlaceholderPage(shellSectionRootTitle(section));
+        break;
+    }
     page->setProperty("rootRevision", state(section).rootRevision);
     host->layout()->addWidget(page);
 }

@@ -2,6 +2,8 @@
 
 #include "app/design/design_icons.h"
 #include "app/shell/placeholder_page.h"
+#include "features/catalog/presentation/catalog_edit_page.h"
+#include "features/clients/presentation/client_form_page.h"
 
 namespace korvik::app::shell {
 
@@ -59,7 +61,14 @@ QIcon designActionIcon(DesignAction action)
 
 QWidget *makeDesignActionPage(DesignAction action)
 {
-    return new PlaceholderPage(designActionLabel(action));
+    switch (action) {
+    case DesignAction::client:
+        return new clients::ClientFormPage(clients::PartnerRole::customer);
+    case DesignAction::catalog:
+        return new catalog::CatalogEditPage();
+    default:
+        return new PlaceholderPage(designActionLabel(action));
+    }
 }
 
 const QList<DesignAction> &quickCreateActions()

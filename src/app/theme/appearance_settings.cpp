@@ -67,10 +67,15 @@ template <typename E> std::optional<E> byMemberName(const QList<E> &values, cons
     return std::nullopt;
 }
 
-Json member(const Json &object, const char *key)
+// A reference into the document, never a copy: copying a value recurses through all of
+// its nesting, and stored text of any depth must still decode.
+const Json &member(const Json &object, const char *key)
 {
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
     const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+    return it == object.end() ? absent : *it;
 }
 
 } // namespace
@@ -95,7 +100,7 @@ public:
         ThemePalette palette;
         if (!value.is_object())
             return palette;
-        const Json colorsValue = member(value, "colors");
+        const Json &colorsValue = member(value, "colors");
         if (colorsValue.is_object()) {
             for (PaletteRole role : allPaletteRoles()) {
                 const std::optional<qint64> argb =
@@ -104,7 +109,7 @@ public:
                     palette.m_colors.insert(role, Color::opaqueFromArgb(*argb));
             }
         }
-        const Json gradient = member(value, "gradient");
+        const Json &gradient = member(value, "gradient");
         palette.m_gradient = gradient.is_number() ? std::clamp(gradient.get<double>(), 0.0, ThemePalette::maxGradient)
                                                   : ThemePalette::defaultGradient;
         return palette;

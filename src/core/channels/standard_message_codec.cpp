@@ -6,7 +6,10 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cmath>
 #include <limits>
+#include <new>
+#include <set>
 
 namespace korvik::channels {
 
@@ -92,11 +95,19 @@ public:
             return false;
         case Int32Tag:
             return static_cast<std::int32_t>(number<quint32>());
-        case Int64Tag:
-            return static_cast<std::int64_t>(number<quint64>());
-        case Float64Tag:
+        case Int64Tag: {
+            const auto wide = static_cast<std::int64_t>(number<quint64>());
+            if (fitsInt32(wide))
+                ++m_narrowableCount;
+            return wide;
+        }
+        case Float64Tag: {
             align(8);
-            return std::bit_cast<double>(number<quint64>());
+            const double real = std::bit_cast<double>(number<quint64>());
+            if (std::isnan(real))
+                ++m_nanCount;
+            return real;
+        }
         case StringTag:
             return string();
         case ByteListTag: {
@@ -200,10 +211,13 @@ private:
         result.reserve(static_cast<std::size_t>(count));
         for (qsizetype i = 0; i < count; ++i) {
             const U raw = number<U>();
-            if constexpr (std::is_floating_point_v<T>)
+            if constexpr (std::is_floating_point_v<T>) {
                 result.push_back(std::bit_cast<T>(raw));
-            else
+                if (std::isnan(result.back()))
+                    ++m_nanCount;
+            } else {
                 result.push_back(static_cast<T>(raw));
+            }
         }
         return result;
     }
@@ -221,7 +235,10 @@ private:
         enter(depth);
         const qsizetype count = payloadSize(1);
         EncodableList result;
-        result.reserve(static_cast<std::size_t>(count));
+        // The count is only known to fit the bytes left, and every level of a nesting may
+        // claim all of them: reserving that much at each of 128 levels would ask for far more
+        // memory than the message holds. The list grows as its elements really arrive.
+        result.reserve(static_cast<std::size_t>(std::min<qsizetype>(count, kReserveBound)));
         for (qsizetype i = 0; i < count; ++i)
             result.push_back(value(depth + 1));
         return result;
@@ -230,20 +247,75 @@ private:
     EncodableMap map(int depth)
     {
         enter(depth);
+        const qsizetype start = m_valueStart;
         const qsizetype count = payloadSize(2);
         EncodableMap result;
+        bool narrowableKeys = false;
         for (qsizetype i = 0; i < count; ++i) {
+            const quint64 nansBefore = m_nanCount;
+            const quint64 narrowableBefore = m_narrowableCount;
             EncodableValue key = value(depth + 1);
+            // NaN is unordered: as a key it would break the map's ordering itself.
+            if (m_nanCount != nansBefore)
+                throw FormatError(QStringLiteral("Mapa na poziciji %1 u poruci kanala ima ključ NaN.").arg(start));
+            narrowableKeys = narrowableKeys || m_narrowableCount != narrowableBefore;
             EncodableValue item = value(depth + 1);
             // A repeated key keeps its last value, as a map literal would.
             result.insert_or_assign(std::move(key), std::move(item));
         }
+        // An int64 that fits 32 bits is written back as int32, so int64 5 and int32 5 are two
+        // keys here but one on the way out: such a map cannot be passed on faithfully.
+        if (narrowableKeys && !keysStayDistinctWhenNarrowed(result))
+            throw FormatError(
+                QStringLiteral("Mapa na poziciji %1 u poruci kanala ima ključeve koji se poklapaju kao celi brojevi.")
+                    .arg(start));
         return result;
     }
+
+    static bool fitsInt32(std::int64_t value)
+    {
+        return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+    }
+
+    // The value as it reads back after encoding: every int64 that fits is an int32. Keys
+    // nest no deeper than the decoder allowed, so the recursion is bounded.
+    static EncodableValue narrowed(const EncodableValue &value)
+    {
+        if (const auto *wide = std::get_if<std::int64_t>(&value))
+            return fitsInt32(*wide) ? EncodableValue(static_cast<std::int32_t>(*wide)) : value;
+        if (const auto *items = std::get_if<EncodableList>(&value)) {
+            EncodableList out;
+            out.reserve(items->size());
+            for (const EncodableValue &item : *items)
+                out.push_back(narrowed(item));
+            return out;
+        }
+        if (const auto *entries = std::get_if<EncodableMap>(&value)) {
+            EncodableMap out;
+            for (const auto &[key, item] : *entries)
+                out.insert_or_assign(narrowed(key), narrowed(item));
+            return out;
+        }
+        return value;
+    }
+
+    static bool keysStayDistinctWhenNarrowed(const EncodableMap &map)
+    {
+        std::set<EncodableValue> keys;
+        for (const auto &entry : map) {
+            if (!keys.insert(narrowed(entry.first)).second)
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr qsizetype kReserveBound = 64;
 
     QByteArrayView m_message;
     qsizetype &m_position;
     qsizetype m_valueStart = 0;
+    quint64 m_nanCount = 0;        // NaNs read so far, in numbers and number lists
+    quint64 m_narrowableCount = 0; // int64 values read so far that would go out as int32
 };
 
 } // namespace
@@ -329,7 +401,13 @@ EncodableValue StandardMessageCodec::readValue(QByteArrayView message, qsizetype
 {
     if (position < 0 || position > message.size())
         throw ArgumentError(QStringLiteral("position"), QStringLiteral("Pozicija je van poruke kanala."));
-    return Reader(message, position).value(0);
+    try {
+        return Reader(message, position).value(0);
+    } catch (const std::bad_alloc &) {
+        // Sizes are checked against the message, but a large one can still exceed the
+        // memory at hand; to the caller that is one more message it cannot take.
+        throw FormatError(QStringLiteral("Poruka kanala je prevelika za raspoloživu memoriju."));
+    }
 }
 
 void StandardMessageCodec::expectEnd(QByteArrayView message, qsizetype position)

@@ -17,8 +17,6 @@ namespace korvik::database {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 int authorizerCallback(void *self, int action, const char *a1, const char *a2, const char *a3, const char *a4)
 {
     return static_cast<Connection *>(self)->authorize(action, a1, a2, a3, a4);
@@ -91,10 +89,10 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Lin
         sqlite3_close_v2(db);
         if ((rc & 0xff) == SQLITE_CANTOPEN)
             throw FileSystemError(QStringLiteral("Datoteku baze podataka nije moguće otvoriti."), path);
-        throw SqliteError(message, rc & 0xff, extended);
+        throwSqliteFailure(message, rc & 0xff, extended);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db, path, mode));
 }
 
@@ -145,7 +143,7 @@ void Connection::onRollback()
 
 void Connection::fail(int code) const
 {
-    throw SqliteError(QString::fromUtf8(sqlite3_errmsg(m_db)), code & 0xff, sqlite3_extended_errcode(m_db));
+    throwSqliteFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), code & 0xff, sqlite3_extended_errcode(m_db));
 }
 
 Connection::Prepared &Connection::prepare(const QString &sql)
@@ -221,7 +219,9 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const st
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
             noteCommitIfAutocommit();
-            throw SqliteError(message, rc & 0xff, extended);
+            // A full disk or a file that cannot be written reaches the user in Serbian; a
+            // refused statement keeps SQLite's text, which screens replace by their own.
+            throwSqliteFailure(message, rc & 0xff, extended);
         }
         if (!rows)
             continue;
@@ -309,6 +309,16 @@ QList<SqlRow> Connection::query(const QString &sql, const QList<SqlValue> &param
     const std::function<void(SqlRow &&)> keep = [&rows](SqlRow &&row) { rows.append(std::move(row)); };
     run(prepare(sql), params, &keep);
     return rows;
+}
+
+bool Connection::isWritable() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 0;
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 void Connection::queryEach(const QString &sql, const QList<SqlValue> &params,

@@ -43,6 +43,12 @@ public:
 
     const QString &path() const { return m_path; }
     bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+    // SQLite falls back to a read-only handle when the file cannot be written, without
+    // saying so; this tells, right after opening, whether writes can succeed at all.
+    bool isWritable() const;
+    // How long a statement waits for another connection's lock before it fails with BUSY.
+    void setBusyTimeout(int milliseconds);
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
     sqlite3 *handle() const { return m_db; }
 
     struct Prepared;

@@ -20,10 +20,41 @@ public:
     bool isConstraintViolation() const noexcept;
     QString kind() const override;
 
+protected:
+    // For DatabaseFileError: a Serbian text to show in place of SQLite's.
+    struct ShownAs
+    {
+        QString text;
+    };
+    SqliteError(ShownAs text, int resultCode, int extendedCode, std::source_location where);
+
 private:
     int m_resultCode;
     int m_extendedCode;
 };
+
+// SQLite failed because of the file or what holds it, not because of the statement: a full
+// disk, a file that cannot be written or opened, a read or write of the disk that failed,
+// another program holding the lock. Still a SqliteError (same codes, same
+// kind for diagnostics), but its message is the Serbian text a screen shows, so it passes
+// the user-text boundary; SQLite's own text stays in sqliteMessage() for logs.
+class DatabaseFileError : public SqliteError
+{
+public:
+    DatabaseFileError(QString sqliteMessage, int resultCode, int extendedCode,
+                      std::source_location where = std::source_location::current());
+    const QString &sqliteMessage() const noexcept { return m_sqliteMessage; }
+
+private:
+    QString m_sqliteMessage;
+};
+
+// The Serbian text of a failure of the file (result codes FULL, READONLY, PERM, CANTOPEN,
+// IOERR, BUSY, LOCKED); empty for a failure of the statement itself.
+QString fileFailureText(int resultCode);
+// Throws DatabaseFileError for a failure of the file, SqliteError for any other.
+[[noreturn]] void throwSqliteFailure(QString message, int resultCode, int extendedCode,
+                                     std::source_location where = std::source_location::current());
 
 // A write refused by the integrity check before any SQL ran: a null in a NOT NULL column
 // or a required column missing on insert.

@@ -26,8 +26,14 @@ struct OpenReport
 
 // Brings a workspace file to the current schema while its connection opens: creation of a
 // new file, the upgrade of an older one (steps registered by version), and the statement
-// that runs before every opening. A file that is not SQLite, or was written by a newer
+// that runs before every opening. A file that is not SQLite, is damaged (shorter than a
+// header, or failing SQLite's quick check), cannot be written, or was written by a newer
 // program, is refused before anything is written to it.
+//
+// Creation and upgrade run as one immediate transaction that re-reads the stored version
+// once it holds the write lock: a second process opening the same old file waits for the
+// first and then finds the work done, and an upgrade that fails leaves the file exactly as
+// it was.
 class WorkspaceMigrator
 {
 public:
@@ -49,19 +55,34 @@ public:
                           const schema::ColumnDescriptor &column);
 
 private:
-    OpenReport openSteps(Connection &connection) const;
+    OpenReport openSteps(Connection &connection, bool &wrote) const;
+    void createOrUpgrade(Session &session, OpenReport &report) const;
     void upgrade(Session &session, int from) const;
 
     QList<UpgradeStep> m_steps;
 };
 
-// The Serbian texts of the refusals, shared with the read-only opening.
+// The Serbian texts of the refusals, shared with the read-only opening and the account
+// check. corruptWorkspaceMessage() says the file was not changed: it is given only while
+// nothing has been written.
 QString corruptWorkspaceMessage();
+QString damagedAfterWritingMessage();
 QString newerWorkspaceMessage(int storedVersion);
+QString readOnlyWorkspaceMessage();
+QString incompatibleWorkspaceMessage();
 // Reads user_version, turning "not a database" and corruption into the Serbian error.
 int readStoredVersion(Connection &connection);
+// A file of 1 to 99 bytes is no SQLite file (whose header alone is 100 bytes); SQLite would
+// read a 1-byte one as empty and write a new database over it. Refused with the corrupt-file
+// text; a missing or empty file passes.
+void refuseTruncatedWorkspaceFile(const QString &path);
+// Runs PRAGMA quick_check; a damaged file is refused with the corrupt-file text.
+void requireIntact(Connection &connection);
 // The Serbian error for an opening failure the user can act on (damaged file, locked, read
-// only, disk full, cannot open); other SQLite errors are rethrown unchanged.
-[[noreturn]] void rethrowOpenFailure(const SqliteError &error, const QString &path);
+// only, disk full, cannot open); other SQLite errors are rethrown unchanged. After writing
+// began, damage is reported without the claim that the file is unchanged.
+enum class WrittenYet { No, Yes };
+[[noreturn]] void rethrowOpenFailure(const SqliteError &error, const QString &path,
+                                     WrittenYet written = WrittenYet::No);
 
 } // namespace korvik::database

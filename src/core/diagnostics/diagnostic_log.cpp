@@ -26,16 +26,7 @@ void appendSanitizedLines(const QString &path, QList<DiagnosticEntry> &entries)
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return;
-    for (const QByteArray &line : content.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError)
-            continue;
-        if (auto entry = DiagnosticSanitizer::log(document.isObject() ? QJsonValue(document.object()) : QJsonValue()))
-            entries.append(std::move(*entry));
-    }
+    entries.append(DiagnosticLog::sanitizedEntries(content));
 }
 
 } // namespace
@@ -69,6 +60,23 @@ bool DiagnosticLog::append(const QByteArray &line) const noexcept
     } catch (...) {
         return false;
     }
+}
+
+QList<DiagnosticEntry> DiagnosticLog::sanitizedEntries(const QByteArray &content)
+{
+    QList<DiagnosticEntry> entries;
+    for (const QByteArray &line : content.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // Qt's parser refuses nesting deeper than 1024 levels, so no line can exhaust the stack.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError)
+            continue;
+        if (auto entry = DiagnosticSanitizer::log(document.isObject() ? QJsonValue(document.object()) : QJsonValue()))
+            entries.append(std::move(*entry));
+    }
+    return entries;
 }
 
 QList<DiagnosticEntry> DiagnosticLog::readSanitized(const QString &filePath)

@@ -30,6 +30,8 @@ public:
     // last maxEntries of them. Missing, oversized or unreadable files and undecodable lines
     // are skipped.
     static QList<DiagnosticEntry> readSanitized(const QString &filePath);
+    // The sanitized entries of one file's content, a JSON line each; other lines are skipped.
+    static QList<DiagnosticEntry> sanitizedEntries(const QByteArray &content);
 
 private:
     QString m_filePath;

@@ -59,7 +59,13 @@ std::optional<DiagnosticTimePoint> parseDiagnosticTime(const QString &text)
             epochSeconds -= (match.captured(9) == QLatin1String("-") ? -1 : 1) * qint64(offsetMinutes) * 60;
         }
     }
-    return DiagnosticTimePoint(microseconds(epochSeconds * 1000000 + fraction));
+    // A six-digit year is readable but lies beyond what microseconds since 1970 can hold;
+    // such a time is absent, as any other unreadable one, never a wrapped moment.
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(epochSeconds, qint64(1000000), &micros) ||
+        __builtin_add_overflow(micros, fraction, &micros))
+        return std::nullopt;
+    return DiagnosticTimePoint(microseconds(micros));
 }
 
 DiagnosticTimePoint diagnosticNow()

@@ -3,15 +3,29 @@
 #include "core/errors/errors.h"
 
 #include <limits>
+#include <new>
 
 namespace korvik::json {
+
+namespace {
+
+// The parser's text ends with the token it last read, which may be a whole megabyte of
+// someone's file; the position at the start is what a reader needs.
+constexpr qsizetype kParseErrorLength = 160;
+
+} // namespace
 
 Json parse(std::string_view utf8)
 {
     try {
         return Json::parse(utf8.begin(), utf8.end());
     } catch (const Json::exception &e) {
-        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: ") + QString::fromUtf8(e.what())));
+        QString reason = QString::fromUtf8(e.what());
+        if (reason.size() > kParseErrorLength)
+            reason = reason.left(kParseErrorLength) + QStringLiteral("…");
+        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: ") + reason));
+    } catch (const std::bad_alloc &) {
+        throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: tekst je prevelik za raspoloživu memoriju.")));
     }
 }
 

@@ -38,7 +38,10 @@ DateTime fromFields(int year, int month, int day, int hour, int minute, int seco
     if (!date.isValid() || !time.isValid() || microsecond < 0 || microsecond > 999)
         throw ArgumentError(QStringLiteral("date-time"), QStringLiteral("Neispravan datum ili vreme."));
     const QDateTime qt(date, time, utc ? Qt::UTC : Qt::LocalTime);
-    return DateTime::fromMicrosecondsSinceEpoch(qt.toMSecsSinceEpoch() * 1000 + microsecond, utc);
+    qint64 micros = 0;
+    if (__builtin_add_overflow(toMicros(qt.toMSecsSinceEpoch(), 1000), qint64(microsecond), &micros))
+        throw RangeError(QStringLiteral("Datum je izvan dozvoljenog opsega."));
+    return DateTime::fromMicrosecondsSinceEpoch(micros, utc);
 }
 
 } // namespace
@@ -163,9 +166,9 @@ DateTime DateTime::fromJson(const json::Json &value)
     }
     if (value.is_string())
         return parseIso(*json::toQString(value));
-    // Any other kind is read as its text, which is never an ISO-8601 date.
-    throw FormatError(QStringLiteral("Neispravan datum: ") + QString::fromUtf8(json::toCompact(value)) +
-                      QStringLiteral("."));
+    // Named by its kind only: writing the value out would recurse through a hostile
+    // nesting and could copy megabytes into the text.
+    throw FormatError(QStringLiteral("Neispravan datum: JSON vrednost tipa %1.").arg(QLatin1String(value.type_name())));
 }
 
 std::size_t qHash(const DateTime &value, std::size_t seed) noexcept

@@ -20,9 +20,25 @@ const QRegularExpression &isoPattern()
     return pattern;
 }
 
+// Outside text is quoted by a short prefix only: an error text never carries a whole
+// megabyte of someone's file.
+constexpr qsizetype kQuotedPrefix = 40;
+
 [[noreturn]] void refuse(const QString &text)
 {
-    throw FormatError(QStringLiteral("Neispravan datum: \"") + text + QStringLiteral("\"."));
+    const QString shown = text.size() > kQuotedPrefix ? text.left(kQuotedPrefix) + QStringLiteral("…") : text;
+    throw FormatError(QStringLiteral("Neispravan datum: \"") + shown + QStringLiteral("\"."));
+}
+
+// Milliseconds plus the fraction as microseconds; a year the microsecond range cannot hold
+// (beyond about 292,000 years from 1970) is unreadable text, never a wrapped date.
+qint64 checkedMicros(qint64 milliseconds, qint64 fractionMicros, const QString &text)
+{
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(milliseconds, qint64(1000), &micros) ||
+        __builtin_add_overflow(micros, fractionMicros, &micros))
+        refuse(text);
+    return micros;
 }
 
 } // namespace
@@ -46,7 +62,7 @@ DateTime DateTime::parseIso(const QString &text)
     if (m.captured(8).isEmpty()) {
         // No zone: a local wall-clock time, read in the process time zone.
         const qint64 ms = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
-        return fromMicrosecondsSinceEpoch(ms * 1000 + fractionMicros, false);
+        return fromMicrosecondsSinceEpoch(checkedMicros(ms, fractionMicros, text), false);
     }
 
     qint64 offsetSeconds = 0;
@@ -60,7 +76,7 @@ DateTime DateTime::parseIso(const QString &text)
             offsetSeconds = -offsetSeconds;
     }
     const qint64 ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - offsetSeconds * 1000;
-    return fromMicrosecondsSinceEpoch(ms * 1000 + fractionMicros, true);
+    return fromMicrosecondsSinceEpoch(checkedMicros(ms, fractionMicros, text), true);
 }
 
 } // namespace korvik

@@ -8,6 +8,8 @@
 #include "app/root/workspace_resolution.h"
 #include "app/services/providers.h"
 #include "app/shell/app_shell.h"
+#include "core/database/connection.h"
+#include "core/database/workspace_migrator.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "core/platform/known_folders.h"
@@ -24,8 +26,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 using namespace korvik::app::root;
 using korvik::account::LocalAccountBackend;
@@ -48,17 +48,14 @@ int openHandlesOn(const QString &databasePath)
     return count;
 }
 
+// A workspace at the current schema with its one company, as company setup leaves it: an
+// opening refuses a file whose tables lack declared columns.
 void addCompany(const QString &path, const QString &name)
 {
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const QByteArray sql =
-        QStringLiteral("CREATE TABLE companies (id INTEGER PRIMARY KEY, name TEXT NOT NULL, setup_completed INTEGER);"
-                       "INSERT INTO companies(name) VALUES('%1');")
-            .arg(name)
-            .toUtf8();
-    QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    using korvik::database::Connection;
+    auto connection = Connection::open(path, Connection::Mode::ReadWriteCreate);
+    korvik::database::WorkspaceMigrator().open(*connection);
+    connection->execute(QStringLiteral("INSERT INTO companies (name) VALUES (?)"), {name});
 }
 
 } // namespace

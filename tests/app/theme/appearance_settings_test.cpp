@@ -1,4 +1,5 @@
 #include "app/theme/appearance_settings.h"
+#include "deep_json.h"
 #include "test_main.h"
 
 using namespace korvik::theme;
@@ -27,6 +28,8 @@ class AppearanceSettingsTest : public QObject
 private Q_SLOTS:
     void decodesToDefaults_data();
     void decodesToDefaults();
+    void deepNestingInAnyFieldGivesTheDefaults_data();
+    void deepNestingInAnyFieldGivesTheDefaults();
     void decodesFields_data();
     void decodesFields();
     void storedJsonAfterSave();
@@ -63,6 +66,35 @@ void AppearanceSettingsTest::decodesToDefaults()
     QVERIFY(!decoded.customSidebar());
     QVERIFY(decoded.lightPalette().colors().isEmpty());
     QCOMPARE(decoded.darkPalette().gradient(), 0.12);
+}
+
+// "Never fails" holds for stored text of any depth: a field nested 100,000 levels decodes as
+// the same field holding a flat array would, here to the defaults.
+void AppearanceSettingsTest::deepNestingInAnyFieldGivesTheDefaults_data()
+{
+    QTest::addColumn<QString>("pattern"); // "@" is replaced by the nested value
+    QTest::newRow("whole text") << "@";
+    for (const char *key : {"mode", "accent", "sidebar", "customSidebar", "lightPalette", "darkPalette"})
+        QTest::newRow(key) << QStringLiteral(R"({"%1":@})").arg(QLatin1String(key));
+    QTest::newRow("palette colors") << R"({"lightPalette":{"colors":@}})";
+    QTest::newRow("palette gradient") << R"({"darkPalette":{"colors":{},"gradient":@}})";
+    QTest::newRow("one colour") << R"({"lightPalette":{"colors":{"primary":@}}})";
+}
+
+void AppearanceSettingsTest::deepNestingInAnyFieldGivesTheDefaults()
+{
+    QFETCH(QString, pattern);
+    for (const bool objects : {false, true}) {
+        const QString nested =
+            QString::fromLatin1(korvik::testsupport::deeplyNestedJson(korvik::testsupport::kHostileJsonDepth, objects));
+        QString text = pattern;
+        text.replace(QLatin1Char('@'), nested);
+        QCOMPARE(AppearanceSettings::decode(text), AppearanceSettings());
+        if (pattern.startsWith(QStringLiteral(R"({"lightPalette":)"))) {
+            const QString palette = text.mid(16, text.size() - 17);
+            QCOMPARE(ThemePalette::fromJsonText(palette.toUtf8()), ThemePalette());
+        }
+    }
 }
 
 void AppearanceSettingsTest::decodesFields_data()

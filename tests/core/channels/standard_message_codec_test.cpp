@@ -3,14 +3,79 @@
 #include "core/errors/errors.h"
 #include "test_main.h"
 
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 using korvik::channels::EncodableList;
 using korvik::channels::EncodableMap;
 using korvik::channels::EncodableValue;
 using korvik::channels::StandardMessageCodec;
 
+// Every allocation through operator new passes here, so a test can see how much a decode
+// asks for, and make a large request fail as memory running out would.
 namespace {
+thread_local bool t_metering = false;
+thread_local std::size_t t_requested = 0;
+thread_local std::size_t t_failAbove = std::numeric_limits<std::size_t>::max();
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (t_metering) {
+        t_requested += size;
+        if (size > t_failAbove)
+            throw std::bad_alloc();
+    }
+    if (void *memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+// Meters the allocations of one scope on this thread.
+class AllocationMeter
+{
+public:
+    explicit AllocationMeter(std::size_t failAbove = std::numeric_limits<std::size_t>::max())
+    {
+        t_requested = 0;
+        t_failAbove = failAbove;
+        t_metering = true;
+    }
+    ~AllocationMeter()
+    {
+        t_metering = false;
+        t_failAbove = std::numeric_limits<std::size_t>::max();
+    }
+    AllocationMeter(const AllocationMeter &) = delete;
+    AllocationMeter &operator=(const AllocationMeter &) = delete;
+    std::size_t requested() const { return t_requested; }
+};
 
 QByteArray hex(const char *text)
 {
@@ -41,6 +106,11 @@ private Q_SLOTS:
     void refusesMalformed();
     void refusesEveryTruncation();
     void limitsNesting();
+    void refusesMapsThatCannotBePassedOn_data();
+    void refusesMapsThatCannotBePassedOn();
+    void nestedListsReserveLittlePerLevel();
+    void runningOutOfMemoryIsAFormatError_data();
+    void runningOutOfMemoryIsAFormatError();
 };
 
 void StandardMessageCodecTest::roundTrip_data()
@@ -223,6 +293,106 @@ void StandardMessageCodecTest::limitsNesting()
         hostile.append("\x0c\x01", 2);
     hostile.append('\0');
     QVERIFY_THROWS_EXCEPTION(korvik::FormatError, StandardMessageCodec::decode(hostile));
+}
+
+void StandardMessageCodecTest::refusesMapsThatCannotBePassedOn_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("error"); // empty: decoded, and stable when passed on
+
+    const QString narrowed =
+        QStringLiteral("Mapa na poziciji 0 u poruci kanala ima ključeve koji se poklapaju kao celi brojevi.");
+    const QString nanKey = QStringLiteral("Mapa na poziciji 0 u poruci kanala ima ključ NaN.");
+    // A peer may write a small number as int64; it goes out again as int32.
+    QTest::newRow("int64 5 beside int32 5") << hex("0d 02 04 0500000000000000 00 03 05000000 01") << narrowed;
+    QTest::newRow("int32 5 beside int64 5") << hex("0d 02 03 05000000 00 04 0500000000000000 01") << narrowed;
+    QTest::newRow("int64 5 alone") << hex("0d 01 04 0500000000000000 00") << QString();
+    QTest::newRow("int64 past 32 bits beside int32") << hex("0d 02 04 0500000001000000 00 03 05000000 01") << QString();
+    QTest::newRow("list keys equal when narrowed")
+        << hex("0d 02 0c 01 04 0100000000000000 00 0c 01 03 01000000 01") << narrowed;
+    QTest::newRow("map keys equal when narrowed")
+        << hex("0d 02 0d 01 04 0100000000000000 00 00 0d 01 03 01000000 00 01") << narrowed;
+    QTest::newRow("int64 values need no care")
+        << hex("0d 02 07 01 61 04 0500000000000000 07 01 62 03 05000000") << QString();
+    QTest::newRow("NaN key") << hex("0d 01 06 0000000000 000000000000f87f 00") << nanKey;
+    QTest::newRow("negative NaN key") << hex("0d 01 06 0000000000 000000000000f8ff 00") << nanKey;
+    QTest::newRow("NaN inside a list key") << hex("0d 01 0c 01 06 000000 000000000000f87f 00") << nanKey;
+    QTest::newRow("NaN inside a float32 list key") << hex("0d 01 0e 01 0000c07f 00") << nanKey;
+    QTest::newRow("NaN inside a float64 list key") << hex("0d 01 0b 01 00000000 000000000000f87f 00") << nanKey;
+    QTest::newRow("NaN as a value") << hex("0d 01 03 01000000 06 000000000000f87f") << QString();
+    QTest::newRow("NaN in a nested map's value") << hex("0c 01 0d 01 07 01 61 06 000000000000f87f") << QString();
+    QTest::newRow("zero and minus zero are one key")
+        << hex("0d 02 06 0000000000 0000000000000000 01 06 000000000000 0000000000000080 02") << QString();
+}
+
+void StandardMessageCodecTest::refusesMapsThatCannotBePassedOn()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, error);
+    if (!error.isEmpty()) {
+        try {
+            StandardMessageCodec::decode(message);
+            QFAIL("decoded a map that cannot be passed on");
+        } catch (const korvik::FormatError &failure) {
+            QCOMPARE(failure.message(), error);
+        }
+        return;
+    }
+    // Bytes, not values: NaN is unequal to itself, its encoding is not.
+    const QByteArray once = StandardMessageCodec::encode(StandardMessageCodec::decode(message));
+    QCOMPARE(StandardMessageCodec::encode(StandardMessageCodec::decode(once)).toHex(), once.toHex());
+}
+
+// Every level of this nesting claims all the bytes that follow it as its element count; the
+// innermost then holds an unknown tag. Reserving each claim would ask for gigabytes.
+void StandardMessageCodecTest::nestedListsReserveLittlePerLevel()
+{
+    const int levels = StandardMessageCodec::maxNestingDepth;
+    const qsizetype filler = 1'000'000;
+    constexpr qsizetype header = 6; // tag, 255, 32-bit count
+    QByteArray message;
+    for (int level = 0; level < levels; ++level) {
+        const auto left = quint32((levels - 1 - level) * header + 1 + filler);
+        message.append("\x0c\xff", 2);
+        char count[4];
+        qToLittleEndian(left, count);
+        message.append(count, 4);
+    }
+    message.append('\x05');
+    message.append(QByteArray(filler, '\0'));
+
+    AllocationMeter meter;
+    try {
+        StandardMessageCodec::decode(message);
+        QFAIL("decoded a message with an unknown tag");
+    } catch (const korvik::FormatError &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Poruka kanala ima nepoznatu oznaku tipa 5 na poziciji %1.").arg(levels * header));
+    }
+    QVERIFY2(meter.requested() < std::size_t(message.size()), qPrintable(QString::number(meter.requested())));
+}
+
+void StandardMessageCodecTest::runningOutOfMemoryIsAFormatError_data()
+{
+    QTest::addColumn<EncodableValue>("value");
+    QTest::newRow("long list") << EncodableValue(EncodableList(50'000));
+    QTest::newRow("long int64 list") << EncodableValue(std::vector<std::int64_t>(50'000, 7));
+    QTest::newRow("list deep inside a map")
+        << EncodableValue(EncodableMap{{EncodableValue("a"), EncodableList{EncodableList(50'000, true)}}});
+}
+
+void StandardMessageCodecTest::runningOutOfMemoryIsAFormatError()
+{
+    QFETCH(EncodableValue, value);
+    const QByteArray message = StandardMessageCodec::encode(value);
+    QCOMPARE(StandardMessageCodec::decode(message), value);
+    AllocationMeter scarce(64 * 1024);
+    try {
+        StandardMessageCodec::decode(message);
+        QFAIL("decoded without the memory it needs");
+    } catch (const korvik::FormatError &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Poruka kanala je prevelika za raspoloživu memoriju."));
+    }
 }
 
 KORVIK_TEST_GUILESS_MAIN(StandardMessageCodecTest)

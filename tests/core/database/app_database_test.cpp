@@ -4,15 +4,19 @@
 #include "core/database/database_errors.h"
 #include "core/database/read_only_workspace.h"
 #include "core/database/schema/schema_makers.h"
+#include "core/errors/user_text.h"
 #include "workspace_fixture.h"
 
 #include "task_wait.h"
 #include "test_main.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace korvik;
 using namespace korvik::database;
@@ -57,8 +61,25 @@ qint64 countRows(Session &s, const QString &table)
         .requireInteger(QStringLiteral("n"));
 }
 
+// A failing write on an open workspace, set up by the row's function.
+using FailingWrite = std::function<void(const QString &path)>;
+
+const QString kFallback = QStringLiteral("Čuvanje nije uspelo. Pokušajte ponovo.");
+
+void openWorkspace(const QString &path)
+{
+    auto c = Connection::open(path, Connection::Mode::ReadWriteCreate);
+    WorkspaceMigrator().open(*c);
+}
+
+void insertClient(Connection &c, const QString &name)
+{
+    Session(c).insert(QStringLiteral("clients"), {cv("name", SqlValue{name})});
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(FailingWrite)
 Q_DECLARE_METATYPE(korvik::database::Connection::Mode)
 Q_DECLARE_METATYPE(korvik::database::Connection::Links)
 
@@ -130,6 +151,15 @@ private slots:
         header.append(QByteArray(4080, '\x5a'));
         QTest::newRow("damaged header")
             << header << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        // SQLite reads a 1-byte file as an empty database and would create a new one over it.
+        for (const int size : {1, 16, 99}) {
+            QByteArray start("SQLite format 3");
+            start.append('\0');
+            start.append(QByteArray(84, '\x01'));
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(size)))
+                << start.left(size)
+                << "Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije menjana.";
+        }
         QTest::newRow("newer program")
             << QByteArray()
             << "Radni prostor je sačuvala novija verzija programa Trevalo - Korvik (verzija šeme 40). "
@@ -162,6 +192,111 @@ private slots:
         db.reset();
         QCOMPARE(readAll(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    }
+
+    // SQLite opens a file it cannot write read-only without a word; the opening says so at
+    // once instead of the first save failing.
+    void readOnlyFileIsRefusedWhenItOpens()
+    {
+        const QString path = nextPath();
+        {
+            auto c = Connection::open(path, Connection::Mode::ReadWriteCreate);
+            c->execute(QStringLiteral("CREATE TABLE account_workspace_binding (x)"));
+            QVERIFY(c->isWritable());
+        }
+        const QByteArray before = readAll(path);
+        // Root writes through file modes, so the read-only handle stands in for a locked file.
+        auto c = Connection::open(path, Connection::Mode::ReadOnly);
+        QVERIFY(!c->isWritable());
+        try {
+            WorkspaceMigrator().open(*c);
+            QFAIL("a read-only workspace was opened for writing");
+        } catch (const FileSystemError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("U datoteku radnog prostora nije moguće upisivati. Proverite prava pristupa."));
+        }
+        c.reset();
+        QCOMPARE(readAll(path), before);
+    }
+
+    // A write that fails because of the file or the disk reaches the user-text boundary as
+    // a Serbian text; a statement SQLite refuses stays technical and gives the screen's own.
+    void writeFailuresReachTheUserInSerbian_data()
+    {
+        QTest::addColumn<FailingWrite>("write");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("disk full") << FailingWrite([](const QString &path) {
+            auto c = Connection::open(path, Connection::Mode::ReadWrite);
+            // No page beyond those the file has: the next one is a full disk to SQLite.
+            const qint64 pages =
+                c->query(QStringLiteral("PRAGMA page_count")).first().requireInteger(QStringLiteral("page_count"));
+            c->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+            insertClient(*c, QString(100'000, QLatin1Char('x')));
+        }) << "Na disku nema dovoljno mesta za radni prostor.";
+        // A folder where the rollback journal goes: SQLite cannot write the journal.
+        QTest::newRow("journal cannot be written") << FailingWrite([](const QString &path) {
+            QVERIFY(QDir().mkdir(path + QStringLiteral("-journal")));
+            auto c = Connection::open(path, Connection::Mode::ReadWrite);
+            insertClient(*c, QStringLiteral("Klijent"));
+        }) << "Datoteku radnog prostora nije moguće pročitati ili upisati. Proverite disk.";
+        QTest::newRow("read-only handle") << FailingWrite([](const QString &path) {
+            auto c = Connection::open(path, Connection::Mode::ReadOnly);
+            insertClient(*c, QStringLiteral("Klijent"));
+        }) << "U datoteku radnog prostora nije moguće upisivati. Proverite prava pristupa.";
+        QTest::newRow("another program holds the lock") << FailingWrite([](const QString &path) {
+            auto other = Connection::open(path, Connection::Mode::ReadWrite);
+            other->beginTransaction();
+            other->execute(QStringLiteral("INSERT INTO companies DEFAULT VALUES"));
+            auto c = Connection::open(path, Connection::Mode::ReadWrite);
+            c->setBusyTimeout(1);
+            insertClient(*c, QStringLiteral("Klijent"));
+        }) << "Radni prostor trenutno koristi drugi program. Pokušajte ponovo.";
+        QTest::newRow("statement refused by a check") << FailingWrite([](const QString &path) {
+            auto c = Connection::open(path, Connection::Mode::ReadWrite);
+            c->execute(QStringLiteral("INSERT INTO companies DEFAULT VALUES"));
+            c->execute(QStringLiteral("INSERT INTO bank_accounts (company_id, label, account_number, is_default) "
+                                      "VALUES (1, 'a', 'b', 2)"));
+        }) << kFallback;
+    }
+
+    void writeFailuresReachTheUserInSerbian()
+    {
+        QFETCH(FailingWrite, write);
+        QFETCH(QString, shown);
+        const QString path = nextPath();
+        openWorkspace(path);
+        try {
+            write(path);
+            QFAIL("the write succeeded");
+        } catch (const SqliteError &e) {
+            QCOMPARE(userFacingText(e, kFallback), shown);
+            QCOMPARE(e.kind(), QStringLiteral("SqliteError"));
+        }
+        QDir().rmdir(path + QStringLiteral("-journal"));
+        auto c = Connection::open(path, Connection::Mode::ReadOnly);
+        Session session(*c);
+        QCOMPARE(countRows(session, QStringLiteral("clients")), 0);
+    }
+
+    // The same failure, raised on the worker, arrives with the request's future.
+    void writeFailureOfARequestReachesTheUserInSerbian()
+    {
+        auto db = AppDatabase::atPath(nextPath());
+        auto fill = [](Session &s) {
+            const qint64 pages =
+                s.rawSelect(QStringLiteral("PRAGMA page_count")).first().requireInteger(QStringLiteral("page_count"));
+            s.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+            s.insert(QStringLiteral("clients"), {cv("name", SqlValue{QString(100'000, QLatin1Char('x'))})});
+        };
+        std::exception_ptr failure;
+        try {
+            await(db->transaction(fill));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCOMPARE(userFacingText(failure, kFallback), QStringLiteral("Na disku nema dovoljno mesta za radni prostor."));
+        auto count = [](Session &s) { return countRows(s, QStringLiteral("clients")); };
+        QCOMPARE(await(db->run(count)), 0);
     }
 
     void pathFailureSurfacesAtEveryRequest()

@@ -52,6 +52,9 @@ void execOnFile(const QString &path, const QString &sql);
 QStringList schemaSnapshot(Session &session);
 // Every row of every workspace table, one line per row, columns by name.
 QStringList dataSnapshot(Session &session);
+// The same with the stamps that depend on when an upgrade ran put as "<now>": the bank
+// account the upgrade moves out of the company row carries the time the step ran.
+QStringList comparableDataSnapshot(Session &session);
 
 // Local midnight of the given day as Unix seconds (turnover-book dates are stored so).
 qint64 localMidnight(int year, int month, int day);

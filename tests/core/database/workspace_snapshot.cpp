@@ -3,6 +3,8 @@
 #include "core/database/schema/workspace_schema.h"
 #include "core/database/session.h"
 
+#include <QRegularExpression>
+
 namespace korvik::database::testing {
 
 namespace {
@@ -104,6 +106,17 @@ QStringList dataSnapshot(Session &session)
                 cells.append(key + QLatin1Char('=') + valueText(row.value(key)));
             lines.append(table.entityName() + QStringLiteral(": ") + cells.join(QStringLiteral(", ")));
         }
+    }
+    return lines;
+}
+
+QStringList comparableDataSnapshot(Session &session)
+{
+    static const QRegularExpression stamp(QStringLiteral("(created_at|updated_at)=\\d+"));
+    QStringList lines = dataSnapshot(session);
+    for (QString &line : lines) {
+        if (line.startsWith(QLatin1String("bank_accounts:")))
+            line.replace(stamp, QStringLiteral("\\1=<now>"));
     }
     return lines;
 }

@@ -15,7 +15,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace korvik;
@@ -219,19 +218,6 @@ int readEveryRow(Session &session)
            readAll<TaxPeriod>(session) + readAll<BackupPreference>(session) + readAll<SefSyncLedger>(session);
 }
 
-QStringList comparableData(Session &session)
-{
-    // The account that the bank-account step moves out of the company row is stamped with
-    // the time the step ran.
-    static const QRegularExpression stamp(QStringLiteral("(created_at|updated_at)=\\d+"));
-    QStringList lines = dataSnapshot(session);
-    for (QString &line : lines) {
-        if (line.startsWith(QLatin1String("bank_accounts:")))
-            line.replace(stamp, QStringLiteral("\\1=<now>"));
-    }
-    return lines;
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -397,7 +383,7 @@ private slots:
         writeLegacyWorkspace(reference, version);
         Opened once = openUpgraded(reference);
         const QStringList schemaOnce = schemaSnapshot(*once.session);
-        const QStringList dataOnce = comparableData(*once.session);
+        const QStringList dataOnce = comparableDataSnapshot(*once.session);
 
         const QList<WorkspaceMigrator::UpgradeStep> steps = migrations::workspaceUpgradeSteps();
         int interruptions = 0;
@@ -420,7 +406,7 @@ private slots:
             }
             QCOMPARE(resumed.connection->userVersion(), schema::kSchemaVersion);
             QCOMPARE(schemaSnapshot(*resumed.session), schemaOnce);
-            QCOMPARE(comparableData(*resumed.session), dataOnce);
+            QCOMPARE(comparableDataSnapshot(*resumed.session), dataOnce);
         }
         QVERIFY(interruptions > 0);
     }

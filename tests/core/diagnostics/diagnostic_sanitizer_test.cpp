@@ -94,6 +94,18 @@ private slots:
                                       << std::optional<QString>();
         QTest::newRow("trailing line break")
             << QJsonValue(QStringLiteral("2025-03-01T08:15:30Z\n")) << std::optional<QString>();
+        // Six-digit years match the form; beyond the microsecond range they are no time at all.
+        QTest::newRow("last representable second")
+            << QJsonValue(QStringLiteral("294247-01-10T04:00:54Z"))
+            << std::optional<QString>(QStringLiteral("294247-01-10T04:00:54.000000Z"));
+        QTest::newRow("a second past the range")
+            << QJsonValue(QStringLiteral("294247-01-10T04:00:55Z")) << std::optional<QString>();
+        QTest::newRow("year 999999") << QJsonValue(QStringLiteral("+999999-12-31T23:59:59Z"))
+                                     << std::optional<QString>();
+        QTest::newRow("year -999999 local")
+            << QJsonValue(QStringLiteral("-999999-01-01 00:00")) << std::optional<QString>();
+        QTest::newRow("offset pushes past")
+            << QJsonValue(QStringLiteral("294247-01-10T04:00:54-01:00")) << std::optional<QString>();
     }
 
     void timestamp()

@@ -2,6 +2,7 @@
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/errors/errors.h"
 
+#include "deep_json.h"
 #include "test_main.h"
 
 #include <QCoro/QCoroTask>
@@ -202,6 +203,42 @@ private slots:
         QCOMPARE(entries.at(0).route, QStringLiteral("root/2:PageRoute"));
         QCOMPARE(entries.at(1).route, QStringLiteral("root/4:PageRoute"));
         QVERIFY(readFile(logPath()).contains("account.startup.failed"));
+    }
+
+    void deeplyNestedLinesAreSkipped_data()
+    {
+        using korvik::testsupport::deeplyNestedJson;
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("routes"); // of the entries read, "-" for none
+        const QByteArray valid = R"({"time":"2025-03-01T08:15:30Z","event":"navigation.push")";
+        const QStringList kept{QStringLiteral("root/1:PageRoute"), QStringLiteral("root/2:PageRoute")};
+        QTest::newRow("deep array line") << deeplyNestedJson() << kept;
+        QTest::newRow("deep object line") << deeplyNestedJson(korvik::testsupport::kHostileJsonDepth, true) << kept;
+        QTest::newRow("deep route") << valid + R"(,"route":)" + deeplyNestedJson() + "}" << kept;
+        QTest::newRow("deep time") << R"({"event":"app.start","time":)" + deeplyNestedJson() + "}" << kept;
+        QTest::newRow("deep code locations") << valid + R"(,"codeLocations":)" + deeplyNestedJson() + "}" << kept;
+        // Within the reader's nesting limit the line is read, and the nested value dropped.
+        QTest::newRow("route nested 1000 deep")
+            << valid + R"(,"route":)" + deeplyNestedJson(1000) + "}"
+            << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("-"), QStringLiteral("root/2:PageRoute")};
+        QTest::newRow("code locations nested 1000 deep")
+            << valid + R"(,"route":"root/9:PageRoute","codeLocations":)" + deeplyNestedJson(1000) + "}"
+            << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("root/9:PageRoute"),
+                           QStringLiteral("root/2:PageRoute")};
+    }
+
+    void deeplyNestedLinesAreSkipped()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, routes);
+        const QList<DiagnosticEntry> entries =
+            DiagnosticLog::sanitizedEntries(logLine(1) + '\n' + line + '\n' + logLine(2) + '\n');
+        QStringList seen;
+        for (const DiagnosticEntry &entry : entries) {
+            seen.append(entry.route.value_or(QStringLiteral("-")));
+            QVERIFY(entry.codeLocations.isEmpty());
+        }
+        QCOMPARE(seen, routes);
     }
 
     void localOnlyEventsStayInTheFile()

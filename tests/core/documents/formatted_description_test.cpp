@@ -1,5 +1,6 @@
 #include "core/documents/formatted_description.h"
 
+#include "deep_json.h"
 #include "test_main.h"
 
 using korvik::documents::DescriptionRun;
@@ -84,6 +85,31 @@ private slots:
         QTest::newRow("text missing") << std::optional<QString>(QStringLiteral(R"([{"bold":true}])"))
                                       << QStringLiteral("Usluga") << 1;
         QTest::newRow("bad json, empty text") << std::optional<QString>(QStringLiteral("nope")) << QString() << 0;
+    }
+
+    void deepNestingFallsBackOrDropsTheFlag_data()
+    {
+        QTest::addColumn<QString>("pattern"); // "@" is replaced by the nested value
+        QTest::addColumn<bool>("fallsBack");  // else one plain run "a"
+        QTest::newRow("whole text") << "@" << true;
+        QTest::newRow("element") << R"([{"text":"a"},@])" << true;
+        QTest::newRow("text") << R"([{"text":@}])" << true;
+        QTest::newRow("bold") << R"([{"text":"a","bold":@}])" << false;
+        QTest::newRow("unknown key") << R"([{"text":"a","colour":@}])" << false;
+    }
+
+    void deepNestingFallsBackOrDropsTheFlag()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, fallsBack);
+        for (const bool objects : {false, true}) {
+            QString json = pattern;
+            json.replace(QLatin1Char('@'), QString::fromLatin1(korvik::testsupport::deeplyNestedJson(
+                                               korvik::testsupport::kHostileJsonDepth, objects)));
+            const FormattedDescription read = FormattedDescription::read(json, QStringLiteral("Usluga"));
+            const QString text = fallsBack ? QStringLiteral("Usluga") : QStringLiteral("a");
+            QCOMPARE(read, FormattedDescription({DescriptionRun{text, false, false, false}}));
+        }
     }
 
     void badJsonFallsBackToPlainText()

@@ -1,5 +1,6 @@
 #include "core/errors/errors.h"
 #include "core/time/date_time.h"
+#include "deep_json.h"
 #include "test_main.h"
 
 #include <limits>
@@ -24,6 +25,10 @@ private Q_SLOTS:
     void equalityNeedsSameInstantAndFlag();
     void calendarDateFollowsTheLocalZone();
     void refusesInstantsBeyondTheRange();
+    void readsTextUpToTheEdgesOfTheRange_data();
+    void readsTextUpToTheEdgesOfTheRange();
+    void errorTextsQuoteOnlyAShortPrefix_data();
+    void errorTextsQuoteOnlyAShortPrefix();
     void convertsToAndFromQDateTime();
 };
 
@@ -147,6 +152,61 @@ void DateTimeTest::refusesInstantsBeyondTheRange()
                              DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("-9223372036854776"))));
     QVERIFY_THROWS_EXCEPTION(korvik::RangeError,
                              DateTime::fromJson(korvik::json::parse(QByteArrayLiteral("18446744073709551615"))));
+}
+
+// Years of six digits are readable text, but most of them lie beyond the microseconds an
+// instant is held in: those are unreadable, never a date wrapped around to another one.
+void DateTimeTest::readsTextUpToTheEdgesOfTheRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint64>>("micros"); // absent: refused as unreadable
+    constexpr qint64 last = std::numeric_limits<qint64>::max();
+    QTest::newRow("last microsecond") << "+294247-01-10T04:00:54.775807Z" << std::optional<qint64>(last);
+    QTest::newRow("one microsecond past") << "+294247-01-10T04:00:54.775808Z" << std::optional<qint64>();
+    QTest::newRow("next day") << "+294247-01-11T00:00:00Z" << std::optional<qint64>();
+    QTest::newRow("last six-digit year") << "+999999-12-31T23:59:59.999999" << std::optional<qint64>();
+    QTest::newRow("local date far ahead") << "+300000-01-01" << std::optional<qint64>();
+    QTest::newRow("offset far ahead") << "+500000-06-01T12:00:00+01:00" << std::optional<qint64>();
+    QTest::newRow("first six-digit year") << "-999999-01-01T00:00:00Z" << std::optional<qint64>();
+    QTest::newRow("local date far before") << "-300000-01-01" << std::optional<qint64>();
+    QTest::newRow("five-digit year inside")
+        << "+010000-01-01T00:00:00Z" << std::optional<qint64>(253402300800LL * 1000000);
+}
+
+void DateTimeTest::readsTextUpToTheEdgesOfTheRange()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint64>, micros);
+    const korvik::Json json = korvik::json::string(text);
+    if (micros) {
+        QCOMPARE(DateTime::parseIso(text).microsecondsSinceEpoch(), *micros);
+        QCOMPARE(DateTime::fromJson(json).microsecondsSinceEpoch(), *micros);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(korvik::FormatError, DateTime::parseIso(text));
+        QVERIFY_THROWS_EXCEPTION(korvik::FormatError, DateTime::fromJson(json));
+    }
+}
+
+void DateTimeTest::errorTextsQuoteOnlyAShortPrefix_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("long text") << QByteArray('"' + QByteArray(1'000'000, '7') + '"');
+    QTest::newRow("deep array") << korvik::testsupport::deeplyNestedJson();
+    QTest::newRow("deep object") << korvik::testsupport::deeplyNestedJson(korvik::testsupport::kHostileJsonDepth, true);
+    QTest::newRow("wide object") << QByteArray("{" + QByteArray("\"k\":1,").repeated(100'000) + "\"k\":2}");
+}
+
+void DateTimeTest::errorTextsQuoteOnlyAShortPrefix()
+{
+    QFETCH(QByteArray, json);
+    try {
+        DateTime::fromJson(korvik::json::parse(json));
+        QFAIL("read a date-time from a value that is none");
+    } catch (const korvik::FormatError &e) {
+        QVERIFY2(e.message().size() < 100, qPrintable(e.message().left(200)));
+        QVERIFY(e.message().startsWith(QStringLiteral("Neispravan datum")));
+    }
+    QVERIFY_THROWS_EXCEPTION(korvik::RangeError, DateTime::local(300000, 1, 1));
 }
 
 void DateTimeTest::convertsToAndFromQDateTime()

@@ -157,26 +157,36 @@ void createWorkspaceSchema(Session &session)
 
 KpoIndexMend mendKpoYearNumberIndex(Session &session, QString *failure)
 {
-    const QList<SqlRow> rows =
-        session.rawSelect(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                          {QStringLiteral("kpo_entries_year_number_unique")});
-    if (rows.isEmpty())
-        return KpoIndexMend::AlreadyCurrent; // no turnover book index at all: nothing of ours to mend
-    const QString current = rows.first().text(QStringLiteral("sql")).value_or(QString());
-    if (current.contains(QStringLiteral("+ 43200")))
+    const auto needsMending = [](Session &s) {
+        const QList<SqlRow> rows =
+            s.rawSelect(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                        {QStringLiteral("kpo_entries_year_number_unique")});
+        if (rows.isEmpty())
+            return false; // no turnover book index at all: nothing of ours to mend
+        return !rows.first().text(QStringLiteral("sql")).value_or(QString()).contains(QStringLiteral("+ 43200"));
+    };
+    // The usual opening only reads; the write lock is taken when there is work to do.
+    if (!needsMending(session))
         return KpoIndexMend::AlreadyCurrent;
     try {
-        auto work = [](Session &s) {
+        auto work = [&needsMending](Session &s) {
+            // Checked again under the lock: another process may have mended it meanwhile.
+            if (!needsMending(s))
+                return KpoIndexMend::AlreadyCurrent;
             s.execute(QStringLiteral("DROP INDEX IF EXISTS kpo_entries_year_number_unique"));
             s.execute(kpoYearNumberIndexSql());
+            return KpoIndexMend::Mended;
         };
-        session.transaction(work);
+        return session.transaction(work);
     } catch (const SqliteError &e) {
+        // Only rows that collide under the corrected key keep the old index; a damaged or
+        // full file is the opening's failure.
+        if (!e.isConstraintViolation())
+            throw;
         if (failure)
             *failure = e.message();
         return KpoIndexMend::KeptOld;
     }
-    return KpoIndexMend::Mended;
 }
 
 } // namespace korvik::database::schema

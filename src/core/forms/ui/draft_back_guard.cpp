@@ -5,12 +5,13 @@
 #include "app/navigation/pop_scope.h"
 #include "app/navigation/route.h"
 #include "core/forms/ui/action_feedback.h"
+#include "core/forms/ui/confirm_dialog.h"
 #include "core/forms/ui/module_exit_scope.h"
 
 #include <QCoro/QCoroTimer>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,32 +44,13 @@ QPushButton *choiceButton(const QString &text, LeaveChoice choice, const QString
 
 QWidget *buildLeaveDialog(const QString &title, const QString &stayLabel, const QString &discardLabel)
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("draftLeaveDialog"));
-    card->setProperty("card", true);
-    card->setAutoFillBackground(true);
-    card->setBackgroundRole(QPalette::Base);
-    card->setMinimumWidth(360);
-    card->setMaximumWidth(560);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *heading = new QLabel(title, card);
-    heading->setProperty("textStyle", QStringLiteral("titleLarge"));
-    heading->setWordWrap(true);
-    auto *text = new QLabel(kLeaveText, card);
-    text->setWordWrap(true);
-    text->setProperty("textStyle", QStringLiteral("bodyMedium"));
-    layout->addWidget(heading);
-    layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = nullptr;
+    QFrame *card = makeQuestionCard(QStringLiteral("draftLeaveDialog"), title, kLeaveText, buttons);
     QPushButton *save = choiceButton(QStringLiteral("Sačuvaj kao nacrt"), LeaveChoice::Save,
                                      QStringLiteral("draftLeaveSave"), true, card);
     buttons->addWidget(save);
     buttons->addWidget(choiceButton(stayLabel, LeaveChoice::Stay, QStringLiteral("draftLeaveStay"), false, card));
     buttons->addWidget(choiceButton(discardLabel, LeaveChoice::Exit, QStringLiteral("draftLeaveDiscard"), false, card));
-    layout->addLayout(buttons);
     save->setFocus(Qt::OtherFocusReason);
     return card;
 }

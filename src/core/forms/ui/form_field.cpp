@@ -1,5 +1,7 @@
 #include "core/forms/ui/form_field.h"
 
+#include "core/forms/ui/required_field_label.h"
+
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +38,18 @@ FormField::FormField(QWidget *input, QWidget *parent)
     layout->addWidget(m_label);
     layout->addWidget(input);
     layout->addWidget(m_errorLabel);
+}
+
+FormField *FormField::labelled(Form &form, QWidget *input, const QString &key, const QString &label, bool required)
+{
+    input->setObjectName(key);
+    auto *field = new FormField(input);
+    field->setObjectName(key + QStringLiteral("Field"));
+    field->setLabelText(label);
+    if (required)
+        field->setCustomLabel(new RequiredFieldLabel(label));
+    form.addField(field);
+    return field;
 }
 
 QString FormField::text() const

@@ -13,6 +13,8 @@ class QLabel;
 
 namespace korvik::forms {
 
+class Form;
+
 // A form field: its label (a decoration label text, or a custom label view such as
 // RequiredFieldLabel), the input, and the error text under it. Qt has no form widget with
 // validators; this is the small model the form validation works on.
@@ -24,6 +26,12 @@ public:
     using Validator = std::function<std::optional<QString>(const std::optional<QString> &text)>;
 
     explicit FormField(QWidget *input, QWidget *parent = nullptr);
+
+    // A field around `input`, added to `form`: the input is keyed `key` and the field
+    // key + "Field"; the label is `label`, shown as a RequiredFieldLabel when `required` (the
+    // text still names the field in the validation notice).
+    static FormField *labelled(Form &form, QWidget *input, const QString &key, const QString &label,
+                               bool required = false);
 
     QWidget *input() const { return m_input; }
     // The input's current text (line edits, text edits, combo boxes and spin boxes).

@@ -1,5 +1,6 @@
 #include "features/account/data/account_workspaces.h"
 
+#include "core/database/workspace_migrator.h"
 #include "core/errors/errors.h"
 #include "core/platform/known_folders.h"
 #include "features/account/data/workspace_file.h"
@@ -73,6 +74,8 @@ QString AccountWorkspaces::prepare(const QString &userId, const QString &authori
     if (!QDir().mkpath(parent))
         throw FileSystemError(QStringLiteral("Folder radnog prostora nije moguće napraviti."), parent);
 
+    // SQLite reads a 1-byte file as empty: the binding below would write a new database over it.
+    database::refuseTruncatedWorkspaceFile(target);
     WorkspaceFile file(target, WorkspaceFile::Mode::ReadWriteCreate);
     const QStringList tables = file.tableNames();
     if (tables.isEmpty() && file.bindIfEmpty(userId, authority)) {

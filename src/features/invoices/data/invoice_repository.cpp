@@ -4,12 +4,9 @@
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_list_filter.h"
 
-#include <QHash>
-
 namespace korvik::invoices {
 
 using database::Filter;
-using database::OrderTerm;
 using database::SelectQuery;
 using database::Session;
 using database::SqlRow;

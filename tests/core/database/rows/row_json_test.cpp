@@ -1,5 +1,6 @@
 #include "core/database/schema/workspace_schema.h"
 #include "core/errors/errors.h"
+#include "deep_json.h"
 #include "row_test_support.h"
 #include "test_main.h"
 
@@ -37,6 +38,8 @@ private slots:
     void badInput();
     void acceptedInput_data();
     void acceptedInput();
+    void deepNestingInAnyFieldIsTheNormalError_data() { goldenBackupForm_data(); }
+    void deepNestingInAnyFieldIsTheNormalError();
     void zoneDesignatorGivesUtc();
     void fractionsOfSecondsAndEarlyDates();
 };
@@ -283,6 +286,46 @@ void RowJsonTest::acceptedInput()
 
 // A zone designator gives a UTC value, which is a different value from the local one of the
 // same instant; the backup writing then carries the "Z".
+namespace {
+
+// The kind and text a reader fails with, or "read" when it did not fail.
+QString outcome(const TableCase &table, const json::Json &row)
+{
+    try {
+        table.read(row);
+        return QStringLiteral("read");
+    } catch (const Error &e) {
+        return e.kind() + QStringLiteral(": ") + e.message();
+    }
+}
+
+} // namespace
+
+// A field nested 100,000 levels fails exactly as the same field holding an empty array or
+// object does: the reader looks at the value's type, never walks or prints the value.
+void RowJsonTest::deepNestingInAnyFieldIsTheNormalError()
+{
+    QFETCH(TableCase, table);
+    const json::Json golden = json::parse(table.golden);
+    for (const bool objects : {false, true}) {
+        // Parsed once and moved from field to field: a copy would recurse in the test itself.
+        json::Json nested = json::parse(testsupport::deeplyNestedJson(testsupport::kHostileJsonDepth, objects));
+        for (auto it = golden.begin(); it != golden.end(); ++it) {
+            const char *key = it.key().c_str();
+            const QString expected =
+                outcome(table, withMember(table.golden, key, objects ? json::Json::object() : json::Json::array()));
+            QVERIFY2(expected != QStringLiteral("read"), key);
+            json::Json row = golden;
+            row[key] = std::move(nested);
+            const QString actual = outcome(table, row);
+            nested = std::move(row[key]);
+            QVERIFY2(actual == expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(key), actual.left(300))));
+            QVERIFY(actual.size() < 200);
+        }
+    }
+}
+
 void RowJsonTest::zoneDesignatorGivesUtc()
 {
     const TableCase c = readableTable(QStringLiteral("invoices"));

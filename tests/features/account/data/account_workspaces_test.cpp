@@ -116,6 +116,8 @@ private Q_SLOTS:
     void workspaceInSubFoldersAtAnyDepth();
     void prepareRefuses_data();
     void prepareRefuses();
+    void prepareRefusesAFileShorterThanAHeader_data();
+    void prepareRefusesAFileShorterThanAHeader();
     void discoveryOfAMissingFolderCreatesNothing();
     void discoveryListsWorkspacesWithACompanyByCharacterCodes();
     void discoveryRefuses_data();
@@ -246,6 +248,38 @@ void AccountWorkspacesTest::prepareRefuses()
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QDir(outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
     QVERIFY(!QFileInfo::exists(QDir(m_root->path()).filePath(QStringLiteral("korvik_app.sqlite"))));
+}
+
+// SQLite reads a 1-byte file as an empty database: binding it would write a new workspace
+// over whatever the file was.
+void AccountWorkspacesTest::prepareRefusesAFileShorterThanAHeader_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("1 byte") << QByteArray("S");
+    QTest::newRow("99 bytes") << QByteArray(99, '\x01');
+}
+
+void AccountWorkspacesTest::prepareRefusesAFileShorterThanAHeader()
+{
+    QFETCH(QByteArray, content);
+    const QString path =
+        QDir(m_root->path())
+            .filePath(QStringLiteral("documents/Trevalo/") + kUser + QStringLiteral("/korvik_app.sqlite"));
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    try {
+        m_workspaces->prepare(kUser, kAuthority, path);
+        QFAIL("a damaged file was bound as a new workspace");
+    } catch (const korvik::FileSystemError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Datoteka radnog prostora nije ispravna SQLite baza ili je oštećena. Datoteka nije "
+                                "menjana."));
+    }
+    QCOMPARE(fileBytes(path), content);
 }
 
 void AccountWorkspacesTest::discoveryOfAMissingFolderCreatesNothing()

@@ -1,0 +1,212 @@
+// Writes the seed corpus of every fuzz target, made by the project's own encoders so the
+// seeds follow the formats as they change:
+//
+//     fuzz_seeds <folder>      (writes <folder>/<target>/<n>)
+
+#include "app/theme/appearance_settings.h"
+#include "core/channels/standard_message_codec.h"
+#include "core/channels/standard_method_codec.h"
+#include "core/database/rows/rows.h"
+#include "core/diagnostics/diagnostic_entry.h"
+#include "core/diagnostics/diagnostic_time.h"
+#include "core/diagnostics/technical_data.h"
+#include "core/documents/formatted_description.h"
+#include "core/formatters/currency_formatter.h"
+#include "core/formatters/quantity_formatter.h"
+#include "core/json/json.h"
+#include "core/time/date_time.h"
+
+#include "../core/database/rows/golden_rows.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <limits>
+
+using namespace korvik;
+
+namespace {
+
+class Corpus
+{
+public:
+    Corpus(const QString &root, const char *target) : m_folder(QDir(root).filePath(QLatin1String(target)))
+    {
+        QDir().mkpath(m_folder);
+    }
+    void add(const QByteArray &seed)
+    {
+        QFile file(QDir(m_folder).filePath(QString::number(++m_count)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size()) {
+            std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", qPrintable(file.fileName()));
+            std::exit(1);
+        }
+    }
+    void add(const QString &seed) { add(seed.toUtf8()); }
+
+private:
+    QString m_folder;
+    int m_count = 0;
+};
+
+void codecSeeds(const QString &root)
+{
+    using namespace korvik::channels;
+    Corpus corpus(root, "codec_fuzzer");
+    const QList<EncodableValue> values{
+        EncodableValue(),
+        EncodableValue(true),
+        EncodableValue(std::int32_t{-7}),
+        EncodableValue(std::int64_t{1} << 40),
+        EncodableValue(2.5),
+        EncodableValue(QStringLiteral("Đak, račun 1/2025")),
+        EncodableValue(QByteArray("\x00\xff\x10", 3)),
+        EncodableValue(std::vector<std::int32_t>{1, -1}),
+        EncodableValue(std::vector<std::int64_t>{5, std::numeric_limits<std::int64_t>::min()}),
+        EncodableValue(std::vector<float>{1.0F, -2.5F}),
+        EncodableValue(std::vector<double>{0.5}),
+        EncodableValue(EncodableList{EncodableValue(), EncodableList{true}, 2.0}),
+        EncodableValue(EncodableMap{{EncodableValue("workspace"), EncodableValue("a1b2")},
+                                    {std::int32_t{3}, EncodableList{std::int64_t{1} << 33}},
+                                    {EncodableList{EncodableValue("k")}, EncodableMap{{1.5, false}}}}),
+        EncodableValue(QString(300, QLatin1Char('z'))),
+    };
+    for (const EncodableValue &value : values) {
+        corpus.add(StandardMessageCodec::encode(value));
+        corpus.add(StandardMethodCodec::encodeMethodCall(MethodCall{QStringLiteral("showNotification"), value}));
+        corpus.add(StandardMethodCodec::encodeSuccessEnvelope(value));
+    }
+    corpus.add(StandardMethodCodec::encodeErrorEnvelope(
+        MethodError{QStringLiteral("error"), QStringLiteral("Nije uspelo."), EncodableValue(std::int32_t{1})}));
+}
+
+template <typename Row> void rowSeeds(Corpus &corpus, const char *golden)
+{
+    const Row row = Row::fromJson(json::parse(QByteArray(golden)));
+    corpus.add(json::toCompact(row.toJson(database::ValueSerializer::isoText())));
+    corpus.add(json::toCompact(row.toJson()));
+}
+
+void rowJsonSeeds(const QString &root)
+{
+    using namespace korvik::database;
+    using namespace korvik::database::testdata;
+    Corpus corpus(root, "row_json_fuzzer");
+    rowSeeds<CatalogItem>(corpus, goldenCatalogItem);
+    rowSeeds<Company>(corpus, goldenCompany);
+    rowSeeds<Client>(corpus, goldenClient);
+    rowSeeds<BankAccount>(corpus, goldenBankAccount);
+    rowSeeds<Invoice>(corpus, goldenInvoice);
+    rowSeeds<InvoiceItem>(corpus, goldenInvoiceItem);
+    rowSeeds<IncomingInvoice>(corpus, goldenIncomingInvoice);
+    rowSeeds<KpoEntry>(corpus, goldenKpoEntry);
+    rowSeeds<Payment>(corpus, goldenPayment);
+    rowSeeds<InvoiceAdvanceAllocation>(corpus, goldenInvoiceAdvanceAllocation);
+    rowSeeds<InvoiceAuditEntry>(corpus, goldenInvoiceAuditEntry);
+    rowSeeds<TaxObligation>(corpus, goldenTaxObligation);
+    rowSeeds<TaxDecision>(corpus, goldenTaxDecision);
+    rowSeeds<TaxReference>(corpus, goldenTaxReference);
+    rowSeeds<TaxPeriod>(corpus, goldenTaxPeriod);
+    rowSeeds<SefSyncLedger>(corpus, goldenSefSyncLedger);
+}
+
+void dateTimeSeeds(const QString &root)
+{
+    Corpus corpus(root, "date_time_fuzzer");
+    const QList<DateTime> values{
+        DateTime::local(2025, 3, 5, 14, 7, 9, 123),
+        DateTime::local(2025, 3, 30, 2, 30),
+        DateTime::utc(2024, 12, 31, 23, 30, 0, 5, 7),
+        DateTime::fromMicrosecondsSinceEpoch(-1, true),
+        DateTime::utc(9999, 12, 31, 23, 59, 59, 999),
+        DateTime::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::max(), true),
+    };
+    for (const DateTime &value : values) {
+        corpus.add(value.toIsoString());
+        corpus.add(value.toString());
+        corpus.add(json::toCompact(value.toJson()));
+        corpus.add(json::toCompact(value.toJson(DateTime::JsonForm::IsoText)));
+        corpus.add(diagnostics::formatDiagnosticTime(
+            diagnostics::DiagnosticTimePoint(std::chrono::microseconds(value.microsecondsSinceEpoch()))));
+    }
+}
+
+void decimalSeeds(const QString &root)
+{
+    Corpus corpus(root, "decimal_fuzzer");
+    const auto withScale = [](int scale, const QString &text) -> QByteArray { return char(scale - 1) + text.toUtf8(); };
+    for (const qint64 minor : {qint64(0), qint64(123456), qint64(-5), std::numeric_limits<qint64>::max()}) {
+        // The display form without its currency: what a user copies back into a field.
+        corpus.add(withScale(2, formatters::formatRsd(minor).section(QChar(0x00A0), 0, 0)));
+        corpus.add(withScale(3, formatters::formatQuantity(minor)));
+        corpus.add(withScale(6, QString::number(minor)));
+    }
+}
+
+void descriptionSeeds(const QString &root)
+{
+    using documents::DescriptionRun;
+    Corpus corpus(root, "description_fuzzer");
+    corpus.add(documents::FormattedDescription().encode());
+    corpus.add(documents::FormattedDescription({DescriptionRun{QStringLiteral("Izrada "), true, false, false},
+                                                DescriptionRun{QStringLiteral("sajta"), false, true, true}})
+                   .encode());
+}
+
+void appearanceSeeds(const QString &root)
+{
+    using namespace korvik::theme;
+    Corpus corpus(root, "appearance_fuzzer");
+    const ThemePalette palette = ThemePalette()
+                                     .withColor(PaletteRole::Primary, Color::fromArgb(0xFF1565C0))
+                                     .withColor(PaletteRole::Sidebar, Color::fromArgb(0xFF0D47A1))
+                                     .withGradient(0.2);
+    corpus.add(AppearanceSettings().encode());
+    corpus.add(AppearanceSettings().copyWith(ThemeMode::Dark, palette, palette).encode());
+    corpus.add(palette.toJsonText());
+}
+
+void diagnosticsSeeds(const QString &root)
+{
+    using namespace korvik::diagnostics;
+    Corpus corpus(root, "diagnostics_fuzzer");
+    DiagnosticEntry entry;
+    entry.time = QStringLiteral("2025-03-01T08:15:30.123456Z");
+    entry.event = QStringLiteral("navigation.push");
+    entry.section = QStringLiteral("invoices");
+    entry.route = QStringLiteral("invoices/2:PageRoute");
+    entry.from = QStringLiteral("root/1:PageRoute");
+    entry.reason = QStringLiteral("navigator_observer");
+    entry.errorType = QStringLiteral("StateError");
+    entry.codeLocations = {QStringLiteral("src/app/shell/app_shell.cpp:120:5")};
+    corpus.add(entry.toJson() + '\n' + entry.toJson() + '\n');
+    TechnicalData data;
+    data.version = QStringLiteral("1.0.0");
+    data.build = QStringLiteral("7");
+    data.platform = QStringLiteral("Linux");
+    data.reportedAt = entry.time;
+    data.screen = entry.route;
+    data.accessState = QStringLiteral("online");
+    data.lastError = entry;
+    corpus.add(data.toJson());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fputs("usage: fuzz_seeds <folder>\n", stderr);
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    codecSeeds(root);
+    rowJsonSeeds(root);
+    dateTimeSeeds(root);
+    decimalSeeds(root);
+    descriptionSeeds(root);
+    appearanceSeeds(root);
+    diagnosticsSeeds(root);
+    return 0;
+}
