@@ -99,9 +99,9 @@ inline invoices::InvoiceDocumentData fixtureDomesticInvoice(bool withLogo = true
     data.invoiceType = InvoiceType::detailed;
     data.lines << fixtureLine(QStringLiteral("Izrada veb sajta"), 12500, 450000, 1000)
                << fixtureLine(QStringLiteral("Održavanje i hosting za mart"), 1000, 1200000);
-    data.lines[0].descriptionJson =
-        QString::fromUtf8(R"json([{"text":"Izrada veb sajta ","bold":true,"italic":false,"underline":false},)json"
-                          R"json({"text":"(dizajn i programiranje)","bold":false,"italic":true,"underline":false}])json");
+    data.lines[0].descriptionJson = QString::fromUtf8(
+        R"json([{"text":"Izrada veb sajta ","bold":true,"italic":false,"underline":false},)json"
+        R"json({"text":"(dizajn i programiranje)","bold":false,"italic":true,"underline":false}])json");
     settleTotals(data);
     return data;
 }

@@ -71,8 +71,8 @@ QPainterPath QrModules::path(const QRectF &square) const
                 for (int i = start; i < x; ++i)
                     covered[std::size_t(row) * std::size_t(m_size) + std::size_t(i)] = true;
             }
-            path.addRect(QRectF(origin.x() + start * module, origin.y() + y * module,
-                                (x - start) * module + overlap, (bottom - y) * module + overlap));
+            path.addRect(QRectF(origin.x() + start * module, origin.y() + y * module, (x - start) * module + overlap,
+                                (bottom - y) * module + overlap));
         }
     }
     return path;

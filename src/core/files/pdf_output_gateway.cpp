@@ -40,7 +40,7 @@ QString plainFileName(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ? QStringLiteral("Dokument.pdf")
-                                                                                        : name;
+                                                                                       : name;
 }
 
 } // namespace
@@ -77,8 +77,9 @@ QCoro::Task<> PlatformPdfOutputGateway::share(QByteArray bytes, QString fileName
 {
     const OpenFolderFunction openFolder = requireDialogs().openFolder;
     // A folder of its own per share: the copy never replaces one the user still has open.
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                               .filePath(QStringLiteral("Trevalo-share/") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QStringLiteral("Trevalo-share/") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString path = QDir(folder).filePath(plainFileName(fileName));
     auto write = [folder, path, bytes = std::move(bytes)] {
         if (!QDir().mkpath(folder))

@@ -33,8 +33,8 @@ template <> struct WorkerOutcome<void>
 // throws is rethrown here, as it was thrown: QtConcurrent itself would hand back only a
 // QUnhandledException for anything that is not a QException, losing the Serbian message.
 // `work` is moved onto the worker; it must touch plain values only.
-template <typename Work> auto runOnWorkerThread(Work work, QThreadPool *pool = nullptr)
-    -> QCoro::Task<std::invoke_result_t<Work &>>
+template <typename Work>
+auto runOnWorkerThread(Work work, QThreadPool *pool = nullptr) -> QCoro::Task<std::invoke_result_t<Work &>>
 {
     using T = std::invoke_result_t<Work &>;
     auto guarded = [work = std::move(work)]() mutable {
@@ -49,8 +49,8 @@ template <typename Work> auto runOnWorkerThread(Work work, QThreadPool *pool = n
         }
         return outcome;
     };
-    QFuture<detail::WorkerOutcome<T>> future = pool ? QtConcurrent::run(pool, std::move(guarded))
-                                                    : QtConcurrent::run(std::move(guarded));
+    QFuture<detail::WorkerOutcome<T>> future =
+        pool ? QtConcurrent::run(pool, std::move(guarded)) : QtConcurrent::run(std::move(guarded));
     detail::WorkerOutcome<T> outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);

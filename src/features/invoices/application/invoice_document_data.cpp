@@ -98,8 +98,8 @@ InvoiceDocumentData InvoiceDocumentData::fromDetails(const InvoiceDetails &detai
     const std::optional<database::Client> &client = details.client;
 
     InvoiceDocumentData data;
-    data.documentName =
-        settings::InvoiceNoteLibrary::decode(company.defaultInvoiceNotes).documentName.value_or(QStringLiteral("Faktura"));
+    data.documentName = settings::InvoiceNoteLibrary::decode(company.defaultInvoiceNotes)
+                            .documentName.value_or(QStringLiteral("Faktura"));
     data.brandingJson = company.logoPath;
     data.numberLabel = invoices::numberLabel(invoice);
     data.kind = InvoiceDocumentKind::fromDatabase(invoice.documentKind);
@@ -122,8 +122,8 @@ InvoiceDocumentData InvoiceDocumentData::fromDetails(const InvoiceDetails &detai
     const auto fromClient = [&client](std::optional<QString> database::Client::*field) {
         return client ? (*client).*field : std::optional<QString>();
     };
-    data.clientName = firstOf(client ? std::optional<QString>(client->name) : std::nullopt, invoice.clientName)
-                          .value_or(QString());
+    data.clientName =
+        firstOf(client ? std::optional<QString>(client->name) : std::nullopt, invoice.clientName).value_or(QString());
     data.clientAddress = firstOf(fromClient(&database::Client::address), invoice.clientAddress);
     data.clientCity = firstOf(fromClient(&database::Client::city), invoice.clientCity);
     data.clientPostalCode = firstOf(fromClient(&database::Client::postalCode), invoice.clientPostalCode);
@@ -151,9 +151,9 @@ InvoiceDocumentData InvoiceDocumentData::fromDetails(const InvoiceDetails &detai
     data.responsiblePerson = invoice.responsiblePerson;
 
     for (const database::InvoiceItem &item : details.items) {
-        data.lines << InvoiceDocumentLine{item.description,    item.descriptionJson,         item.quantityMilli,
-                                          item.unit,           item.unitPriceMinor,          item.unitPriceTenThousandths,
-                                          item.discountBasisPoints, item.totalAmountMinor};
+        data.lines << InvoiceDocumentLine{
+            item.description,    item.descriptionJson,         item.quantityMilli,       item.unit,
+            item.unitPriceMinor, item.unitPriceTenThousandths, item.discountBasisPoints, item.totalAmountMinor};
     }
     data.invoiceType = readInvoiceType(invoice.invoiceType);
     data.simpleDiscountBasisPoints = invoice.simpleDiscountBasisPoints;

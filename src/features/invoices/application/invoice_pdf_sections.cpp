@@ -98,7 +98,8 @@ void InvoicePdfWriter::writeTotals()
     QList<Row> rows;
     if (gross != m_data.totalAmountMinor) {
         rows.append({m_labels.beforeDiscounts, moneyText(gross, m_data.currency)});
-        rows.append({m_labels.discounts, moneyText(money::subtract(m_data.totalAmountMinor, gross, refusal), m_data.currency)});
+        rows.append(
+            {m_labels.discounts, moneyText(money::subtract(m_data.totalAmountMinor, gross, refusal), m_data.currency)});
     }
     rows.append({m_labels.total, moneyText(m_data.totalAmountMinor, m_data.currency), true, !rows.isEmpty()});
     for (const InvoiceDocumentAdvance &advance : m_data.advances) {
@@ -196,9 +197,8 @@ void InvoicePdfWriter::writePayment()
     if (withQr) {
         const double dx = mm(m_branding.layout.offsetOf(InvoicePdfBlock::qr).dxMm);
         qrLeft = std::clamp(content.right() - qrWidth + dx, m_safe.left(), m_safe.right() - qrWidth);
-        caption = m_builder.text(QStringLiteral("IPS QR"), style(InvoiceTextSection::payment, Role::strong,
-                                                                 Qt::AlignHCenter),
-                                 qrWidth);
+        caption = m_builder.text(QStringLiteral("IPS QR"),
+                                 style(InvoiceTextSection::payment, Role::strong, Qt::AlignHCenter), qrWidth);
         codes = m_builder.text(QStringLiteral("Šifra: ") + m_qr.paymentCode.value_or(QString()) +
                                    QStringLiteral(" · Model: 00\nPoziv na broj: ") + m_qr.reference.value_or(QString()),
                                captionStyle, qrWidth);

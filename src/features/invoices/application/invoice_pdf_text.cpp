@@ -121,9 +121,10 @@ QList<QList<documents::PdfTextRun>> itemCells(const InvoiceDocumentLine &line, b
                                                        : amountNumber(line.unitPriceMinor);
     const QString discount =
         line.discountBasisPoints > 0 ? InvoiceDiscount::format(line.discountBasisPoints) + QLatin1Char('%') : QString();
-    const qint64 net = line.discountBasisPoints > 0 && gross >= 0 && line.discountBasisPoints <= InvoiceDiscount::maxBasisPoints
-                           ? InvoiceDiscount::net(gross, line.discountBasisPoints)
-                           : gross;
+    const qint64 net =
+        line.discountBasisPoints > 0 && gross >= 0 && line.discountBasisPoints <= InvoiceDiscount::maxBasisPoints
+            ? InvoiceDiscount::net(gross, line.discountBasisPoints)
+            : gross;
     return {description,
             cell(line.unit.value_or(QString()).trimmed()),
             cell(formatters::formatQuantity(line.quantityMilli)),

@@ -222,8 +222,8 @@ void InvoicePdfWriter::writeParties()
     const double detailsDy = mm(m_branding.layout.offsetOf(InvoicePdfBlock::details).dyMm);
 
     const double clientWidth = clientRight - clientLeft;
-    const PdfTextBlock heading = m_builder.text(m_labels.client.toUpper(),
-                                                style(InvoiceTextSection::client, Role::label), clientWidth);
+    const PdfTextBlock heading =
+        m_builder.text(m_labels.client.toUpper(), style(InvoiceTextSection::client, Role::label), clientWidth);
     const PdfTextBlock name =
         m_builder.text(m_data.clientName, style(InvoiceTextSection::client, Role::strong), clientWidth);
     const PdfTextBlock lines =
@@ -238,7 +238,8 @@ void InvoicePdfWriter::writeParties()
     const double needed = std::max(clientHeight + std::max(0.0, clientDy), detailsHeight + std::max(0.0, detailsDy));
     m_builder.ensureSpace(needed);
     const double top = m_builder.cursor();
-    const double clientTop = std::clamp(top + clientDy, m_builder.contentRect().top(), m_builder.contentRect().bottom());
+    const double clientTop =
+        std::clamp(top + clientDy, m_builder.contentRect().top(), m_builder.contentRect().bottom());
     double y = clientTop;
     m_builder.drawText(heading, clientLeft, y);
     y += heading.height() + mm(0.8);
@@ -248,8 +249,8 @@ void InvoicePdfWriter::writeParties()
     y += lines.height();
     const double detailsTop =
         std::clamp(top + detailsDy, m_builder.contentRect().top(), m_builder.contentRect().bottom());
-    const double detailsBottom =
-        detailsTop + labelledRows(rows, InvoiceTextSection::details, detailsLeft, detailsWidth, detailsWidth * 0.45, detailsTop, true);
+    const double detailsBottom = detailsTop + labelledRows(rows, InvoiceTextSection::details, detailsLeft, detailsWidth,
+                                                           detailsWidth * 0.45, detailsTop, true);
     m_builder.setCursor(std::max(y, detailsBottom) + mm(kBlockGapMm));
 }
 
@@ -307,13 +308,12 @@ void InvoicePdfWriter::decoratePage(QPainter &painter, int pageIndex, int pageCo
     PdfTextStyle footer = style(InvoiceTextSection::footer, Role::label);
     footer.font = m_theme.font(7.5, false, footer.font.family());
     const double top = m_builder.pageRect().bottom() - mm(15);
-    const PdfTextBlock left =
-        PdfTextBlock(m_builder.device(), m_data.title() + QLatin1Char(' ') + m_data.numberLabel, footer,
-                     content.width() * 0.6);
+    const PdfTextBlock left = PdfTextBlock(m_builder.device(), m_data.title() + QLatin1Char(' ') + m_data.numberLabel,
+                                           footer, content.width() * 0.6);
     left.draw(painter, QPointF(content.left(), top));
     footer.alignment = Qt::AlignRight;
-    const PdfTextBlock page = PdfTextBlock(
-        m_builder.device(), m_labels.page.arg(pageIndex + 1).arg(pageCount), footer, content.width() * 0.35);
+    const PdfTextBlock page = PdfTextBlock(m_builder.device(), m_labels.page.arg(pageIndex + 1).arg(pageCount), footer,
+                                           content.width() * 0.35);
     page.draw(painter, QPointF(content.right() - content.width() * 0.35, top));
 }
 

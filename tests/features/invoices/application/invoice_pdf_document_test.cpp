@@ -107,23 +107,50 @@ void InvoicePdfDocumentTest::printsTheDocument_data()
     QTest::addColumn<InvoiceDocumentData>("data");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("domestic invoice") << fixtureDomesticInvoice()
-                                      << QStringList{"Faktura",          "Broj: 12/2025",   "Đurđevak d.o.o.",
-                                                     "Novi Sad",         "PIB: 101234567",  "Datum prometa",
-                                                     "Izrada veb sajta", "Ukupno",          "62.625,00 RSD",
-                                                     "Popust",           "Obveznik nije u sistemu PDV-a.",
-                                                     "Marija Petrović",  "Šifra: 221 · Model: 00",
-                                                     "Poziv na broj: 12-2025", "Strana 1 / 1"};
-    QTest::newRow("foreign invoice in English")
-        << fixtureForeignInvoice()
-        << QStringList{"Invoice", "No.: 13/2025", "Northwind Traders GmbH", "Germany", "Total", "3.300,00 EUR",
-                       "IBAN",    "RS35160000000001234595", "SWIFT/BIC", "117,234500", "386.873,85 RSD",
-                       "VAT not charged", "Page 1 / 1"};
+                                      << QStringList{"Faktura",
+                                                     "Broj: 12/2025",
+                                                     "Đurđevak d.o.o.",
+                                                     "Novi Sad",
+                                                     "PIB: 101234567",
+                                                     "Datum prometa",
+                                                     "Izrada veb sajta",
+                                                     "Ukupno",
+                                                     "62.625,00 RSD",
+                                                     "Popust",
+                                                     "Obveznik nije u sistemu PDV-a.",
+                                                     "Marija Petrović",
+                                                     "Šifra: 221 · Model: 00",
+                                                     "Poziv na broj: 12-2025",
+                                                     "Strana 1 / 1"};
+    QTest::newRow("foreign invoice in English") << fixtureForeignInvoice()
+                                                << QStringList{"Invoice",
+                                                               "No.: 13/2025",
+                                                               "Northwind Traders GmbH",
+                                                               "Germany",
+                                                               "Total",
+                                                               "3.300,00 EUR",
+                                                               "IBAN",
+                                                               "RS35160000000001234595",
+                                                               "SWIFT/BIC",
+                                                               "117,234500",
+                                                               "386.873,85 RSD",
+                                                               "VAT not charged",
+                                                               "Page 1 / 1"};
     QTest::newRow("pro-forma") << fixtureProforma()
-                               << QStringList{"Predračun", "PREDRAČUN-15/2025", "Važi do", "31.03.2025.",
-                                              "Đurđevak d.o.o.", "62.625,00 RSD", "Predračun važi do navedenog datuma."};
+                               << QStringList{"Predračun",
+                                              "PREDRAČUN-15/2025",
+                                              "Važi do",
+                                              "31.03.2025.",
+                                              "Đurđevak d.o.o.",
+                                              "62.625,00 RSD",
+                                              "Predračun važi do navedenog datuma."};
     QTest::newRow("advance invoice") << fixtureAdvance()
-                                     << QStringList{"Avansni račun", "AR-3/2025", "Datum prijema avansa",
-                                                    "03.03.2025.", "Đurđevak d.o.o.", "30.000,00 RSD",
+                                     << QStringList{"Avansni račun",
+                                                    "AR-3/2025",
+                                                    "Datum prijema avansa",
+                                                    "03.03.2025.",
+                                                    "Đurđevak d.o.o.",
+                                                    "30.000,00 RSD",
                                                     "Avans je primljen na tekući račun."};
 }
 
@@ -137,7 +164,8 @@ void InvoicePdfDocumentTest::printsTheDocument()
     QCOMPARE(back.pages.size(), 1);
     const QString page = squeezed(back.pages.join(QString()));
     for (const QString &text : texts)
-        QVERIFY2(page.contains(squeezed(text)), qPrintable(text + QStringLiteral(" missing from: ") + back.pages.first()));
+        QVERIFY2(page.contains(squeezed(text)),
+                 qPrintable(text + QStringLiteral(" missing from: ") + back.pages.first()));
     for (const QRectF &box : back.boxes.first())
         QVERIFY2(kPageLessMargins.contains(box), qPrintable(QStringLiteral("text box outside the margins")));
 }
@@ -202,7 +230,8 @@ void InvoicePdfDocumentTest::qrDecodesFromThePrintedPage()
     QCOMPARE(expected, QStringLiteral("K:PR|V:01|C:1|R:160000000001234595|N:Studio Korvik Marija Petrović PR, "
                                       "Beograd|I:RSD62625,00|SF:221|S:Plaćanje po fakturi 12/2025|RO:0012-2025"));
     QTemporaryDir folder;
-    const QString png = renderFirstPage(InvoicePdfDocument::write(data).bytes, folder.path(), QStringLiteral("qr"), 150);
+    const QString png =
+        renderFirstPage(InvoicePdfDocument::write(data).bytes, folder.path(), QStringLiteral("qr"), 150);
     QVERIFY(!png.isEmpty());
     QProcess zbar;
     zbar.start(toolPath(QStringLiteral("zbarimg")),
@@ -225,7 +254,8 @@ void InvoicePdfDocumentTest::writesScreenshots()
                                                                    {"advance", fixtureAdvance()},
                                                                    {"long", fixtureLongInvoice(40)}};
     for (const auto &[name, data] : documents)
-        QVERIFY2(!renderFirstPage(InvoicePdfDocument::write(data).bytes, folder, name, 150).isEmpty(), qPrintable(name));
+        QVERIFY2(!renderFirstPage(InvoicePdfDocument::write(data).bytes, folder, name, 150).isEmpty(),
+                 qPrintable(name));
 }
 
 KORVIK_TEST_MAIN(InvoicePdfDocumentTest)

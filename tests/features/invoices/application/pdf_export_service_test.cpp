@@ -143,9 +143,9 @@ void PdfExportServiceTest::buildsTheStoredDocument()
     ensureValidPdf(document.bytes);
     QCOMPARE(document.fileName, QStringLiteral("Faktura_12-2025.pdf"));
     const QString text = pdfText(document.bytes);
-    for (const QString &expected : {QStringLiteral("Klijent Jug d.o.o."), QStringLiteral("Agencija Sever PR"),
-                                    QStringLiteral("Konsultacije"), QStringLiteral("Hvala na saradnji."),
-                                    QStringLiteral("Poziv na broj: 12-2025")})
+    for (const QString &expected :
+         {QStringLiteral("Klijent Jug d.o.o."), QStringLiteral("Agencija Sever PR"), QStringLiteral("Konsultacije"),
+          QStringLiteral("Hvala na saradnji."), QStringLiteral("Poziv na broj: 12-2025")})
         QVERIFY2(text.contains(expected), qPrintable(expected));
 }
 
