@@ -1,6 +1,7 @@
 #include "core/files/pdf_print_native.h"
 
 #include "core/errors/errors.h"
+#include "core/files/dialog_wait.h"
 #include "core/files/file_save_native.h"
 #include "core/files/pdf_output_gateway.h"
 #include "core/files/worker_task.h"
@@ -12,7 +13,6 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPromise>
 #include <QUrl>
 
 #include <QCoro/QCoroFuture>
@@ -74,37 +74,10 @@ QCoro::Task<> printPdfNative(QByteArray bytes, QString documentName)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(documentName);
-    QWidget *parent = QApplication::activeWindow();
-    if (parent && !parent->isVisible())
-        parent = nullptr;
-    auto *dialog = new QPrintDialog(printer.get(), parent);
+    auto *dialog = new QPrintDialog(printer.get(), dialogParent());
     dialog->setWindowTitle(QStringLiteral("Štampanje"));
 
-    // As with the save dialog: settled by `finished`, or by the dialog's destruction when its
-    // parent takes it down first, so the wait always ends.
-    struct Outcome
-    {
-        QPromise<void> promise;
-        bool settled = false;
-        bool accepted = false;
-        void settle()
-        {
-            if (!std::exchange(settled, true))
-                promise.finish();
-        }
-    };
-    auto outcome = std::make_shared<Outcome>();
-    outcome->promise.start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [outcome, dialog](int result) {
-        outcome->accepted = result == QDialog::Accepted;
-        outcome->settle();
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [outcome] { outcome->settle(); });
-    const QFuture<void> done = outcome->promise.future();
-    dialog->open();
-    co_await done;
-    if (!outcome->accepted)
+    if (!co_await openDialog(dialog))
         co_return;
     auto print = [printer, bytes = std::move(bytes)] { printPdfPages(*printer, bytes); };
     co_await runOnWorkerThread(std::move(print));

@@ -24,14 +24,8 @@ using settings::InvoiceTextSection;
 
 namespace {
 
-constexpr double kBlockGapMm = 5;
 constexpr double kQrSideMm = 32;
 constexpr double kQrBlockWidthMm = 40;
-
-double mm(double value)
-{
-    return PdfDocumentBuilder::mm(value);
-}
 
 QString moneyText(qint64 amountMinor, const QString &currency)
 {
@@ -145,7 +139,7 @@ void InvoicePdfWriter::writeTotals()
         m_builder.drawText(blocks.at(i).second, left + labelWidth, m_builder.cursor());
         m_builder.advance(rowHeight + mm(1));
     }
-    m_builder.advance(mm(kBlockGapMm));
+    m_builder.advance(mm(blockGapMm));
 }
 
 void InvoicePdfWriter::writePayment()
@@ -224,7 +218,7 @@ void InvoicePdfWriter::writePayment()
         m_builder.drawText(codes, qrLeft, y);
         bottom = std::max(bottom, y + codes.height());
     }
-    m_builder.setCursor(bottom + mm(kBlockGapMm));
+    m_builder.setCursor(bottom + mm(blockGapMm));
 }
 
 } // namespace korvik::invoices

@@ -24,7 +24,6 @@ const QMarginsF kMarginsMm(16, 14, 16, 18);
 // Nothing may come closer to the paper's edge than this (a little inside the 10 mm every
 // printer keeps free, for glyphs that reach past their line box).
 constexpr double kEdgeMm = 10.5;
-constexpr double kBlockGapMm = 5;
 constexpr double kLogoMaxHeightMm = 28;
 
 struct SectionLook
@@ -52,11 +51,6 @@ SectionLook sectionLook(InvoiceTextSection section)
         break;
     }
     return {8.5, false};
-}
-
-double mm(double value)
-{
-    return PdfDocumentBuilder::mm(value);
 }
 
 } // namespace
@@ -207,7 +201,7 @@ void InvoicePdfWriter::writeHeader()
         painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
         painter.restore();
     });
-    m_builder.setCursor(bottom + mm(kBlockGapMm));
+    m_builder.setCursor(bottom + mm(blockGapMm));
 }
 
 void InvoicePdfWriter::writeParties()
@@ -251,7 +245,7 @@ void InvoicePdfWriter::writeParties()
         std::clamp(top + detailsDy, m_builder.contentRect().top(), m_builder.contentRect().bottom());
     const double detailsBottom = detailsTop + labelledRows(rows, InvoiceTextSection::details, detailsLeft, detailsWidth,
                                                            detailsWidth * 0.45, detailsTop, true);
-    m_builder.setCursor(std::max(y, detailsBottom) + mm(kBlockGapMm));
+    m_builder.setCursor(std::max(y, detailsBottom) + mm(blockGapMm));
 }
 
 void InvoicePdfWriter::writeNotes()
@@ -270,7 +264,7 @@ void InvoicePdfWriter::writeNotes()
     m_builder.drawText(heading, left, m_builder.cursor());
     m_builder.advance(heading.height() + mm(1));
     m_builder.flowText(body, left);
-    m_builder.advance(mm(kBlockGapMm));
+    m_builder.advance(mm(blockGapMm));
 }
 
 void InvoicePdfWriter::writeResponsiblePerson()
@@ -299,7 +293,7 @@ void InvoicePdfWriter::writeResponsiblePerson()
         painter.drawLine(QPointF(left, signature), QPointF(left + width, signature));
         painter.restore();
     });
-    m_builder.setCursor(signature + mm(kBlockGapMm));
+    m_builder.setCursor(signature + mm(blockGapMm));
 }
 
 void InvoicePdfWriter::decoratePage(QPainter &painter, int pageIndex, int pageCount) const

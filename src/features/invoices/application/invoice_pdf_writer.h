@@ -30,6 +30,8 @@ public:
 
 private:
     enum class Role { body, strong, label, large };
+    static constexpr double blockGapMm = 5;
+    static double mm(double millimetres) { return documents::PdfDocumentBuilder::mm(millimetres); }
 
     QFont font(settings::InvoiceTextSection section, Role role) const;
     documents::PdfTextStyle style(settings::InvoiceTextSection section, Role role,

@@ -29,6 +29,21 @@ Q_LOGGING_CATEGORY(lc, "korvik.invoices.pdf_actions")
     throw PdfExportException(text);
 }
 
+// Awaits a delivery that is already under way, keeping its gateway alive; its failure
+// becomes `text`.
+QCoro::Task<> delivered(std::shared_ptr<files::PdfOutputGateway> gateway, QCoro::Task<> delivery, QString text)
+{
+    Q_UNUSED(gateway)
+    std::exception_ptr failure;
+    try {
+        co_await delivery;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failWith(failure, text);
+}
+
 } // namespace
 
 PdfActions::PdfActions(std::shared_ptr<files::PdfOutputGateway> gateway) : m_gateway(std::move(gateway)) {}
@@ -55,29 +70,15 @@ QCoro::Task<QString> PdfActions::download(QByteArray bytes, QString fileName) co
 QCoro::Task<> PdfActions::printPdf(QByteArray bytes, QString fileName) const
 {
     ensureValidPdf(bytes);
-    const std::shared_ptr<files::PdfOutputGateway> gateway = m_gateway;
-    std::exception_ptr failure;
-    try {
-        co_await gateway->print(std::move(bytes), normalizePdfFileName(fileName));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        failWith(failure, QStringLiteral("PDF nije moguće odštampati."));
+    co_await delivered(m_gateway, m_gateway->print(std::move(bytes), normalizePdfFileName(fileName)),
+                       QStringLiteral("PDF nije moguće odštampati."));
 }
 
 QCoro::Task<> PdfActions::share(QByteArray bytes, QString fileName) const
 {
     ensureValidPdf(bytes);
-    const std::shared_ptr<files::PdfOutputGateway> gateway = m_gateway;
-    std::exception_ptr failure;
-    try {
-        co_await gateway->share(std::move(bytes), normalizePdfFileName(fileName));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        failWith(failure, QStringLiteral("Deljenje PDF-a nije uspelo."));
+    co_await delivered(m_gateway, m_gateway->share(std::move(bytes), normalizePdfFileName(fileName)),
+                       QStringLiteral("Deljenje PDF-a nije uspelo."));
 }
 
 } // namespace korvik::invoices
