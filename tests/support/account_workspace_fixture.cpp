@@ -5,9 +5,9 @@
 #include "core/database/app_database.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/platform/known_folders.h"
+#include "fake_account_backend.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_workspace_providers.h"
-#include "features/account/application/local_account_backend.h"
 #include "features/account/data/account_workspaces.h"
 #include "task_wait.h"
 
@@ -16,14 +16,14 @@
 namespace korvik::testsupport {
 
 AccountWorkspaceFixture::AccountWorkspaceFixture()
-    : m_user(account::LocalAccountBackend::localUserId()),
+    : m_user(FakeAccountBackend::localUserId()),
       m_config(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
                QStringLiteral("sb_publishable_x")),
       m_workspaces(
           std::make_shared<account::AccountWorkspaces>(std::make_shared<platform::RootedKnownFolders>(m_root.path()))),
-      m_access(std::make_shared<account::AccountAccess>(std::make_shared<account::LocalAccountBackend>(),
-                                                        diagnostics::NavigationDiagnostics::instance(),
-                                                        account::AccountAccess::ForgetUser()))
+      m_access(std::make_shared<account::AccountAccess>(
+          std::make_shared<FakeAccountBackend>(), memoryAccountStore(m_config.keyNamespace()),
+          diagnostics::NavigationDiagnostics::instance(), account::AccountAccess::ForgetUser()))
 {
 }
 

@@ -23,10 +23,11 @@ namespace korvik::testsupport {
 
 // A temporary account workspace, opened the way the program opens one: a scratch root
 // stands in for the known folders (documents, application support), the local account's
-// state (AccountAccess over LocalAccountBackend, not started) and the workspace's provider
-// container from createAccountWorkspaceContainer, whose appDatabaseProvider is the
-// workspace's AppDatabase: bound to the account, migrated, on its worker thread. Tests of
-// services and repositories start from here. Link korvik_testsupport_workspace.
+// state (AccountAccess over FakeAccountBackend and an in-memory account store, not
+// started) and the workspace's provider container from createAccountWorkspaceContainer,
+// whose appDatabaseProvider is the workspace's AppDatabase: bound to the account,
+// migrated, on its worker thread. Tests of services and repositories start from here.
+// Link korvik_testsupport_workspace.
 class AccountWorkspaceFixture
 {
 public:

@@ -57,7 +57,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMesseng
         layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    layout->addWidget(new root::KorvikApp(workspaces, window));
+    layout->addWidget(new root::KorvikApp(workspaces, {}, window));
 }
 
 } // namespace korvik::app

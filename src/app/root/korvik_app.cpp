@@ -24,9 +24,8 @@ namespace {
 
 // The root container's one wiring: the features reach no process-wide object of the
 // application themselves, so the account state learns here whom to tell about a sign-out.
-std::vector<providers::Override> rootOverrides()
+std::vector<providers::Override> rootOverrides(std::vector<providers::Override> overrides)
 {
-    std::vector<providers::Override> overrides;
     overrides.push_back(account::forgetUserProvider.overrideWithValue(
         [](const QString &userId) { background::DesktopAgent::instance().forgetUser(userId); }));
     return overrides;
@@ -34,9 +33,10 @@ std::vector<providers::Override> rootOverrides()
 
 } // namespace
 
-KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces, QWidget *parent)
+KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces,
+                     std::vector<providers::Override> overrides, QWidget *parent)
     : QWidget(parent), m_workspaces(std::move(workspaces)),
-      m_root(std::make_unique<providers::ProviderContainer>(rootOverrides()))
+      m_root(std::make_unique<providers::ProviderContainer>(rootOverrides(std::move(overrides))))
 {
     setObjectName(QStringLiteral("korvikApp"));
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));

@@ -22,7 +22,10 @@ class KorvikApp : public QWidget
     Q_OBJECT
 
 public:
-    explicit KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces, QWidget *parent = nullptr);
+    // `overrides` join the root container's own (tests give an account state without a
+    // server here); the program gives none.
+    explicit KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces,
+                       std::vector<providers::Override> overrides = {}, QWidget *parent = nullptr);
     ~KorvikApp() override;
 
     providers::ProviderContainer &rootContainer() const { return *m_root; }

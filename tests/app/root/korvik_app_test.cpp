@@ -13,9 +13,9 @@
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "core/platform/known_folders.h"
+#include "fake_account_backend.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
-#include "features/account/application/local_account_backend.h"
 #include "features/account/data/account_workspaces.h"
 #include "task_wait.h"
 #include "test_main.h"
@@ -28,11 +28,11 @@
 #include <QTemporaryDir>
 
 using namespace korvik::app::root;
-using korvik::account::LocalAccountBackend;
 using korvik::app::background::BackgroundWorkspace;
 using korvik::app::background::DesktopAgent;
 using korvik::app::background::NotificationTarget;
 using korvik::app::background::PlatformNotificationDelivery;
+using korvik::testsupport::FakeAccountBackend;
 
 namespace {
 
@@ -80,7 +80,7 @@ private:
     QString accountFolder() const
     {
         return QFileInfo(m_root->path()).canonicalFilePath() + "/documents/Trevalo/" +
-               LocalAccountBackend::localUserId();
+               FakeAccountBackend::localUserId();
     }
     void chooseLocalAccount();
     static QString authority() { return korvik::account::workspaceAuthority(korvik::account::buildAccountConfig()); }
@@ -101,6 +101,7 @@ private:
     QTemporaryDir m_logs;
     std::unique_ptr<QTemporaryDir> m_root;
     std::shared_ptr<korvik::account::AccountWorkspaces> m_workspaces;
+    std::shared_ptr<FakeAccountBackend> m_backend;
     std::unique_ptr<KorvikApp> m_app;
 };
 
@@ -122,22 +123,26 @@ void KorvikAppTest::cleanup()
     PlatformNotificationDelivery::desktop().setPendingTarget(std::nullopt);
     if (m_app && m_app->findChild<korvik::app::shell::AppShell *>())
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Trevalo navigation: shell disposed.*"));
-    korvik::testsupport::waitForTask(korvik::account::localAccountBackend()->signOut());
     m_app.reset();
+    m_backend.reset();
     DesktopAgent::instance().registerOpenWorkspace(std::nullopt);
     DesktopAgent::instance().setKnownWorkspaces({});
 }
 
 void KorvikAppTest::chooseLocalAccount()
 {
-    m_app = std::make_unique<KorvikApp>(m_workspaces);
+    m_backend = std::make_shared<FakeAccountBackend>();
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(korvik::testsupport::fakeAccountAccessOverride(m_backend));
+    m_app = std::make_unique<KorvikApp>(m_workspaces, std::move(overrides));
     m_app->resize(1280, 720);
     m_app->show();
     QTRY_COMPARE(m_app->viewKey(), QStringLiteral("account-selection"));
     QVERIFY(m_app->findChild<QLabel *>(QStringLiteral("page-title-Trevalo - Korvik nalog")));
-    auto *row = m_app->findChild<QPushButton *>("knownAccount-" + LocalAccountBackend::localUserId());
+    auto *row = m_app->findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
     QVERIFY(row);
     row->click();
+    QTRY_COMPARE(m_backend->calls, QStringList{QStringLiteral("signIn")});
     QTRY_VERIFY(m_app->viewKey().startsWith(QStringLiteral("workspace:trevapp.account.")));
 }
 
@@ -149,7 +154,7 @@ void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
     const QString database = accountFolder() + "/korvik_app.sqlite";
     QVERIFY(QFileInfo::exists(database));
     QVERIFY(m_workspaces
-                ->discover(LocalAccountBackend::localUserId(),
+                ->discover(FakeAccountBackend::localUserId(),
                            korvik::account::workspaceAuthority(korvik::account::buildAccountConfig()))
                 .isEmpty()); // bound, but no company yet
 
@@ -165,7 +170,7 @@ void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
 
 void KorvikAppTest::severalWorkspacesAreOfferedByCompanyName()
 {
-    const QString user = LocalAccountBackend::localUserId();
+    const QString user = FakeAccountBackend::localUserId();
     const QString authority = korvik::account::workspaceAuthority(korvik::account::buildAccountConfig());
     addCompany(m_workspaces->prepare(user, authority, std::nullopt), QStringLiteral("Zeta"));
     addCompany(m_workspaces->prepare(user, authority, accountFolder() + "/druga/korvik_app.sqlite"),
@@ -211,7 +216,7 @@ void KorvikAppTest::notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner()
 
     // The agent knows a workspace of this user that discovery does not list: its path is
     // never opened, the open workspace stays, and the banner says the notification is elsewhere.
-    const QString user = LocalAccountBackend::localUserId();
+    const QString user = FakeAccountBackend::localUserId();
     const auto elsewhere = BackgroundWorkspace::make(m_root->path() + "/tuđe/korvik_app.sqlite", user, authority());
     DesktopAgent::instance().setKnownWorkspaces(QList<BackgroundWorkspace>(DesktopAgent::instance().knownWorkspaces())
                                                 << elsewhere);
@@ -238,7 +243,7 @@ void KorvikAppTest::notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner()
 
 void KorvikAppTest::notificationOfAnotherListedWorkspaceSwitchesAfterFlushing()
 {
-    const QString user = LocalAccountBackend::localUserId();
+    const QString user = FakeAccountBackend::localUserId();
     addCompany(m_workspaces->prepare(user, authority(), std::nullopt), QStringLiteral("Zeta"));
     const QString alfaPath = accountFolder() + "/druga/korvik_app.sqlite";
     addCompany(m_workspaces->prepare(user, authority(), alfaPath), QStringLiteral("Alfa"));
@@ -314,7 +319,7 @@ void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
     host->findChild<BackupLifecycle *>()->applicationResumed();
     QCOMPARE(coordinator->retryRuns(), 2);
 
-    const NotificationTarget own{DesktopAgent::instance().openWorkspace()->key, LocalAccountBackend::localUserId()};
+    const NotificationTarget own{DesktopAgent::instance().openWorkspace()->key, FakeAccountBackend::localUserId()};
     QVERIFY(DesktopAgent::instance().workspaceForTarget(own));
 
     // Signing out disposes the coordinator with its workspace, and the agent forgets the user.

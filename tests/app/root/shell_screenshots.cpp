@@ -5,7 +5,6 @@
 #include "app/entry/app_startup.h"
 #include "app/hooks/task_runner.h"
 #include "app/shell/app_shell.h"
-#include "features/account/application/local_account_backend.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -49,7 +48,8 @@ int main(int argc, char *argv[])
     window.show();
     korvik::app::startTask(korvik::app::startApplication(&window, nullptr));
 
-    const QString accountButton = QStringLiteral("knownAccount-") + korvik::account::LocalAccountBackend::localUserId();
+    // The local account signs in at the local backend: scripts/backend-local must be running.
+    const QString accountButton = QStringLiteral("knownAccount-local");
     if (!waitFor([&] { return window.findChild<QPushButton *>(accountButton) != nullptr; }))
         return 1;
     grab(window, 1280, 720, out + QStringLiteral("/account-chooser.png"));

@@ -13,6 +13,7 @@
 #include "core/forms/draft_exit_requests.h"
 #include "core/forms/ui/module_exit_scope.h"
 #include "diagnostics_lines.h"
+#include "fake_account_backend.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
 #include "task_wait.h"
@@ -43,19 +44,6 @@ QCoro::Task<bool> answer(Guard *guard)
     ++guard->asked;
     co_return guard->leave;
 }
-
-class SignedInBackend final : public korvik::account::AccountBackend
-{
-public:
-    QString user = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-    QString currentUserId() const override { return user; }
-    QString displayName() const override { return {}; }
-    QCoro::Task<> signOut() override
-    {
-        user.clear();
-        co_return;
-    }
-};
 
 } // namespace
 
@@ -289,8 +277,10 @@ void AppShellTest::diagnosticsOfMountSelectionAndDisposal()
 
 void AppShellTest::signOutAsksTheEditorsFirst()
 {
+    auto backend = std::make_shared<korvik::testsupport::FakeAccountBackend>();
+    backend->user = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
     auto access = std::make_shared<korvik::account::AccountAccess>(
-        std::make_shared<SignedInBackend>(), korvik::diagnostics::NavigationDiagnostics::instance(),
+        backend, korvik::testsupport::memoryAccountStore(), korvik::diagnostics::NavigationDiagnostics::instance(),
         korvik::account::AccountAccess::ForgetUser());
     access->start();
     std::vector<korvik::app::providers::Override> overrides;

@@ -2,6 +2,8 @@
 
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
+#include "features/account/data/platform_account_store.h"
+#include "features/account/domain/account_keys.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -21,11 +23,10 @@ QString accountAccessStateName(AccountAccessState state)
     return QStringLiteral("checking");
 }
 
-AccountBackend::~AccountBackend() = default;
-
-AccountAccess::AccountAccess(std::shared_ptr<AccountBackend> backend, diagnostics::NavigationDiagnostics &diagnostics,
-                             ForgetUser forgetUser, QObject *parent)
-    : QObject(parent), m_backend(std::move(backend)), m_diagnostics(diagnostics), m_forgetUser(std::move(forgetUser))
+AccountAccess::AccountAccess(std::shared_ptr<AccountBackend> backend, std::shared_ptr<PlatformAccountStore> store,
+                             diagnostics::NavigationDiagnostics &diagnostics, ForgetUser forgetUser, QObject *parent)
+    : QObject(parent), m_backend(std::move(backend)), m_store(std::move(store)), m_diagnostics(diagnostics),
+      m_forgetUser(std::move(forgetUser))
 {
 }
 
@@ -103,22 +104,46 @@ void AccountAccess::setState(AccountAccessState next)
 QCoro::Task<> AccountAccess::signOut()
 {
     QPointer<AccountAccess> self(this);
+    // Both are held by this call: the account state may be disposed while it runs.
+    auto backend = m_backend;
+    auto store = m_store;
     m_signingOut = true;
-    // Notifications of this user's workspaces no longer lead anywhere.
-    if (m_userId && m_forgetUser)
-        m_forgetUser(*m_userId);
+    const std::optional<QString> user = m_userId;
+    // Notifications of this user's workspaces no longer lead anywhere. The agent may be
+    // missing or fail: the sign-out goes on.
+    if (user && m_forgetUser) {
+        try {
+            m_forgetUser(*user);
+        } catch (...) {
+        }
+    }
     m_userId.reset();
     m_displayName.reset();
     setState(AccountAccessState::authRequired);
+
+    QStringList names{keys::legacySession};
+    if (user)
+        names << keys::session(*user);
+    names << keys::activeUser;
+    std::exception_ptr deletionFailure;
+    for (const QString &name : names) {
+        try {
+            co_await store->remove(name);
+        } catch (...) {
+            if (!deletionFailure)
+                deletionFailure = std::current_exception();
+        }
+    }
     std::exception_ptr failure;
     try {
-        auto backend = m_backend; // keeps the backend while its sign-out runs
         co_await backend->signOut();
     } catch (...) {
         failure = std::current_exception();
     }
     if (self)
         self->m_signingOut = false;
+    if (!failure)
+        failure = deletionFailure;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/account/application/account_backend.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,30 +17,12 @@ class NavigationDiagnostics;
 
 namespace korvik::account {
 
+class PlatformAccountStore;
+
 enum class AccountAccessState { checking, authRequired, online };
 
 // "checking", "authRequired", "online": the names diagnostics record.
 QString accountAccessStateName(AccountAccessState state);
-
-// What the account state needs of the hosted-backend client: its current user and its
-// stream of users (userChanged), and sign-out.
-class AccountBackend : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    ~AccountBackend() override;
-
-    // Empty when nobody is signed in.
-    virtual QString currentUserId() const = 0;
-    virtual QString displayName() const = 0;
-    virtual QCoro::Task<> signOut() = 0;
-
-Q_SIGNALS:
-    // One event of the users stream: the user now signed in (empty: none).
-    void userChanged(const QString &userId);
-};
 
 // The account state of the whole process: who is signed in and whether the application may
 // be used. Listeners (the root, the account panel) connect to changed(), which fires after
@@ -53,11 +37,14 @@ public:
     // forget.
     using ForgetUser = std::function<void(const QString &userId)>;
 
-    AccountAccess(std::shared_ptr<AccountBackend> backend, diagnostics::NavigationDiagnostics &diagnostics,
-                  ForgetUser forgetUser, QObject *parent = nullptr);
+    // `store`: the account store of the namespace, over which the account screens build
+    // their PIN service and from which sign-out removes the session entries.
+    AccountAccess(std::shared_ptr<AccountBackend> backend, std::shared_ptr<PlatformAccountStore> store,
+                  diagnostics::NavigationDiagnostics &diagnostics, ForgetUser forgetUser, QObject *parent = nullptr);
     ~AccountAccess() override;
 
     AccountBackend &backend() const { return *m_backend; }
+    const std::shared_ptr<PlatformAccountStore> &store() const { return m_store; }
     const std::optional<QString> &userId() const { return m_userId; }
     const std::optional<QString> &displayName() const { return m_displayName; }
     AccountAccessState state() const { return m_state; }
@@ -66,8 +53,11 @@ public:
 
     // Follows the backend's users and binds the current one.
     void start();
-    // Signs out locally first (listeners leave the workspace), then at the backend; the
-    // backend's failure is reported to the caller, the local state is cleared regardless.
+    // Signs out locally first (listeners leave the workspace), deletes the stored session
+    // entries (legacy, the user's own, the active user), then signs out at the backend
+    // within its time limit. The first failure is reported (the backend's before a
+    // deletion's); the local state is cleared regardless. The account stays remembered:
+    // known accounts, PIN records and prompt markers are kept.
     QCoro::Task<> signOut();
     void dispose();
 
@@ -80,6 +70,7 @@ private:
     void setState(AccountAccessState next);
 
     std::shared_ptr<AccountBackend> m_backend;
+    std::shared_ptr<PlatformAccountStore> m_store;
     diagnostics::NavigationDiagnostics &m_diagnostics;
     ForgetUser m_forgetUser;
     std::optional<QString> m_userId;

@@ -4,15 +4,33 @@
 #include "features/account/application/account_access.h"
 #include "features/account/domain/account_config.h"
 
+#include <QList>
+#include <QSslCertificate>
+
 #include <memory>
 #include <optional>
 
-namespace korvik::account {
+namespace korvik::platform {
+class CredentialStore;
+}
 
-class LocalAccountBackend;
+namespace korvik::account {
 
 // The build's configuration (the build settings KORVIK_ACCOUNT_*).
 AccountConfig buildAccountConfig();
+// The address of the password-reset page the reset e-mail leads to
+// (KORVIK_ACCOUNT_RESET_REDIRECT_URL, an HTTPS URL whose path is "/password-reset/").
+QString buildResetRedirectUrl();
+
+// STAND-IN until the account screens exist: the e-mail and password of the one local
+// account of a build whose backend is on this machine (KORVIK_ACCOUNT_LOCAL_EMAIL and
+// KORVIK_ACCOUNT_LOCAL_PASSWORD, settings of loopback builds only). Absent in other builds.
+struct LocalAccountCredentials
+{
+    QString email;
+    QString password;
+};
+std::optional<LocalAccountCredentials> localAccountCredentials();
 
 // The constant configuration of this build; each workspace container overrides it with the
 // root's value.
@@ -23,13 +41,27 @@ extern const app::providers::Provider<AccountConfig> accountConfigProvider;
 // By itself it forgets nothing.
 extern const app::providers::Provider<AccountAccess::ForgetUser> forgetUserProvider;
 
-// The started account state of the process. Fails with AccountStartupFailure naming the stage.
+// The OS credential store that holds the account's entries (QtKeychain, service
+// "korvik_app", as the SEF keys). Tests override it with an in-memory store.
+extern const app::providers::Provider<std::shared_ptr<platform::CredentialStore>> accountCredentialStoreProvider;
+
+// Certificates trusted for the backend beyond the system's: that of the loopback backend of
+// a local build (KORVIK_ACCOUNT_TRUSTED_CERTIFICATE, read from its file; never from the
+// environment), none in every other build. Tests override it with their server's.
+extern const app::providers::Provider<QList<QSslCertificate>> accountTrustedCertificatesProvider;
+
+// The started account state of the process: the configuration checked, the hosted-backend
+// client initialised over the account stores (a remembered user without a PIN is signed in
+// again), the backend and the account state made and started. Fails with
+// AccountStartupFailure naming the stage; each stage writes its diagnostics event.
 extern const app::providers::FutureProvider<std::shared_ptr<AccountAccess>> accountAccessProvider;
 
 // The owner of the open workspace; absent outside a workspace container.
 extern const app::providers::Provider<std::optional<QString>> workspaceUserProvider;
 
-// The stand-in backend behind accountAccessProvider (one per process), for the chooser.
-std::shared_ptr<LocalAccountBackend> localAccountBackend();
+// The account check of the SEF services, run before every remote SEF operation: waits for
+// the account state and fails with AccountFailure "AUTH_REQUIRED" when the open workspace
+// has an owner and the signed-in user is someone else (or nobody).
+QCoro::Task<> requireAccountSef(app::providers::Ref ref);
 
 } // namespace korvik::account

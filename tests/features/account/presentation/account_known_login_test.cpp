@@ -1,8 +1,11 @@
 #include "app/providers/provider_container.h"
 #include "app/providers/provider_scope.h"
 #include "core/database/database_errors.h"
+#include "core/diagnostics/navigation_diagnostics.h"
 #include "core/platform/known_folders.h"
-#include "features/account/application/local_account_backend.h"
+#include "fake_account_backend.h"
+#include "features/account/application/account_access.h"
+#include "features/account/application/account_providers.h"
 #include "features/account/data/account_workspaces.h"
 #include "features/account/domain/account_workspace_paths.h"
 #include "features/account/presentation/account_stand_ins.h"
@@ -46,7 +49,54 @@ class AccountKnownLoginTest : public QObject
 private Q_SLOTS:
     void failureOfTheSignInShowsItsUserText_data();
     void failureOfTheSignInShowsItsUserText();
+    void localAccount_data();
+    void localAccount();
 };
+
+void AccountKnownLoginTest::localAccount_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signs in") << "known" << QStringList{"signIn"} << true;
+    QTest::newRow("made at the first use") << "new" << QStringList{"signIn", "signUpWithProfile"} << true;
+    QTest::newRow("a remembered session goes on without a request") << "restored" << QStringList() << true;
+    QTest::newRow("the backend is down") << "offline" << QStringList{"signIn"} << false;
+}
+
+void AccountKnownLoginTest::localAccount()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, signedIn);
+    auto backend = std::make_shared<korvik::testsupport::FakeAccountBackend>();
+    backend->refusedSignIns = situation == QLatin1StringView("new") ? 1 : 0;
+    backend->offline = situation == QLatin1StringView("offline");
+    if (situation == QLatin1StringView("restored"))
+        backend->user = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    auto access = std::make_shared<AccountAccess>(backend, korvik::testsupport::memoryAccountStore(),
+                                                  korvik::diagnostics::NavigationDiagnostics::instance(),
+                                                  AccountAccess::ForgetUser());
+    access->start();
+    int callbacks = 0;
+    AccountKnownLogin chooser(access, false, QString(), [&callbacks] { ++callbacks; });
+    chooser.show();
+    auto *row = chooser.findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
+    QVERIFY(row);
+    QVERIFY(row->text().contains(localAccountCredentials()->email));
+    row->click();
+    auto *error = chooser.findChild<QLabel *>(QStringLiteral("accountKnownLoginError"));
+    if (signedIn) {
+        QTRY_COMPARE(callbacks, 1);
+        QCOMPARE(access->state(), AccountAccessState::online);
+    } else {
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), AccountKnownLogin::networkFailureText());
+        QCOMPARE(callbacks, 0);
+    }
+    QCOMPARE(backend->calls, calls);
+    QVERIFY(row->isEnabled());
+}
 
 void AccountKnownLoginTest::failureOfTheSignInShowsItsUserText_data()
 {
@@ -68,7 +118,7 @@ void AccountKnownLoginTest::failureOfTheSignInShowsItsUserText()
     QVERIFY(root.isValid());
     auto workspaces =
         std::make_shared<AccountWorkspaces>(std::make_shared<korvik::platform::RootedKnownFolders>(root.path()));
-    const QString user = LocalAccountBackend::localUserId();
+    const QString user = korvik::testsupport::FakeAccountBackend::localUserId();
     const QString database = accountDatabasePath(QDir(root.path()).filePath(QStringLiteral("documents")), user);
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
     if (workspace == Workspace::damaged) {
@@ -97,12 +147,12 @@ void AccountKnownLoginTest::failureOfTheSignInShowsItsUserText()
     layout->addWidget(chooser);
     page.show();
 
-    auto *row = page.findChild<QPushButton *>(QStringLiteral("knownAccount-") + user);
+    auto *row = page.findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
     QVERIFY(row);
     row->click();
     auto *error = page.findChild<QLabel *>(QStringLiteral("accountKnownLoginError"));
     QVERIFY(error);
-    QVERIFY(error->isVisible());
+    QTRY_VERIFY(error->isVisible());
     QCOMPARE(error->text(), expected);
     QVERIFY(!error->text().contains(QLatin1StringView("database")));
 }

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void searchAndPagesOfTheList();
     void profileEditsAndDeletes();
     void profileShowsTheDossierOnceDocumentsAreKnown();
+    void clientDocumentsAreTheClientsItemsOfTheInvoiceList();
     void withoutAWorkspaceTheListSaysSo();
     void identityShowsTheTaxLineOnlyWhenThereIsOne();
 
@@ -281,6 +282,35 @@ void ClientScreensTest::profileShowsTheDossierOnceDocumentsAreKnown()
     QVERIFY(valueOf(QStringLiteral("dossierUnpaid")).contains(QStringLiteral("1")));
     QVERIFY(valueOf(QStringLiteral("dossierPartial")).contains(QStringLiteral("1")));
     QVERIFY(valueOf(QStringLiteral("dossierOverdue")).contains(QStringLiteral("2")));
+}
+
+void ClientScreensTest::clientDocumentsAreTheClientsItemsOfTheInvoiceList()
+{
+    using namespace korvik::invoices;
+    using namespace korvik::invoices::testing;
+    const qint64 id = waitForTask(repository()->create(named(QStringLiteral("Naručilac"))));
+    const Client client = *waitForTask(repository()->findById(id));
+    InvoiceSpec own;
+    own.id = 1;
+    InvoiceSpec other = own;
+    other.id = 2;
+    InvoiceListItem ownItem = listItem(own);
+    ownItem.invoice.clientId = id;
+    InvoiceListItem otherItem = listItem(other);
+    otherItem.invoice.clientId = id + 1;
+    InvoiceListItem noClient = listItem(other);
+    noClient.invoice.id = 3;
+    noClient.invoice.clientId = std::nullopt;
+    korvik::app::providers::ProviderContainer container(
+        {korvik::app::appDatabaseProvider.overrideWithValue(m_workspace->database()),
+         korvik::app::invoicesProvider.overrideWithValue(QList<InvoiceListItem>{otherItem, ownItem, noClient})});
+    ScreenHost host(&container, [client] { return new ClientProfilePage(client); });
+    QTRY_VERIFY(host.topAs<ClientProfilePage>()->showsDossier());
+    QTRY_VERIFY(host.find(QStringLiteral("dossierInvoices")));
+    QStringList texts;
+    for (auto *label : host.find(QStringLiteral("dossierInvoices"))->findChildren<korvik::design::DesignLabel *>())
+        texts.append(label->text());
+    QVERIFY2(texts.contains(QStringLiteral("1")), qPrintable(texts.join(u'|')));
 }
 
 void ClientScreensTest::withoutAWorkspaceTheListSaysSo()

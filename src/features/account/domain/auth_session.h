@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvik::account {
+
+// The user of a session as the hosted backend answers it. Only the fields the program
+// reads are taken out; the object itself stays in the session's JSON.
+struct AuthUser
+{
+    QString id;
+    QString email; // empty: none
+    bool emailConfirmed = false;
+    std::optional<QString> firstName; // "user_metadata"."first_name" when it is a text
+    std::optional<QString> lastName;
+
+    // Throws FormatError unless `value` is an object with a non-empty text "id".
+    static AuthUser fromJson(const Json &value);
+};
+
+// A session of the hosted backend: its tokens, its end and its user, kept as the JSON
+// object the backend answered (with "expires_at" filled in), which is also the session
+// text stored in the credential store. The text holds the tokens: it is never logged.
+class AuthSession
+{
+public:
+    // Throws FormatError unless `value` is an object with a text "access_token" and a
+    // "user" that AuthUser accepts. A missing "expires_at" is computed from "expires_in"
+    // and `nowSeconds`.
+    static AuthSession fromJson(Json value, qint64 nowSeconds);
+    // The same from a stored session text; text that is not JSON fails with FormatError.
+    static AuthSession parse(const QString &text, qint64 nowSeconds);
+
+    const QString &accessToken() const { return m_accessToken; }
+    const QString &refreshToken() const { return m_refreshToken; } // empty: none
+    // Seconds since the epoch; absent when the backend gave no end.
+    std::optional<qint64> expiresAt() const { return m_expiresAt; }
+    const AuthUser &user() const { return m_user; }
+    const Json &json() const { return m_json; }
+    QString toText() const;
+
+    // Expired, or ending within `marginSeconds`; a session without an end never expires.
+    bool isExpired(qint64 nowSeconds, qint64 marginSeconds) const;
+    // The same session with another user object (after a user update).
+    AuthSession withUser(const Json &user) const;
+
+private:
+    AuthSession() = default;
+
+    QString m_accessToken;
+    QString m_refreshToken;
+    std::optional<qint64> m_expiresAt;
+    AuthUser m_user;
+    Json m_json;
+};
+
+// The session user of a stored session text: its "user"."id" when that is a non-empty
+// text; absent for text that is not JSON or has no such user.
+std::optional<QString> sessionUserOf(const QString &text);
+// Its "user"."email" when that is a non-empty text.
+std::optional<QString> sessionEmailOf(const QString &text);
+
+} // namespace korvik::account
