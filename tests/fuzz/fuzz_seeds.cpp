@@ -194,6 +194,22 @@ void diagnosticsSeeds(const QString &root)
 
 } // namespace
 
+// The fields of payment orders, joined by 0x1F in the order ips_qr_fuzzer reads them: the
+// example order, a payer, a model-00 reference with hyphens and a refused one.
+void ipsQrSeeds(const QString &root)
+{
+    Corpus corpus(root, "ips_qr_fuzzer");
+    const QChar unit(0x1F);
+    const QList<QStringList> orders{
+        {"1234567", "Primalac d.o.o. Beograd", "123-4567-68", "253", "97", "11 2025-001", "Porez 2025"},
+        {"6262500", "Studio Korvik, Beograd", "160000000001234595", "221", "00", "12-2025",
+         "Plaćanje po fakturi 12/2025", "Pera Perić, Beograd"},
+        {"5", "A|B", "123-4567-69", "321", "", "", ""},
+    };
+    for (const QStringList &order : orders)
+        corpus.add(order.join(unit));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -208,5 +224,6 @@ int main(int argc, char *argv[])
     descriptionSeeds(root);
     appearanceSeeds(root);
     diagnosticsSeeds(root);
+    ipsQrSeeds(root);
     return 0;
 }

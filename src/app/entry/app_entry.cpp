@@ -3,6 +3,8 @@
 #include "app/design/design_assets.h"
 #include "app/entry/app_startup.h"
 #include "app/hooks/task_runner.h"
+#include "core/documents/pdf_theme.h"
+#include "core/files/pdf_print_native.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -34,6 +36,8 @@ extern "C" Q_DECL_EXPORT int korvik_app_main(const korvik::AppHostContext *conte
         return 2;
     loadBundledFonts(context->dataDirectory);
     korvik::design::setDesignDataDirectory(context->dataDirectory);
+    korvik::documents::setPdfDataDirectory(context->dataDirectory);
+    korvik::files::installNativePdfOutputDialogs();
     korvik::app::startTask(korvik::app::startApplication(context->window, context->messenger));
     return 0;
 }

@@ -9,12 +9,16 @@
 #include "core/database/rows/client.h"
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
+#include "core/files/pdf_output_gateway.h"
 #include "core/platform/keychain_credential_store.h"
 #include "features/account/application/account_providers.h"
 #include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/application/invoice_pdf_document.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/application/pdf_export_service.h"
 #include "features/invoices/data/invoice_repository.h"
+#include "features/invoices/domain/invoice_details.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
@@ -228,6 +232,18 @@ const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
 const Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider{
     QStringLiteral("dashboardRepositoryProvider"),
     [](Ref &ref) { return std::make_shared<dashboard::DashboardRepository>(ref.watch(appDatabaseProvider)); }};
+
+const Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOutputGatewayProvider{
+    QStringLiteral("pdfOutputGatewayProvider"), [](Ref &) -> std::shared_ptr<files::PdfOutputGateway> {
+        return std::make_shared<files::PlatformPdfOutputGateway>();
+    }};
+
+const Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProvider{
+    QStringLiteral("pdfExportServiceProvider"), [](Ref &ref) {
+        return std::make_shared<invoices::PdfExportService>(ref.watch(invoiceRepositoryProvider),
+                                                            ref.watch(pdfOutputGatewayProvider),
+                                                            &invoices::InvoicePdfDocument::build);
+    }};
 
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{
     QStringLiteral("platformNotificationProvider"),

@@ -46,9 +46,14 @@ struct InvoiceSettings;
 struct SefAgencyConfiguration;
 } // namespace korvik::settings
 
+namespace korvik::files {
+class PdfOutputGateway;
+}
+
 namespace korvik::invoices {
 class InvoiceRepository;
 class InvoiceService;
+class PdfExportService;
 } // namespace korvik::invoices
 
 namespace korvik::dashboard {
@@ -110,6 +115,13 @@ extern const providers::StreamProvider<QList<invoices::InvoiceListItem>> invoice
 
 // The turnover-limits engine over the workspace database.
 extern const providers::Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider;
+
+// Where generated PDFs go: the constant PlatformPdfOutputGateway (save dialog, print dialog,
+// share), whose dialogs the composition root installs.
+extern const providers::Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOutputGatewayProvider;
+// The PDF export of stored documents over the invoice repository and the output gateway,
+// with InvoicePdfDocument::build as its invoice builder.
+extern const providers::Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProvider;
 
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;

@@ -1,11 +1,12 @@
 #include "core/files/file_save_native.h"
 
 #include "core/files/atomic_file_writer.h"
+#include "core/files/dialog_wait.h"
+#include "core/files/worker_task.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QPromise>
 #include <QStandardPaths>
 
 #include <QCoro/QCoroFuture>
@@ -27,12 +28,7 @@ SaveDialogFunction &currentDialog()
 
 QCoro::Task<std::optional<QString>> showNativeSaveDialog(SaveDialogRequest request)
 {
-    // A window that is already hidden (a dialog on its way out) must not become the parent:
-    // it would take the new dialog with it when it is deleted.
-    QWidget *parent = QApplication::activeWindow();
-    if (parent && !parent->isVisible())
-        parent = nullptr;
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new QFileDialog(dialogParent());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // Qt ships no Serbian texts of its own; these show where the non-native dialog is used.
@@ -49,33 +45,14 @@ QCoro::Task<std::optional<QString>> showNativeSaveDialog(SaveDialogRequest reque
         dialog->setDirectory(documents);
     dialog->selectFile(request.suggestedName);
 
-    // Completed when the dialog finishes or, should its parent take it down first, when it
-    // is destroyed (a cancel): waiting on `finished` alone would then never resume.
-    struct Outcome
-    {
-        QPromise<void> promise;
-        bool settled = false;
-        std::optional<QString> path;
-        void settle()
-        {
-            if (!std::exchange(settled, true))
-                promise.finish();
-        }
-    };
-    auto outcome = std::make_shared<Outcome>();
-    outcome->promise.start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [outcome, dialog](int result) {
+    std::optional<QString> path;
+    const auto readChoice = [&path, dialog] {
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty())
-            outcome->path = files.constFirst();
-        outcome->settle();
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [outcome] { outcome->settle(); });
-    const QFuture<void> done = outcome->promise.future();
-    dialog->open();
-    co_await done;
-    co_return outcome->path;
+        if (!files.isEmpty() && !files.constFirst().isEmpty())
+            path = files.constFirst();
+    };
+    co_await openDialog(dialog, readChoice);
+    co_return path;
 }
 
 QCoro::Task<std::optional<QString>> saveAs(QByteArray bytes, QString baseName, QString extension, QString mimeType)
@@ -86,7 +63,9 @@ QCoro::Task<std::optional<QString>> saveAs(QByteArray bytes, QString baseName, Q
     const std::optional<QString> path = co_await dialog(std::move(request));
     if (!path)
         co_return std::nullopt;
-    writeFileAtomically(*path, bytes);
+    // Writing and syncing a large file must not freeze the window.
+    auto write = [target = *path, bytes = std::move(bytes)] { writeFileAtomically(target, bytes); };
+    co_await runOnWorkerThread(std::move(write));
     co_return path;
 }
 

@@ -27,7 +27,8 @@ using SaveDialogFunction = std::function<QCoro::Task<std::optional<QString>>(Sav
 QCoro::Task<std::optional<QString>> showNativeSaveDialog(SaveDialogRequest request);
 
 // The native save-as: asks where to save with the current save dialog, then writes the bytes
-// there atomically (see writeFileAtomically), synced to disk before the future completes.
+// there atomically (see writeFileAtomically) on a worker thread, synced to disk before the
+// future completes.
 // Returns the path exactly as the dialog gave it; on cancel nothing is written. The MIME type
 // is not used on this platform.
 QCoro::Task<std::optional<QString>> saveAs(QByteArray bytes, QString baseName, QString extension, QString mimeType);

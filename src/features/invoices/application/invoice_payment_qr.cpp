@@ -1,0 +1,119 @@
+#include "features/invoices/application/invoice_payment_qr.h"
+
+#include "core/documents/ips_qr_payload.h"
+#include "features/invoices/application/invoice_document_data.h"
+#include "features/settings/domain/invoice_branding.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+namespace korvik::invoices {
+
+namespace {
+
+constexpr qsizetype kRecipientMax = 70;
+constexpr qsizetype kPurposeMax = 35;
+constexpr qsizetype kReferenceMax = 23;
+constexpr qsizetype kAmountFieldMax = 18;
+
+InvoicePaymentQr unavailable(const QString &message)
+{
+    InvoicePaymentQr qr;
+    qr.message = message;
+    return qr;
+}
+
+} // namespace
+
+QString ipsFieldText(const QString &text, qsizetype maximum)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u'|' || c.category() == QChar::Other_Control) {
+            blank = !cleaned.isEmpty();
+            continue;
+        }
+        if (blank)
+            cleaned += QLatin1Char(' ');
+        blank = false;
+        cleaned += c;
+    }
+    if (cleaned.size() <= maximum)
+        return cleaned;
+    // Cut at the last grapheme boundary within the limit: never half of a surrogate pair
+    // or a letter without its combining mark.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cleaned);
+    finder.setPosition(int(maximum));
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return cleaned.left(qMax(0, finder.position())).trimmed();
+}
+
+QString invoicePaymentReference(const QString &numberLabel)
+{
+    QStringList runs;
+    QString run;
+    for (const QChar c : numberLabel) {
+        if (c >= u'0' && c <= u'9') {
+            run += c;
+        } else if (!run.isEmpty()) {
+            runs << run;
+            run.clear();
+        }
+    }
+    if (!run.isEmpty())
+        runs << run;
+    // Whole runs only: a number cut short would point at another document.
+    QString reference;
+    for (const QString &digits : std::as_const(runs)) {
+        const QString next = reference.isEmpty() ? digits : reference + QLatin1Char('-') + digits;
+        if (next.size() > kReferenceMax)
+            return reference.isEmpty() ? digits.left(kReferenceMax) : reference;
+        reference = next;
+    }
+    return reference;
+}
+
+InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &document)
+{
+    if (!settings::InvoiceBranding::decode(document.brandingJson).paymentQr)
+        return {};
+    if (document.isForeign())
+        return unavailable(QStringLiteral("QR plaćanje je dostupno za domaće dokumente u RSD."));
+    const qint64 amount = document.paid ? 0 : document.outstandingMinor();
+    if (amount < 1)
+        return unavailable(QStringLiteral("Dokument je plaćen; QR za plaćanje nije potreban."));
+    const std::optional<QString> account =
+        documents::IpsQrPayload::normalizeAccount(document.paymentAccount.value_or(QString()));
+    if (!account || !documents::IpsQrPayload::hasValidAccountControl(*account))
+        return unavailable(QStringLiteral("Račun za uplatu nije ispravan za IPS QR."));
+    QString recipientText = document.issuerName.trimmed();
+    if (document.issuerCity && !document.issuerCity->trimmed().isEmpty())
+        recipientText += QStringLiteral(", ") + document.issuerCity->trimmed();
+    const QString recipient = ipsFieldText(recipientText, kRecipientMax);
+    if (recipient.isEmpty() || document.issuerName.trimmed().isEmpty())
+        return unavailable(QStringLiteral("Naziv izdavaoca je obavezan za IPS QR."));
+    const QString amountText = documents::IpsQrPayload::formatAmount(amount);
+    if (amountText.size() > kAmountFieldMax)
+        return unavailable(QStringLiteral("Iznos prelazi podržani IPS format."));
+
+    const QString purpose = ipsFieldText(QStringLiteral("Plaćanje po fakturi ") + document.numberLabel, kPurposeMax);
+    const QString reference = invoicePaymentReference(document.numberLabel);
+    const QString code = QString::fromUtf16(paymentCodeText);
+    QStringList fields{
+        QStringLiteral("K:PR"),          QStringLiteral("V:01"),           QStringLiteral("C:1"),
+        QStringLiteral("R:") + *account, QStringLiteral("N:") + recipient, QStringLiteral("I:") + amountText,
+        QStringLiteral("SF:") + code,    QStringLiteral("S:") + purpose};
+    if (!reference.isEmpty())
+        fields << QStringLiteral("RO:") + QString::fromUtf16(model) + reference;
+
+    InvoicePaymentQr qr;
+    qr.payload = fields.join(QLatin1Char('|'));
+    qr.reference = reference;
+    qr.paymentCode = code;
+    return qr;
+}
+
+} // namespace korvik::invoices

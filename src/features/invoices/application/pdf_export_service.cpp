@@ -1,0 +1,81 @@
+#include "features/invoices/application/pdf_export_service.h"
+
+#include "features/invoices/application/invoice_document_data.h"
+#include "features/invoices/data/invoice_repository.h"
+#include "features/invoices/domain/invoice_pdf_files.h"
+
+#include <QLoggingCategory>
+
+#include <QCoro/QCoroFuture>
+
+#include <exception>
+
+namespace korvik::invoices {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lc, "korvik.invoices.pdf_export")
+
+constexpr int kBuildAttempts = 2;
+
+} // namespace
+
+PdfExportService::PdfExportService(std::shared_ptr<InvoiceRepository> repository,
+                                   std::shared_ptr<files::PdfOutputGateway> gateway, InvoicePdfBuilder invoiceBuilder)
+    : m_repository(std::move(repository)), m_gateway(std::move(gateway)), m_invoiceBuilder(std::move(invoiceBuilder))
+{
+}
+
+QCoro::Task<GeneratedPdfDocument> PdfExportService::buildInvoice(qint64 invoiceId) const
+{
+    const std::shared_ptr<InvoiceRepository> repository = m_repository;
+    const InvoicePdfBuilder builder = m_invoiceBuilder;
+    const std::optional<InvoiceDetails> details = co_await repository->getDetails(invoiceId);
+    if (!details)
+        throw PdfExportException(QStringLiteral("Dokument nije pronađen."));
+    const QString fileName = InvoiceDocumentData::fromDetails(*details).pdfFileName();
+
+    // A writer that fails once (a font still being registered, a worker that was stopped)
+    // gets one more try; what comes back must be a whole PDF either way.
+    std::exception_ptr failure;
+    for (int attempt = 1; attempt <= kBuildAttempts; ++attempt) {
+        try {
+            QByteArray bytes = co_await builder(*details);
+            ensureValidPdf(bytes);
+            co_return GeneratedPdfDocument{std::move(bytes), fileName};
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        qCWarning(lc) << "invoice PDF attempt" << attempt << "of" << kBuildAttempts << "failed";
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PdfExportException &) {
+        throw;
+    } catch (const Error &error) {
+        if (error.isUserText())
+            throw PdfExportException(error.message());
+    } catch (...) {
+    }
+    throw PdfExportException(QStringLiteral("PDF dokument nije moguće napraviti."));
+}
+
+QCoro::Task<GeneratedPdfDocument> PdfExportService::exportInvoice(qint64 invoiceId, PdfExportAction action) const
+{
+    const PdfActions actions(m_gateway);
+    GeneratedPdfDocument document = co_await buildInvoice(invoiceId);
+    switch (action) {
+    case PdfExportAction::download:
+        co_await actions.download(document.bytes, document.fileName);
+        break;
+    case PdfExportAction::print:
+        co_await actions.printPdf(document.bytes, document.fileName);
+        break;
+    case PdfExportAction::share:
+        co_await actions.share(document.bytes, document.fileName);
+        break;
+    }
+    co_return document;
+}
+
+} // namespace korvik::invoices
