@@ -10,6 +10,11 @@
 
 namespace korvik::design {
 
+namespace detail {
+// The artwork of the later icons, kept in a file of its own.
+void drawExtraArtwork(QPainter &p, DesignIcon kind);
+} // namespace detail
+
 namespace {
 
 // All artwork is drawn on a 24 x 24 grid with a 1.8 unit stroke, like common outline sets.
@@ -192,6 +197,9 @@ void drawArtwork(QPainter &p, DesignIcon kind)
         path.moveTo(12, 3);
         path.lineTo(12, 5);
         p.drawPath(path);
+        break;
+    default:
+        detail::drawExtraArtwork(p, kind);
         break;
     }
 }

@@ -28,6 +28,22 @@ enum class DesignIcon {
     Person,
     Settings,
     Bell,
+    // The settings and first-run pages (design_icons_extra.cpp).
+    Business,
+    AddBusiness,
+    Palette,
+    Help,
+    Info,
+    Backup,
+    Restore,
+    History,
+    Tune,
+    CheckCircle,
+    Circle,
+    Logout,
+    Add,
+    Delete,
+    Star,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

@@ -25,6 +25,7 @@
 #include "core/forms/draft_exit_requests.h"
 #include "core/forms/ui/module_exit_scope.h"
 #include "features/account/application/account_providers.h"
+#include "features/more/presentation/more_page.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -222,7 +223,8 @@ void AppShell::renewRootPage(ShellSection section)
         delete item;
     }
     // A fresh root page per revision: a new revision drops the old page and its state.
-    auto *page = new PlaceholderPage(shellSectionRootTitle(section));
+    QWidget *page = section == ShellSection::more ? static_cast<QWidget *>(new more::MorePage)
+                                                  : new PlaceholderPage(shellSectionRootTitle(section));
     page->setProperty("rootRevision", state(section).rootRevision);
     host->layout()->addWidget(page);
 }

@@ -3,11 +3,13 @@
 #include "app/background/platform_notification_delivery.h"
 #include "app/providers/provider_container.h"
 #include "app/root/application_view.h"
+#include "app/root/company_setup_gate.h"
 #include "app/root/korvik_app.h"
 #include "app/root/workspace_lifecycles.h"
 #include "app/root/workspace_resolution.h"
 #include "app/services/providers.h"
 #include "app/shell/app_shell.h"
+#include "core/database/app_database.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "core/platform/known_folders.h"
@@ -24,8 +26,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 using namespace korvik::app::root;
 using korvik::account::LocalAccountBackend;
@@ -48,17 +48,16 @@ int openHandlesOn(const QString &databasePath)
     return count;
 }
 
+// A workspace file as the program leaves it once its company is set up: the schema, and one
+// company row with its setup flag.
 void addCompany(const QString &path, const QString &name)
 {
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const QByteArray sql =
-        QStringLiteral("CREATE TABLE companies (id INTEGER PRIMARY KEY, name TEXT NOT NULL, setup_completed INTEGER);"
-                       "INSERT INTO companies(name) VALUES('%1');")
-            .arg(name)
-            .toUtf8();
-    QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    const auto db = korvik::database::AppDatabase::atPath(path);
+    auto work = [name](korvik::database::Session &session) {
+        return session.execute(QStringLiteral("INSERT INTO companies (name, setup_completed) VALUES (?, 1)"), {name});
+    };
+    korvik::testsupport::waitForFuture(db->run(std::move(work)));
+    db->close();
 }
 
 } // namespace
@@ -86,6 +85,17 @@ private:
                LocalAccountBackend::localUserId();
     }
     void chooseLocalAccount();
+    // The account's main workspace with a company that is set up: it opens at the shell.
+    void setUpMainWorkspace()
+    {
+        addCompany(m_workspaces->prepare(LocalAccountBackend::localUserId(), authority(), std::nullopt),
+                   QStringLiteral("Agencija"));
+    }
+    bool showsGettingStarted() const
+    {
+        auto *gate = m_app->findChild<CompanySetupGate *>();
+        return gate && gate->shown() == CompanySetupGate::Shown::GettingStarted;
+    }
     static QString authority() { return korvik::account::workspaceAuthority(korvik::account::buildAccountConfig()); }
     static bool bannerShown(QWidget *view)
     {
@@ -146,9 +156,11 @@ void KorvikAppTest::chooseLocalAccount()
 
 void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
 {
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
-    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    // A new workspace has no company yet: its first run begins.
+    QTRY_VERIFY(showsGettingStarted());
+    QVERIFY(m_app->findChild<QWidget *>(QStringLiteral("gettingStartedPage")));
+    QVERIFY(!m_app->findChild<korvik::app::shell::AppShell *>());
     const QString database = accountFolder() + "/korvik_app.sqlite";
     QVERIFY(QFileInfo::exists(database));
     QVERIFY(m_workspaces
@@ -157,12 +169,11 @@ void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
                 .isEmpty()); // bound, but no company yet
 
     // Signing out takes the workspace away: back at the chooser, nothing left open on the file.
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
     auto access =
         korvik::testsupport::waitForTask(m_app->rootContainer().future(korvik::account::accountAccessProvider));
     korvik::testsupport::waitForTask(access->signOut());
     QCOMPARE(m_app->viewKey(), QStringLiteral("account-selection"));
-    QTRY_VERIFY(!m_app->findChild<korvik::app::shell::AppShell *>());
+    QTRY_VERIFY(!m_app->findChild<CompanySetupGate *>());
     QTRY_COMPARE(openHandlesOn(database), 0);
 }
 
@@ -198,13 +209,13 @@ void KorvikAppTest::failedDiscoveryShowsTheFixedTextAndRetries()
     QTRY_VERIFY((text = m_app->findChild<QLabel *>(QStringLiteral("workspaceFailureText"))));
     QCOMPARE(text->text(), WorkspaceResolution::failureText());
     QFile::remove(accountFolder() + "/korvik_app.sqlite");
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     m_app->findChild<QPushButton *>(QStringLiteral("workspaceRetry"))->click();
-    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    QTRY_VERIFY(showsGettingStarted());
 }
 
 void KorvikAppTest::notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner()
 {
+    setUpMainWorkspace();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
     QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
@@ -282,6 +293,7 @@ void KorvikAppTest::notificationOfAnotherListedWorkspaceSwitchesAfterFlushing()
 
 void KorvikAppTest::notificationOfAnotherUserAsksForTheirSignIn()
 {
+    setUpMainWorkspace();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
     QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
@@ -306,6 +318,7 @@ void KorvikAppTest::notificationOfAnotherUserAsksForTheirSignIn()
 
 void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
 {
+    setUpMainWorkspace();
     const int initializations = PlatformNotificationDelivery::desktop().initializeCalls();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
