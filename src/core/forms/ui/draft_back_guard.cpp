@@ -5,6 +5,7 @@
 #include "app/navigation/pop_scope.h"
 #include "app/navigation/route.h"
 #include "core/forms/ui/action_feedback.h"
+#include "core/forms/ui/confirmation_dialog.h"
 #include "core/forms/ui/module_exit_scope.h"
 
 #include <QCoro/QCoroTimer>
@@ -43,23 +44,11 @@ QPushButton *choiceButton(const QString &text, LeaveChoice choice, const QString
 
 QWidget *buildLeaveDialog(const QString &title, const QString &stayLabel, const QString &discardLabel)
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("draftLeaveDialog"));
-    card->setProperty("card", true);
-    card->setAutoFillBackground(true);
-    card->setBackgroundRole(QPalette::Base);
-    card->setMinimumWidth(360);
-    card->setMaximumWidth(560);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *heading = new QLabel(title, card);
-    heading->setProperty("textStyle", QStringLiteral("titleLarge"));
-    heading->setWordWrap(true);
+    QFrame *card = makeDialogCard(title, QStringLiteral("draftLeaveDialog"));
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
     auto *text = new QLabel(kLeaveText, card);
     text->setWordWrap(true);
     text->setProperty("textStyle", QStringLiteral("bodyMedium"));
-    layout->addWidget(heading);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -136,7 +136,9 @@ MorePage::MorePage(QWidget *parent) : QWidget(parent)
     emailCard->setObjectName(QStringLiteral("moreEmailCard"));
     column->addWidget(emailCard);
 
-    auto *signOutButton = new QPushButton(design::designIcon(DesignIcon::Logout), QStringLiteral("Odjavi se"));
+    auto *signOutButton = new QPushButton(QStringLiteral("Odjavi se"));
+    design::setTintedButtonIcon(signOutButton, design::designIcon(DesignIcon::Logout),
+                                [](const design::DesignColors &c) { return c.primary; });
     signOutButton->setObjectName(QStringLiteral("moreSignOut"));
     signOutButton->setProperty("variant", QStringLiteral("text"));
     connect(signOutButton, &QPushButton::clicked, this, [this] { app::startTask(signOut()); });

@@ -59,6 +59,11 @@ void clear(QVBoxLayout *layout)
     }
 }
 
+QColor onPrimary(const design::DesignColors &colors)
+{
+    return colors.onPrimary;
+}
+
 QLabel *largeTitle(const QString &text)
 {
     auto *title = new QLabel(text);
@@ -155,7 +160,7 @@ void OnboardingPage::rebuild()
         m_block->addWidget(text);
         QPushButton *enter = button(QStringLiteral("Unesi postojeću fakturu"), QString(),
                                     [this](std::shared_ptr<OnboardingRepository> r) { return history(std::move(r)); });
-        enter->setIcon(design::designIcon(design::DesignIcon::History));
+        design::setTintedButtonIcon(enter, design::designIcon(design::DesignIcon::History), onPrimary);
         button(QStringLiteral("Firma još nema izdatih faktura"), QStringLiteral("outlined"),
                [this](std::shared_ptr<OnboardingRepository> r) { return newCompany(std::move(r)); });
         break;
@@ -170,14 +175,14 @@ void OnboardingPage::rebuild()
         QPushButton *tune =
             button(QStringLiteral("Podesi izgled fakture"), QString(),
                    [this](std::shared_ptr<OnboardingRepository> r) { return appearance(std::move(r)); });
-        tune->setIcon(design::designIcon(design::DesignIcon::Tune));
+        design::setTintedButtonIcon(tune, design::designIcon(design::DesignIcon::Tune), onPrimary);
         button(QStringLiteral("Podesiću kasnije"), QStringLiteral("text"), review);
         break;
     }
     case OnboardingStep::ready: {
         m_block->addWidget(largeTitle(QStringLiteral("Početno podešavanje je završeno.")));
         QPushButton *home = button(QStringLiteral("Idi na početnu stranu"), QString(), finish);
-        home->setIcon(design::designIcon(design::DesignIcon::House));
+        design::setTintedButtonIcon(home, design::designIcon(design::DesignIcon::House), onPrimary);
         break;
     }
     case OnboardingStep::company:

@@ -136,6 +136,9 @@ QWidget *AppearancePage::buildPaletteCard()
         int(Brightness::Light), [this](const int &brightness) { editBrightness(Brightness(brightness)); });
     m_edited->setObjectName(QStringLiteral("appearance-brightness"));
     column->addWidget(m_edited);
+    m_preview = new ThemePreview;
+    m_preview->setMaximumWidth(640);
+    column->addWidget(m_preview);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -145,6 +148,8 @@ QWidget *AppearancePage::buildPaletteCard()
         auto *name = new QLabel(theme::label(role));
         grid->addWidget(name, row, 0);
         auto *roleBox = new QComboBox;
+        roleBox->setMinimumWidth(220);
+        roleBox->setMaximumWidth(360);
         roleBox->setObjectName(QStringLiteral("appearance-role-") + theme::memberName(role));
         connect(roleBox, &QComboBox::activated, this, [this, role, roleBox](int index) {
             const QVariant value = roleBox->itemData(index);
@@ -159,13 +164,14 @@ QWidget *AppearancePage::buildPaletteCard()
         m_roleBoxes.insert(role, roleBox);
         ++row;
     }
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     column->addLayout(grid);
 
     m_gradientLabel = new QLabel;
     m_gradientLabel->setObjectName(QStringLiteral("appearance-gradientLabel"));
     column->addWidget(m_gradientLabel);
     m_gradient = new QSlider(Qt::Horizontal);
+    m_gradient->setMaximumWidth(480);
     m_gradient->setObjectName(QStringLiteral("appearance-gradient"));
     m_gradient->setRange(0, int(theme::ThemePalette::maxGradient * 100 + 0.5));
     // Saved when the handle is let go (or moved by the keyboard), not at every pixel of a drag.
@@ -177,9 +183,6 @@ QWidget *AppearancePage::buildPaletteCard()
     connect(m_gradient, &QSlider::sliderReleased, this, [this] { setGradient(m_gradient->value() / 100.0); });
     column->addWidget(m_gradient);
 
-    column->addWidget(new QLabel(QStringLiteral("Pregled")));
-    m_preview = new ThemePreview;
-    column->addWidget(m_preview);
     return card(QStringLiteral("Boje"), box);
 }
 
