@@ -28,6 +28,8 @@ public:
     explicit AgencyPage(QWidget *parent = nullptr);
 
     SefAgencySection *sefSection() const { return m_sef; }
+    // A change of the bank accounts runs (the dialog included); others wait for it.
+    bool isBusy() const { return m_busy; }
     const QList<database::BankAccount> &bankAccounts() const { return m_accounts; }
 
     QCoro::Task<> editAgency();

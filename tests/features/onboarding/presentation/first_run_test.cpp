@@ -139,8 +139,19 @@ private:
     }
     QPushButton *button(const QString &name) const
     {
-        auto *found = m_app->findChild<QPushButton *>(name);
-        return found && found->isVisible() ? found : nullptr;
+        for (QPushButton *found : m_app->findChildren<QPushButton *>(name))
+            if (found->isVisible())
+                return found;
+        return nullptr;
+    }
+    // Clicks the button once it is shown and enabled (a page just put in place shows on a
+    // later turn of the event loop).
+    bool clickWhenShown(const QString &name) const
+    {
+        if (!QTest::qWaitFor([&] { return button(name) && button(name)->isEnabled(); }))
+            return false;
+        button(name)->click();
+        return true;
     }
     // Saves the agency without the form: the company is set up, the gate moves on.
     void setUpCompany()
@@ -266,7 +277,7 @@ void FirstRunTest::freshWorkspaceWalksThroughEveryStepToTheShell()
     QCOMPARE(onboardingPage()->progress().step, OnboardingStep::history);
 
     // "Firma još nema izdatih faktura": cancelling changes nothing, confirming moves on.
-    button(QStringLiteral("onboarding-Firma još nema izdatih faktura"))->click();
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Firma još nema izdatih faktura")));
     QPushButton *cancel = nullptr;
     QTRY_VERIFY((cancel = button(QStringLiteral("newCompanyDialog-cancel"))));
     QCOMPARE(m_app->findChild<QLabel *>(QStringLiteral("newCompanyDialog-title"))->text(),
@@ -275,7 +286,7 @@ void FirstRunTest::freshWorkspaceWalksThroughEveryStepToTheShell()
     QTRY_VERIFY(!onboardingPage()->isBusy());
     QCOMPARE(onboardingPage()->progress().step, OnboardingStep::history);
     QCOMPARE(stored(), std::optional<QString>(storedWith(QString())));
-    button(QStringLiteral("onboarding-Firma još nema izdatih faktura"))->click();
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Firma još nema izdatih faktura")));
     QPushButton *confirm = nullptr;
     QTRY_VERIFY((confirm = button(QStringLiteral("newCompanyDialog-confirm"))));
     confirm->click();
@@ -289,7 +300,7 @@ void FirstRunTest::freshWorkspaceWalksThroughEveryStepToTheShell()
     QCOMPARE(onboardingPage()->progress(), (onboarding::OnboardingProgress{OnboardingStep::appearance, true}));
 
     // "Podesiću kasnije" ends the appearance step without opening the settings.
-    button(QStringLiteral("onboarding-Podesiću kasnije"))->click();
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Podesiću kasnije")));
     QTRY_COMPARE(onboardingPage()->progress().step, OnboardingStep::ready);
     QCOMPARE(rootNavigator()->routes().size(), 1);
     QCOMPARE(stored(),
@@ -303,7 +314,7 @@ void FirstRunTest::freshWorkspaceWalksThroughEveryStepToTheShell()
 
     // "Idi na početnu stranu": the shell.
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
-    button(QStringLiteral("onboarding-Idi na početnu stranu"))->click();
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Idi na početnu stranu")));
     QTRY_VERIFY(shows(Shown::Shell));
     QVERIFY(m_app->findChild<app::shell::AppShell *>());
     QCOMPARE(stored(), std::optional<QString>(storedWith(
@@ -341,6 +352,7 @@ void FirstRunTest::historicalInvoiceEntryIsOfferedAndLeavesTheStep()
     open();
     setUpCompany();
     QTRY_VERIFY(shows(Shown::Onboarding));
+    QTRY_VERIFY(button(QStringLiteral("onboarding-Unesi postojeću fakturu")));
     QPushButton *enter = button(QStringLiteral("onboarding-Unesi postojeću fakturu"));
     QPushButton *none = button(QStringLiteral("onboarding-Firma još nema izdatih faktura"));
     QVERIFY(enter && none && enter->isEnabled() && none->isEnabled());
@@ -366,7 +378,7 @@ void FirstRunTest::appearanceStepEndsWhenTheInvoiceSettingsClose()
     container().invalidate(onboarding::onboardingProgressProvider);
     QTRY_COMPARE(onboardingPage()->progress().step, OnboardingStep::appearance);
 
-    button(QStringLiteral("onboarding-Podesi izgled fakture"))->click();
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Podesi izgled fakture")));
     settings::InvoiceSettingsPage *page = nullptr;
     QTRY_VERIFY((page = m_app->findChild<settings::InvoiceSettingsPage *>()));
     QTest::qWait(100);

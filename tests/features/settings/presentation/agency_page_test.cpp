@@ -53,6 +53,10 @@ private:
     // Fills and confirms (or cancels) the bank-account dialog opened by `open`.
     bool useDialog(SettingsPageFixture &f, QPushButton *open, const AccountDialogInput &input, bool confirm = true)
     {
+        // The page takes one change of the accounts at a time: the last one has to be over.
+        auto *page = f.navigator->findChild<AgencyPage *>();
+        if (!QTest::qWaitFor([page] { return !page->isBusy(); }))
+            return false;
         open->click();
         if (!QTest::qWaitFor([&f] { return f.visible(QStringLiteral("bankAccountDialog-confirm")) != nullptr; }))
             return false;
