@@ -223,7 +223,6 @@ QCoro::Task<bool> SefAgencySection::run(Write write, bool settingsWrite)
     }
     if (!self)
         co_return false;
-    m_busy = false;
     if (failure)
         forms::showActionFeedback(this, userFacingText(failure, failureText()), forms::FeedbackKind::Error);
     if (settingsWrite && !failure)
@@ -231,7 +230,12 @@ QCoro::Task<bool> SefAgencySection::run(Write write, bool settingsWrite)
     // What was written shows in every reader of the configuration, the SEF screens included.
     container->invalidate(app::sefActiveConfigurationProvider);
     container->invalidate(app::sefStornoEnabledProvider);
+    // Still busy until the section shows what is stored now: no second write on a stale view.
     co_await reload();
+    if (!self)
+        co_return false;
+    m_busy = false;
+    updateEnabled();
     co_return !failure;
 }
 
