@@ -1,5 +1,7 @@
 #include "app/design/design_icons.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -9,6 +11,11 @@
 #include <cmath>
 
 namespace korvik::design {
+
+namespace detail {
+// The artwork of the later icons, kept in a file of its own.
+void drawExtraArtwork(QPainter &p, DesignIcon kind);
+} // namespace detail
 
 namespace {
 
@@ -193,6 +200,9 @@ void drawArtwork(QPainter &p, DesignIcon kind)
         path.lineTo(12, 5);
         p.drawPath(path);
         break;
+    default:
+        detail::drawExtraArtwork(p, kind);
+        break;
     }
 }
 
@@ -242,6 +252,37 @@ QPixmap tintedPixmap(const QIcon &icon, const QSize &logicalSize, const QColor &
     return pix;
 }
 
+// Retints its button's icon at every palette change of the button.
+class ButtonIconTint final : public QObject
+{
+public:
+    ButtonIconTint(QAbstractButton *button, QIcon icon, DesignInk ink, int size)
+        : QObject(button), m_button(button), m_icon(std::move(icon)), m_ink(std::move(ink)), m_size(size)
+    {
+        button->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button && event->type() == QEvent::PaletteChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        m_button->setIconSize(QSize(m_size, m_size));
+        m_button->setIcon(tintedIcon(m_icon, m_size, m_ink(DesignColors::of(m_button))));
+    }
+
+    QAbstractButton *m_button;
+    QIcon m_icon;
+    DesignInk m_ink;
+    int m_size;
+};
+
 } // namespace
 
 QIcon designIcon(DesignIcon kind)
@@ -256,6 +297,14 @@ void paintTintedIcon(QPainter &painter, const QIcon &icon, const QRectF &target,
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap pix = tintedPixmap(icon, target.size().toSize(), color, dpr);
     painter.drawPixmap(target.topLeft(), pix);
+}
+
+void setTintedButtonIcon(QAbstractButton *button, const QIcon &icon, DesignInk ink, int size)
+{
+    const QString name = QStringLiteral("buttonIconTint");
+    for (QObject *old : button->findChildren<QObject *>(name, Qt::FindDirectChildrenOnly))
+        delete old;
+    (new ButtonIconTint(button, icon, std::move(ink), size))->setObjectName(name);
 }
 
 QIcon tintedIcon(const QIcon &icon, int size, const QColor &color)

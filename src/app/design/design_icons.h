@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/design/design_colors.h"
+
 #include <QIcon>
 
+class QAbstractButton;
 class QPainter;
 class QRectF;
 class QColor;
@@ -28,6 +31,22 @@ enum class DesignIcon {
     Person,
     Settings,
     Bell,
+    // The settings and first-run pages (design_icons_extra.cpp).
+    Business,
+    AddBusiness,
+    Palette,
+    Help,
+    Info,
+    Backup,
+    Restore,
+    History,
+    Tune,
+    CheckCircle,
+    Circle,
+    Logout,
+    Add,
+    Delete,
+    Star,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.
@@ -38,5 +57,8 @@ void paintTintedIcon(QPainter &painter, const QIcon &icon, const QRectF &target,
 
 // `icon` rendered `size` logical pixels square in `color`, for widgets that take a QIcon.
 QIcon tintedIcon(const QIcon &icon, int size, const QColor &color);
+// Gives `button` the icon in the colour `ink` picks from the theme, and tints it again
+// whenever the button's palette changes (a theme change), as long as the button lives.
+void setTintedButtonIcon(QAbstractButton *button, const QIcon &icon, DesignInk ink, int size = 18);
 
 } // namespace korvik::design

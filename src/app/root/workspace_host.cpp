@@ -1,87 +1,18 @@
 #include "app/root/workspace_host.h"
 
-#include "app/hooks/task_runner.h"
 #include "app/providers/provider_container.h"
 #include "app/providers/provider_scope.h"
 #include "app/root/application_theme.h"
 #include "app/root/application_view.h"
+#include "app/root/company_setup_gate.h"
 #include "app/root/workspace_lifecycles.h"
-#include "app/services/providers.h"
-#include "app/shell/app_shell.h"
-#include "core/database/app_database.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "features/account/application/account_providers.h"
 #include "features/account/presentation/account_stand_ins.h"
 
-#include <QCoro/QCoroFuture>
-#include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvik::app::root {
-
-namespace {
-
-// The company-setup gate. STAND-IN for the onboarding progress, which does not exist yet:
-// like the real progress it first reads the workspace's company table (which opens, binds
-// and creates the database), then counts as "completed" and shows the shell inside the
-// notification lifecycle.
-class CompanySetupGate : public QWidget
-{
-public:
-    explicit CompanySetupGate(std::optional<background::BackgroundWorkspace> workspace)
-        : m_workspace(std::move(workspace))
-    {
-        setObjectName(QStringLiteral("companySetupGate"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_shown = makeLoadingPage();
-        layout->addWidget(m_shown);
-    }
-
-    void start(providers::ProviderContainer &container)
-    {
-        startTask(load(QPointer<CompanySetupGate>(this), &container));
-    }
-
-private:
-    static QCoro::Task<> load(QPointer<CompanySetupGate> self, providers::ProviderContainer *container)
-    {
-        bool ready = false;
-        try {
-            auto db = container->read(appDatabaseProvider);
-            auto work = [](database::Session &session) {
-                return session.rawSelect(QStringLiteral("SELECT count(*) FROM companies"));
-            };
-            co_await db->run(std::move(work));
-            ready = true;
-        } catch (...) {
-            ready = false;
-        }
-        if (!self)
-            co_return;
-        if (ready) {
-            self->replace(new NotificationLifecycle(new shell::AppShell, self->m_workspace));
-            co_return;
-        }
-        auto *text = new QLabel(QStringLiteral("Podatke nije moguće učitati. Pokušajte ponovo."));
-        text->setObjectName(QStringLiteral("companySetupFailure"));
-        text->setAlignment(Qt::AlignCenter);
-        self->replace(text);
-    }
-
-    void replace(QWidget *content)
-    {
-        delete m_shown;
-        m_shown = content;
-        layout()->addWidget(content);
-    }
-
-    QWidget *m_shown;
-    std::optional<background::BackgroundWorkspace> m_workspace;
-};
-
-} // namespace
 
 QWidget *makeStartupGate(providers::ProviderContainer &container, const std::optional<QString> &path)
 {
@@ -103,9 +34,7 @@ QWidget *makeStartupGate(providers::ProviderContainer &container, const std::opt
         const QString authority = account::workspaceAuthority(container.read(account::accountConfigProvider));
         workspace = background::BackgroundWorkspace::make(path.value_or(QString()), *user, authority);
     }
-    auto *setup = new CompanySetupGate(std::move(workspace));
-    layout->addWidget(setup, 1);
-    setup->start(container);
+    layout->addWidget(new CompanySetupGate(container, std::move(workspace)), 1);
     return gate;
 }
 

@@ -27,6 +27,7 @@
 #include "features/account/application/account_providers.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/clients/presentation/clients_page.h"
+#include "features/more/presentation/more_page.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -231,6 +232,9 @@ void AppShell::renewRootPage(ShellSection section)
         break;
     case ShellSection::catalog:
         page = new catalog::CatalogPage; // the catalog itself, not the picker
+        break;
+    case ShellSection::more:
+        page = new more::MorePage;
         break;
     default:
         page = new PlaceholderPage(shellSectionRootTitle(section));

@@ -1,9 +1,14 @@
 #include "app/shell/design_destinations.h"
 
 #include "app/design/design_icons.h"
+#include "app/diagnostics/about_page.h"
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/settings/presentation/agency_page.h"
+#include "features/settings/presentation/appearance_page.h"
+#include "features/settings/presentation/invoice_settings_page.h"
+#include "features/settings/presentation/support_page.h"
 
 namespace korvik::app::shell {
 
@@ -34,15 +39,15 @@ const ActionInfo &info(DesignAction action)
         {"Unesi rešenje ručno", DesignIcon::Pencil},
         {"Uvezi sa SEF-a", DesignIcon::Cloud},
         {"KPO", DesignIcon::BarChart},
-        {"Agencija", DesignIcon::Person},
+        {"Agencija", DesignIcon::Business},
         {"Podsetnici", DesignIcon::Bell},
         {"Podešavanja faktura", DesignIcon::Settings},
-        {"Backup i sinhronizacija", DesignIcon::Cloud},
+        {"Backup i sinhronizacija", DesignIcon::Backup},
         {"Pozadinski rad i obaveštenja", DesignIcon::Bell},
-        {"Izgled", DesignIcon::Heart},
+        {"Izgled", DesignIcon::Palette},
         {"Povratne informacije", DesignIcon::Heart},
-        {"Podrška", DesignIcon::Shield},
-        {"O aplikaciji", DesignIcon::Shield},
+        {"Podrška", DesignIcon::Help},
+        {"O aplikaciji", DesignIcon::Info},
     };
     return table[int(action)];
 }
@@ -66,6 +71,16 @@ QWidget *makeDesignActionPage(DesignAction action)
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:
         return new catalog::CatalogEditPage();
+    case DesignAction::agency:
+        return new settings::AgencyPage;
+    case DesignAction::invoiceSettings:
+        return new settings::InvoiceSettingsPage;
+    case DesignAction::appearance:
+        return new settings::AppearancePage;
+    case DesignAction::support:
+        return new settings::SupportPage;
+    case DesignAction::about:
+        return new diagnostics::AboutPage;
     default:
         return new PlaceholderPage(designActionLabel(action));
     }

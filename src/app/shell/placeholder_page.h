@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "app/design/design_unavailable_page.h"
 
 namespace korvik::app::shell {
 
 // STAND-IN for the pages of subsystems that are not built yet: a page frame with the page's
 // title ("page-title-" + title), so navigation can be used and tested end to end.
-class PlaceholderPage : public QWidget
+class PlaceholderPage : public design::DesignUnavailablePage
 {
     Q_OBJECT
 
 public:
-    explicit PlaceholderPage(const QString &title, QWidget *parent = nullptr);
-    const QString &title() const { return m_title; }
-
-private:
-    QString m_title;
+    using DesignUnavailablePage::DesignUnavailablePage;
 };
 
 } // namespace korvik::app::shell

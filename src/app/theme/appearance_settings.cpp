@@ -318,4 +318,11 @@ AppearanceSettings AppearanceSettings::withPalette(Brightness brightness, const 
     return brightness == Brightness::Light ? copyWith({}, value, {}) : copyWith({}, {}, value);
 }
 
+AppearanceSettings AppearanceSettings::withAccent(AppAccent accent) const
+{
+    AppearanceSettings copy = *this;
+    copy.m_accent = accent;
+    return copy;
+}
+
 } // namespace korvik::theme

@@ -101,6 +101,8 @@ public:
     AppearanceSettings copyWith(std::optional<ThemeMode> mode = {}, std::optional<ThemePalette> lightPalette = {},
                                 std::optional<ThemePalette> darkPalette = {}) const;
     AppearanceSettings withPalette(Brightness brightness, const ThemePalette &palette) const;
+    // The accent is chosen on its own; the other fields stay.
+    AppearanceSettings withAccent(AppAccent accent) const;
 
     friend bool operator==(const AppearanceSettings &, const AppearanceSettings &) = default;
 

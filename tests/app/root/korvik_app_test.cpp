@@ -3,6 +3,7 @@
 #include "app/background/platform_notification_delivery.h"
 #include "app/providers/provider_container.h"
 #include "app/root/application_view.h"
+#include "app/root/company_setup_gate.h"
 #include "app/root/korvik_app.h"
 #include "app/root/workspace_lifecycles.h"
 #include "app/root/workspace_resolution.h"
@@ -48,14 +49,14 @@ int openHandlesOn(const QString &databasePath)
     return count;
 }
 
-// A workspace at the current schema with its one company, as company setup leaves it: an
-// opening refuses a file whose tables lack declared columns.
+// A workspace at the current schema with its one company, set up, as company setup leaves it:
+// an opening refuses a file whose tables lack declared columns.
 void addCompany(const QString &path, const QString &name)
 {
     using korvik::database::Connection;
     auto connection = Connection::open(path, Connection::Mode::ReadWriteCreate);
     korvik::database::WorkspaceMigrator().open(*connection);
-    connection->execute(QStringLiteral("INSERT INTO companies (name) VALUES (?)"), {name});
+    connection->execute(QStringLiteral("INSERT INTO companies (name, setup_completed) VALUES (?, 1)"), {name});
 }
 
 } // namespace
@@ -83,6 +84,17 @@ private:
                FakeAccountBackend::localUserId();
     }
     void chooseLocalAccount();
+    // The account's main workspace with a company that is set up: it opens at the shell.
+    void setUpMainWorkspace()
+    {
+        addCompany(m_workspaces->prepare(FakeAccountBackend::localUserId(), authority(), std::nullopt),
+                   QStringLiteral("Agencija"));
+    }
+    bool showsGettingStarted() const
+    {
+        auto *gate = m_app->findChild<CompanySetupGate *>();
+        return gate && gate->shown() == CompanySetupGate::Shown::GettingStarted;
+    }
     static QString authority() { return korvik::account::workspaceAuthority(korvik::account::buildAccountConfig()); }
     static bool bannerShown(QWidget *view)
     {
@@ -148,9 +160,11 @@ void KorvikAppTest::chooseLocalAccount()
 
 void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
 {
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
-    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    // A new workspace has no company yet: its first run begins.
+    QTRY_VERIFY(showsGettingStarted());
+    QVERIFY(m_app->findChild<QWidget *>(QStringLiteral("gettingStartedPage")));
+    QVERIFY(!m_app->findChild<korvik::app::shell::AppShell *>());
     const QString database = accountFolder() + "/korvik_app.sqlite";
     QVERIFY(QFileInfo::exists(database));
     QVERIFY(m_workspaces
@@ -159,12 +173,11 @@ void KorvikAppTest::choosingTheLocalAccountOpensItsNewWorkspace()
                 .isEmpty()); // bound, but no company yet
 
     // Signing out takes the workspace away: back at the chooser, nothing left open on the file.
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell disposed; section=dashboard");
     auto access =
         korvik::testsupport::waitForTask(m_app->rootContainer().future(korvik::account::accountAccessProvider));
     korvik::testsupport::waitForTask(access->signOut());
     QCOMPARE(m_app->viewKey(), QStringLiteral("account-selection"));
-    QTRY_VERIFY(!m_app->findChild<korvik::app::shell::AppShell *>());
+    QTRY_VERIFY(!m_app->findChild<CompanySetupGate *>());
     QTRY_COMPARE(openHandlesOn(database), 0);
 }
 
@@ -200,13 +213,13 @@ void KorvikAppTest::failedDiscoveryShowsTheFixedTextAndRetries()
     QTRY_VERIFY((text = m_app->findChild<QLabel *>(QStringLiteral("workspaceFailureText"))));
     QCOMPARE(text->text(), WorkspaceResolution::failureText());
     QFile::remove(accountFolder() + "/korvik_app.sqlite");
-    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     m_app->findChild<QPushButton *>(QStringLiteral("workspaceRetry"))->click();
-    QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
+    QTRY_VERIFY(showsGettingStarted());
 }
 
 void KorvikAppTest::notificationOfAnUnlistedWorkspaceOnlyShowsTheBanner()
 {
+    setUpMainWorkspace();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
     QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
@@ -284,6 +297,7 @@ void KorvikAppTest::notificationOfAnotherListedWorkspaceSwitchesAfterFlushing()
 
 void KorvikAppTest::notificationOfAnotherUserAsksForTheirSignIn()
 {
+    setUpMainWorkspace();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();
     QTRY_VERIFY(m_app->findChild<korvik::app::shell::AppShell *>());
@@ -308,6 +322,7 @@ void KorvikAppTest::notificationOfAnotherUserAsksForTheirSignIn()
 
 void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
 {
+    setUpMainWorkspace();
     const int initializations = PlatformNotificationDelivery::desktop().initializeCalls();
     QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: shell mounted; initial section=dashboard");
     chooseLocalAccount();

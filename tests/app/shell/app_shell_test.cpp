@@ -16,6 +16,8 @@
 #include "fake_account_backend.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
+#include "features/more/presentation/more_page.h"
+#include "features/settings/presentation/agency_page.h"
 #include "task_wait.h"
 #include "test_main.h"
 
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void routeMirrorFollowsRemovalsAndReplacements();
     void memoryPressureNamesSectionAndDepth();
     void quickCreateOpensTheChosenActionInTheCurrentSection();
+    void settingsSectionShowsTheHubAndItsPages();
     void placeholderPagesSitInThePageFrame_data();
     void placeholderPagesSitInThePageFrame();
 
@@ -362,6 +365,18 @@ void AppShellTest::quickCreateOpensTheChosenActionInTheCurrentSection()
     Q_EMIT list->itemClicked(list->item(6));
     QTRY_COMPARE(m_shell->routesOf(ShellSection::clients).routes().size(), 2);
     QVERIFY(m_shell->sectionNavigator(ShellSection::clients)->findChild<QWidget *>("page-title-Novi klijent"));
+}
+
+void AppShellTest::settingsSectionShowsTheHubAndItsPages()
+{
+    makeShell(1280);
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: user selection dashboard -> more");
+    QVERIFY(waitForTask(m_shell->select(ShellSection::more)));
+    QVERIFY(m_shell->sectionNavigator(ShellSection::more)->findChild<korvik::more::MorePage *>());
+    QTest::ignoreMessage(QtInfoMsg, "Trevalo navigation: user selection more -> more");
+    korvik::app::startTask(m_shell->open(ShellSection::more, DesignAction::agency));
+    QTRY_VERIFY(m_shell->sectionNavigator(ShellSection::more)->findChild<korvik::settings::AgencyPage *>());
+    QCOMPARE(m_shell->routesOf(ShellSection::more).routes().size(), 2);
 }
 
 void AppShellTest::placeholderPagesSitInThePageFrame_data()

@@ -204,6 +204,42 @@ QCoro::Task<> BankAccountRepository::setDefault(qint64 id)
     co_await m_database->transaction(std::move(work));
 }
 
+QCoro::Task<BankAccount> BankAccountRepository::setDefaultAccountNumber(QString accountNumber)
+{
+    const DateTime at = now();
+    QString number = accountNumber.trimmed();
+    if (number.isEmpty())
+        throw ArgumentError(QStringLiteral("accountNumber"), QStringLiteral("Broj računa je obavezan."));
+    auto work = [number, at](Session &session) {
+        const database::Company company = ensureSingleCompany(session);
+        const QList<BankAccount> accounts = accountsOf(session, company.id);
+        const auto withNumber = std::find_if(accounts.cbegin(), accounts.cend(),
+                                             [&number](const BankAccount &a) { return a.accountNumber == number; });
+        const auto current =
+            std::find_if(accounts.cbegin(), accounts.cend(), [](const BankAccount &a) { return a.isDefault; });
+        qint64 id = 0;
+        if (withNumber != accounts.cend()) {
+            id = withNumber->id;
+            if (!withNumber->isDefault)
+                makeDefault(session, *withNumber, at);
+        } else if (current != accounts.cend()) {
+            // The number typed in replaces the default's: it is what invoices print from now on.
+            id = current->id;
+            const BankAccountsCompanion change{.accountNumber = number, .updatedAt = at};
+            session.update(kTable, change.toColumns(), Filter::eq(QStringLiteral("id"), id), change.toString());
+        } else {
+            const auto insert = BankAccountsCompanion::insert(
+                company.id, QStringLiteral("Glavni račun"), number,
+                {.currency = std::optional<QString>(company.defaultCurrency), .updatedAt = at});
+            id = session.insert(kTable, insert.toColumns(), insert.toString());
+            makeDefault(session, accountById(session, id), at);
+        }
+        mirrorDefault(session, company.id, at);
+        return accountById(session, id);
+    };
+    co_return co_await m_database->transaction(std::move(work));
+}
+
 void BankAccountRepository::ensureLegacyAccountIn(Session &session, std::optional<qint64> companyId, DateTime now)
 {
     auto work = [companyId, now](Session &s) {

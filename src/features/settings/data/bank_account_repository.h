@@ -51,6 +51,11 @@ public:
     // deleting the last one leaves `companies.bank_account` NULL.
     QCoro::Task<> remove(qint64 id);
     QCoro::Task<> setDefault(qint64 id);
+    // The first-run field "Broj računa za uplatu": the account with this trimmed number
+    // becomes the default; without one the default account takes the number; without a
+    // default, "Glavni račun" in the company's currency is added as the default. A blank
+    // number is refused. Returns the default account as stored.
+    QCoro::Task<database::BankAccount> setDefaultAccountNumber(QString accountNumber);
 
     // The legacy single-account column and the accounts brought in step (see README.md).
     QCoro::Task<> ensureLegacyAccount(std::optional<qint64> companyId = std::nullopt);

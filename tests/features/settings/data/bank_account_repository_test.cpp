@@ -67,6 +67,8 @@ private Q_SLOTS:
     void findByAccountNumber();
     void resolveForRepeat_data();
     void resolveForRepeat();
+    void typedNumberBecomesTheDefault_data();
+    void typedNumberBecomesTheDefault();
 };
 
 void BankAccountRepositoryTest::firstAccountBecomesDefaultAndIsMirrored()
@@ -318,6 +320,54 @@ void BankAccountRepositoryTest::resolveForRepeat()
                 "INSERT INTO bank_accounts (company_id, label, account_number, is_default) VALUES (1, 'x', ?, ?)"),
             {numbers[i], qint64(i == defaultIndex ? 1 : 0)});
     QCOMPARE(f.workspace.wait(f.repository.resolveForRepeat(1, stored)), resolved);
+}
+
+void BankAccountRepositoryTest::typedNumberBecomesTheDefault_data()
+{
+    // Accounts before (label=number, the default marked with *), the number typed in, and
+    // the accounts after.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("no account") << QStringList() << QStringLiteral(" 160-1 ")
+                                << QStringList{QStringLiteral("Glavni račun=160-1 RSD*")};
+    QTest::newRow("the default takes the number")
+        << QStringList{QStringLiteral("Stari=205-9*"), QStringLiteral("Drugi=340-2")} << QStringLiteral("160-1")
+        << QStringList{QStringLiteral("Stari=160-1 RSD*"), QStringLiteral("Drugi=340-2 RSD")};
+    QTest::newRow("another account has the number")
+        << QStringList{QStringLiteral("Stari=205-9*"), QStringLiteral("Drugi=160-1")} << QStringLiteral("160-1")
+        << QStringList{QStringLiteral("Stari=205-9 RSD"), QStringLiteral("Drugi=160-1 RSD*")};
+    QTest::newRow("already the default") << QStringList{QStringLiteral("Stari=160-1*")} << QStringLiteral("160-1")
+                                         << QStringList{QStringLiteral("Stari=160-1 RSD*")};
+}
+
+void BankAccountRepositoryTest::typedNumberBecomesTheDefault()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    Fixture f;
+    for (const QString &account : before) {
+        const QStringList parts = QString(account).remove(QLatin1Char('*')).split(QLatin1Char('='));
+        f.workspace.wait(f.repository.add({.label = parts[0],
+                                           .accountNumber = parts[1],
+                                           .currency = QStringLiteral("RSD"),
+                                           .makeDefault = account.endsWith(QLatin1Char('*'))}));
+    }
+    const BankAccount stored = f.workspace.wait(f.repository.setDefaultAccountNumber(typed));
+    QVERIFY(stored.isDefault);
+    QCOMPARE(stored.accountNumber, typed.trimmed());
+    QStringList accounts;
+    for (const auto &row : f.workspace.select(
+             QStringLiteral("SELECT label, account_number, currency, is_default FROM bank_accounts ORDER BY id")))
+        accounts << row.text(QStringLiteral("label")).value_or(QString()) + QLatin1Char('=') +
+                        row.text(QStringLiteral("account_number")).value_or(QString()) + QLatin1Char(' ') +
+                        row.text(QStringLiteral("currency")).value_or(QString()) +
+                        (row.boolean(QStringLiteral("is_default")).value_or(false) ? QStringLiteral("*") : QString());
+    QCOMPARE(accounts, after);
+    QCOMPARE(f.companyAccount(), SqlValue(typed.trimmed()));
+    QCOMPARE(refusalOf([&f] { f.workspace.wait(f.repository.setDefaultAccountNumber(QStringLiteral("  "))); }),
+             QStringLiteral("Broj računa je obavezan."));
 }
 
 KORVIK_TEST_GUILESS_MAIN(BankAccountRepositoryTest)

@@ -1,0 +1,322 @@
+#include "app/design/design_top_bar.h"
+#include "core/forms/ui/form_field.h"
+#include "features/settings/domain/invoice_settings.h"
+#include "features/settings/presentation/agency_form_page.h"
+#include "features/settings/presentation/agency_page.h"
+#include "features/settings/presentation/sef_agency_section.h"
+#include "settings_page_fixture.h"
+#include "test_main.h"
+
+#include <QCheckBox>
+
+using namespace korvik;
+using settings::AgencyPage;
+using settings::testing::SettingsPageFixture;
+
+namespace {
+
+const QString kKey = QStringLiteral("a3f1c2e4-5b6d-47e8-9f0a-1b2c3d4e5f60");
+
+struct AccountDialogInput
+{
+    QString label;
+    QString number;
+    bool makeDefault = false;
+};
+
+} // namespace
+
+class AgencyPageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addedAccountBecomesTheDefaultAndShows();
+    void accountsAreMadeDefaultAndDeleted();
+    void refusedAccountShowsItsReason_data();
+    void refusedAccountShowsItsReason();
+    void cancelledDialogChangesNothing();
+    void savedSefKeyIsNeverShownAgain();
+    void sefSwitchesFollowTheRepository();
+    void smallTaxpayerSwitchWritesTheDefaults();
+    void agencyFormValidatesAndSavesTheCompanyData();
+
+private:
+    AgencyPage *open(SettingsPageFixture &f)
+    {
+        f.addAgency();
+        AgencyPage *page = f.show<AgencyPage>([] { return new AgencyPage; });
+        if (page && !QTest::qWaitFor([page] { return page->sefSection()->isLoaded(); }))
+            return nullptr;
+        return page;
+    }
+    // Fills and confirms (or cancels) the bank-account dialog opened by `open`.
+    bool useDialog(SettingsPageFixture &f, QPushButton *open, const AccountDialogInput &input, bool confirm = true)
+    {
+        // The page takes one change of the accounts at a time: the last one has to be over.
+        auto *page = f.navigator->findChild<AgencyPage *>();
+        if (!QTest::qWaitFor([page] { return !page->isBusy(); }))
+            return false;
+        open->click();
+        if (!QTest::qWaitFor([&f] { return f.visible(QStringLiteral("bankAccountDialog-confirm")) != nullptr; }))
+            return false;
+        f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setText(input.label);
+        f.visible<QLineEdit>(QStringLiteral("bankAccount-number"))->setText(input.number);
+        f.visible<QCheckBox>(QStringLiteral("bankAccount-default"))->setChecked(input.makeDefault);
+        f.visible(confirm ? QStringLiteral("bankAccountDialog-confirm") : QStringLiteral("bankAccountDialog-cancel"))
+            ->click();
+        return true;
+    }
+    static QString titleOf(AgencyPage *page, const QString &number)
+    {
+        auto *row = page->findChild<QWidget *>(QStringLiteral("bankAccount-") + number);
+        return row ? row->findChild<QLabel *>(QStringLiteral("bankAccountTitle"))->text() : QString();
+    }
+    // Every text the page shows or hands to assistive technology.
+    static QStringList shownTexts(QWidget *root)
+    {
+        QStringList texts;
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                texts << label->text();
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                texts << edit->text() << edit->placeholderText() << edit->displayText();
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                texts << button->text();
+        }
+        return texts;
+    }
+};
+
+void AgencyPageTest::addedAccountBecomesTheDefaultAndShows()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("bankAccountsEmpty")));
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")),
+                      {QStringLiteral("Glavni račun"), QStringLiteral(" 160-0000000012345-67 ")}));
+    QTRY_COMPARE(page->bankAccounts().size(), 1);
+    QVERIFY(page->bankAccounts().first().isDefault);
+    QCOMPARE(titleOf(page, QStringLiteral("160-0000000012345-67")), QStringLiteral("Glavni račun · Podrazumevani"));
+    QCOMPARE(f.value(QStringLiteral("SELECT bank_account FROM companies")),
+             database::SqlValue(QStringLiteral("160-0000000012345-67")));
+    // The settings are read anew: the company's account is the default's.
+    QTRY_COMPARE(testsupport::waitForTask(f.container->future(app::invoiceSettingsProvider)).bankAccount,
+                 std::optional<QString>(QStringLiteral("160-0000000012345-67")));
+}
+
+void AgencyPageTest::accountsAreMadeDefaultAndDeleted()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")), {QStringLiteral("Prvi"), QStringLiteral("111")}));
+    QTRY_COMPARE(page->bankAccounts().size(), 1);
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")),
+                      {QStringLiteral("Drugi"), QStringLiteral("222"), true}));
+    QTRY_COMPARE(page->bankAccounts().size(), 2);
+    QTRY_COMPARE(titleOf(page, QStringLiteral("222")), QStringLiteral("Drugi · Podrazumevani"));
+    QCOMPARE(titleOf(page, QStringLiteral("111")), QStringLiteral("Prvi"));
+
+    // "Postavi kao podrazumevani" on the first one.
+    page->findChild<QWidget *>(QStringLiteral("bankAccount-111"))
+        ->findChild<QPushButton *>(QStringLiteral("bankAccountDefault"))
+        ->click();
+    QTRY_COMPARE(titleOf(page, QStringLiteral("111")), QStringLiteral("Prvi · Podrazumevani"));
+    QCOMPARE(f.value(QStringLiteral("SELECT bank_account FROM companies")), database::SqlValue(QStringLiteral("111")));
+
+    // Deleting asks first; "Otkaži" keeps the account.
+    auto remove = [page](const QString &number) {
+        page->findChild<QWidget *>(QStringLiteral("bankAccount-") + number)
+            ->findChild<QPushButton *>(QStringLiteral("bankAccountDelete"))
+            ->click();
+    };
+    remove(QStringLiteral("111"));
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDeleteDialog-cancel")));
+    f.visible(QStringLiteral("bankAccountDeleteDialog-cancel"))->click();
+    QTest::qWait(50);
+    QCOMPARE(page->bankAccounts().size(), 2);
+    remove(QStringLiteral("111"));
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDeleteDialog-confirm")));
+    f.visible(QStringLiteral("bankAccountDeleteDialog-confirm"))->click();
+    QTRY_COMPARE(page->bankAccounts().size(), 1);
+    // The one left becomes the default.
+    QTRY_COMPARE(titleOf(page, QStringLiteral("222")), QStringLiteral("Drugi · Podrazumevani"));
+    QCOMPARE(f.value(QStringLiteral("SELECT bank_account FROM companies")), database::SqlValue(QStringLiteral("222")));
+}
+
+void AgencyPageTest::refusedAccountShowsItsReason_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("blank label") << QStringLiteral("  ") << QStringLiteral("333")
+                                 << QStringLiteral("Naziv računa je obavezan.");
+    QTest::newRow("blank number") << QStringLiteral("Treći") << QString() << QStringLiteral("Broj računa je obavezan.");
+    QTest::newRow("number taken") << QStringLiteral("Treći") << QStringLiteral("111")
+                                  << QStringLiteral("Bankovni račun sa tim brojem već postoji.");
+}
+
+void AgencyPageTest::refusedAccountShowsItsReason()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, number);
+    QFETCH(QString, reason);
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")), {QStringLiteral("Prvi"), QStringLiteral("111")}));
+    QTRY_COMPARE(page->bankAccounts().size(), 1);
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")), {label, number}));
+    QTRY_COMPARE(f.notice(), reason);
+    f.closeNotice();
+    QCOMPARE(page->bankAccounts().size(), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM bank_accounts")), database::SqlValue(qint64(1)));
+}
+
+void AgencyPageTest::cancelledDialogChangesNothing()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    QVERIFY(useDialog(f, f.visible(QStringLiteral("bankAccountAdd")), {QStringLiteral("Prvi"), QStringLiteral("111")},
+                      false));
+    QTRY_VERIFY(!f.visible(QStringLiteral("bankAccountDialog-confirm")));
+    QTest::qWait(50);
+    QVERIFY(page->bankAccounts().isEmpty());
+    QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM bank_accounts")), database::SqlValue(qint64(0)));
+}
+
+void AgencyPageTest::savedSefKeyIsNeverShownAgain()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    auto *key = page->findChild<QLineEdit *>(QStringLiteral("sef-apiKey"));
+    QCOMPARE(key->echoMode(), QLineEdit::Password);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("sef-keyState"))->text(),
+             QStringLiteral("API ključ nije sačuvan."));
+    key->setText(kKey);
+    page->findChild<QPushButton *>(QStringLiteral("sef-saveKey"))->click();
+    QTRY_COMPARE(page->findChild<QLabel *>(QStringLiteral("sef-keyState"))->text(),
+                 QStringLiteral("API ključ je sačuvan (dužina: 36 znakova)."));
+    QCOMPARE(f.notice(), QStringLiteral("API ključ je sačuvan."));
+    QVERIFY(key->text().isEmpty());
+    for (const QString &text : shownTexts(f.navigator.get()))
+        QVERIFY2(!text.contains(kKey), qPrintable(text));
+    // The key is in the credential store, and only there.
+    QStringList holding;
+    for (auto it = f.credentials->entries().cbegin(); it != f.credentials->entries().cend(); ++it)
+        if (it.value() == kKey)
+            holding << it.key();
+    QCOMPARE(holding.size(), 1);
+    QVERIFY(holding.first().endsWith(QStringLiteral("_sef_agency_1_demo_api_key")));
+    for (const QString &name : f.preferences->keys())
+        QVERIFY(!f.preferences->getString(name)->contains(kKey));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("sef-verified"))->text(), QStringLiteral("Veza nije proverena"));
+    // A reopened page knows the same, and still never the key.
+    f.navigator->pop();
+    auto *again = f.show<AgencyPage>([] { return new AgencyPage; });
+    QTRY_VERIFY(again->sefSection()->isLoaded());
+    QCOMPARE(again->findChild<QLabel *>(QStringLiteral("sef-keyState"))->text(),
+             QStringLiteral("API ključ je sačuvan (dužina: 36 znakova)."));
+    QVERIFY(again->findChild<QLineEdit *>(QStringLiteral("sef-apiKey"))->text().isEmpty());
+
+    // Deleting it asks first, then the state says no key.
+    again->findChild<QPushButton *>(QStringLiteral("sef-deleteKey"))->click();
+    QTRY_VERIFY(f.visible(QStringLiteral("sefDeleteKeyDialog-confirm")));
+    f.visible(QStringLiteral("sefDeleteKeyDialog-confirm"))->click();
+    QTRY_COMPARE(again->findChild<QLabel *>(QStringLiteral("sef-keyState"))->text(),
+                 QStringLiteral("API ključ nije sačuvan."));
+}
+
+void AgencyPageTest::sefSwitchesFollowTheRepository()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    auto *enabled = page->findChild<QCheckBox *>(QStringLiteral("sef-enabled"));
+    // Without a key SEF cannot be switched on, and says why.
+    enabled->click();
+    QTRY_COMPARE(f.notice(), QStringLiteral("Unesite API ključ za DEMO SEF."));
+    f.closeNotice();
+    QTRY_VERIFY(!page->sefSection()->isBusy());
+    QVERIFY(!enabled->isChecked());
+
+    page->findChild<QLineEdit *>(QStringLiteral("sef-apiKey"))->setText(kKey);
+    page->findChild<QPushButton *>(QStringLiteral("sef-saveKey"))->click();
+    QTRY_VERIFY(page->sefSection()->configuration()->hasUsableApiKey);
+    QTRY_VERIFY(!page->sefSection()->isBusy());
+    enabled->click();
+    QTRY_VERIFY(page->sefSection()->configuration()->enabled);
+    QVERIFY(enabled->isChecked());
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("sef-status"))->text(), QStringLiteral("DEMO SEF · uključen"));
+
+    // Production has no key and no verified connection: SEF goes off there.
+    page->sefSection()->findChild<QAbstractButton *>(QStringLiteral("segment-SEF"))->click();
+    QTRY_COMPARE(page->sefSection()->configuration()->environment, invoices::SefEnvironment::production);
+    QVERIFY(!page->sefSection()->configuration()->enabled);
+    QVERIFY(!page->sefSection()->configuration()->hasUsableApiKey);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("sef-status"))->text(), QStringLiteral("SEF · isključen"));
+}
+
+void AgencyPageTest::smallTaxpayerSwitchWritesTheDefaults()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    auto *box = page->findChild<QCheckBox *>(QStringLiteral("sef-smallTaxpayer"));
+    QVERIFY(!box->isChecked());
+    box->click();
+    QTRY_COMPARE(f.value(QStringLiteral("SELECT sef_default_tax_category FROM companies")),
+                 database::SqlValue(QStringLiteral("SS")));
+    QCOMPARE(f.value(QStringLiteral("SELECT sef_default_tax_exemption_reason_code FROM companies")),
+             database::SqlValue(QStringLiteral("PDV-RS-33")));
+    QTRY_VERIFY(!page->sefSection()->isBusy());
+    QVERIFY(box->isChecked());
+    box->click();
+    QTRY_COMPARE(f.value(QStringLiteral("SELECT sef_default_tax_category FROM companies")), database::SqlValue());
+    QTRY_VERIFY(!page->sefSection()->isBusy());
+    QVERIFY(!box->isChecked());
+}
+
+void AgencyPageTest::agencyFormValidatesAndSavesTheCompanyData()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    QTRY_COMPARE(page->findChild<QLabel *>(QStringLiteral("agencyName"))->text(), QStringLiteral("Studio Sever"));
+    page->findChild<QPushButton *>(QStringLiteral("agencyEdit"))->click();
+    settings::AgencyFormPage *form = nullptr;
+    QTRY_VERIFY((form = f.navigator->findChild<settings::AgencyFormPage *>()));
+    QVERIFY(!form->isFirstRun());
+    QVERIFY(form->findChild<design::DesignTopBar *>());
+    QVERIFY(!form->field(QStringLiteral("bankAccount")));
+    QCOMPARE(form->saveButton()->text(), QStringLiteral("Sačuvaj"));
+    QTRY_VERIFY(form->isLoaded());
+    auto edit = [form](const QString &key) { return qobject_cast<QLineEdit *>(form->field(key)->input()); };
+    QCOMPARE(edit(QStringLiteral("taxId"))->text(), QStringLiteral("100200300"));
+
+    edit(QStringLiteral("name"))->clear();
+    form->saveButton()->click();
+    QTRY_COMPARE(f.notice(), QStringLiteral("Ispravite sledeće podatke:\nNaziv agencije: Unesite naziv agencije\n"
+                                            "Adresa: Unesite adresu\nMesto: Unesite mesto"));
+    f.closeNotice();
+    QCOMPARE(f.navigator->routes().size(), 2);
+
+    edit(QStringLiteral("name"))->setText(QStringLiteral("  Studio Jug  "));
+    edit(QStringLiteral("address"))->setText(QStringLiteral("Glavna 2"));
+    edit(QStringLiteral("city"))->setText(QStringLiteral("Niš"));
+    edit(QStringLiteral("phone"))->setText(QStringLiteral("   "));
+    form->saveButton()->click();
+    QTRY_COMPARE(f.navigator->routes().size(), 1);
+    QTRY_COMPARE(page->findChild<QLabel *>(QStringLiteral("agencyName"))->text(), QStringLiteral("Studio Jug"));
+    QVERIFY(
+        page->findChild<QLabel *>(QStringLiteral("agencyDetails"))->text().contains(QStringLiteral("Glavna 2, Niš")));
+    QCOMPARE(f.value(QStringLiteral("SELECT phone FROM companies")), database::SqlValue());
+}
+
+KORVIK_TEST_MAIN(AgencyPageTest)
+#include "agency_page_test.moc"
