@@ -1,6 +1,7 @@
 #include "core/forms/ui/confirm_dialog.h"
 
 #include "app/navigation/navigator.h"
+#include "core/forms/ui/confirmation_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,23 +46,11 @@ QWidget *buildDialog(const QString &title, const QString &text, const QString &c
 
 QFrame *makeQuestionCard(const QString &objectName, const QString &title, const QString &text, QHBoxLayout *&buttons)
 {
-    auto *card = new QFrame;
-    card->setObjectName(objectName);
-    card->setProperty("card", true);
-    card->setAutoFillBackground(true);
-    card->setBackgroundRole(QPalette::Base);
-    card->setMinimumWidth(360);
-    card->setMaximumWidth(560);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *heading = new QLabel(title, card);
-    heading->setProperty("textStyle", QStringLiteral("titleLarge"));
-    heading->setWordWrap(true);
+    QFrame *card = makeDialogCard(title, objectName);
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
     auto *body = new QLabel(text, card);
     body->setWordWrap(true);
     body->setProperty("textStyle", QStringLiteral("bodyMedium"));
-    layout->addWidget(heading);
     layout->addWidget(body);
     buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "core/forms/ui/confirmation_dialog.h"
 
 #include "app/navigation/navigator.h"
+#include "core/forms/ui/confirm_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,13 +42,8 @@ QCoro::Task<bool> showConfirmationDialog(QWidget *context, QString title, QStrin
     if (!navigator)
         co_return false;
     auto build = [title, text, confirmLabel, cancelLabel, objectName]() -> QWidget * {
-        QFrame *card = makeDialogCard(title, objectName);
-        auto *body = new QLabel(text, card);
-        body->setWordWrap(true);
-        body->setProperty("textStyle", QStringLiteral("bodyMedium"));
-        card->layout()->addWidget(body);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
+        QHBoxLayout *buttons = nullptr;
+        QFrame *card = makeQuestionCard(objectName, title, text, buttons);
         auto *cancel = new QPushButton(cancelLabel, card);
         cancel->setObjectName(objectName + QStringLiteral("-cancel"));
         cancel->setProperty("variant", QStringLiteral("text"));
@@ -63,7 +59,6 @@ QCoro::Task<bool> showConfirmationDialog(QWidget *context, QString title, QStrin
         answerWith(confirm, true);
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
-        static_cast<QVBoxLayout *>(card->layout())->addLayout(buttons);
         confirm->setFocus(Qt::OtherFocusReason);
         return card;
     };
