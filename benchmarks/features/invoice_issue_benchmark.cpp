@@ -20,6 +20,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "bare_sqlite_row.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -249,23 +251,7 @@ struct Bare
         }
         qint64 cells = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int count = sqlite3_column_count(stmt);
-            QList<SqlValue> row;
-            row.reserve(count);
-            for (int c = 0; c < count; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    row.append(qint64(sqlite3_column_int64(stmt, c)));
-                    break;
-                case SQLITE_TEXT:
-                    row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                                 sqlite3_column_bytes(stmt, c)));
-                    break;
-                default:
-                    row.append(SqlValue{});
-                    break;
-                }
-            }
+            QList<SqlValue> row = korvik::benchmarks::readBareRow(stmt);
             cells += row.size();
             benchmark::DoNotOptimize(row.data());
         }

@@ -19,6 +19,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "bare_sqlite_row.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -170,23 +172,7 @@ struct Bare
         for (sqlite3_stmt *stmt : selects) {
             QList<QList<SqlValue>> rows;
             while (sqlite3_step(stmt) == SQLITE_ROW) {
-                const int count = sqlite3_column_count(stmt);
-                QList<SqlValue> values;
-                values.reserve(count);
-                for (int c = 0; c < count; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_INTEGER:
-                        values.append(qint64(sqlite3_column_int64(stmt, c)));
-                        break;
-                    case SQLITE_TEXT:
-                        values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                                        sqlite3_column_bytes(stmt, c)));
-                        break;
-                    default:
-                        values.append(SqlValue{});
-                        break;
-                    }
-                }
+                QList<SqlValue> values = korvik::benchmarks::readBareRow(stmt);
                 cells += values.size();
                 rows.append(std::move(values));
             }
