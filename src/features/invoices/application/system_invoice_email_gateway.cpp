@@ -105,7 +105,10 @@ QCoro::Task<InvoiceEmailResult> SystemInvoiceEmailGateway::compose(InvoiceEmailM
     process.setStandardOutputFile(QProcess::nullDevice());
     const QStringList arguments{QStringLiteral("--compose-email"), recipient, subject, body, path};
     std::optional<int> exitCode;
-    if (co_await qCoro(process).start(runner, arguments, QIODevice::ReadOnly)) {
+    process.start(runner, arguments, QIODevice::ReadOnly);
+    // Only the fork and exec hand-shake, a few milliseconds: QCoro's awaited start would not
+    // hear of a program that cannot be run and wait out its whole time limit.
+    if (process.waitForStarted(5000)) {
         co_await qCoro(process).waitForFinished(-1);
         if (process.exitStatus() == QProcess::NormalExit)
             exitCode = process.exitCode();
