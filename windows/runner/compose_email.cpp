@@ -71,8 +71,8 @@ std::optional<int> startXdgEmail(const QString &program, const QStringList &argu
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.start(program, arguments, QIODevice::NotOpen);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
     if (!process.waitForStarted(-1))
         return std::nullopt;
     // xdg-email may stay until the mail program it started ends (Thunderbird started anew does).
