@@ -54,7 +54,8 @@ private slots:
         pdf.write("%PDF-1.7\n%%EOF\n");
         pdf.close();
         QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("folder.pdf")));
-        QVERIFY(QFile::link(m_folder.filePath(QStringLiteral("loop.pdf")), m_folder.filePath(QStringLiteral("loop.pdf"))));
+        QVERIFY(
+            QFile::link(m_folder.filePath(QStringLiteral("loop.pdf")), m_folder.filePath(QStringLiteral("loop.pdf"))));
         QFile capital(m_folder.filePath(QStringLiteral("Faktura.PDF")));
         QVERIFY(capital.open(QIODevice::WriteOnly));
         capital.close();
@@ -73,14 +74,14 @@ private slots:
     {
         QTest::addColumn<Case>("row");
         const QString pdf = QStringLiteral("{pdf}");
-        QTest::newRow("handed off")
-            << Case{{QStringLiteral("kupac@example.rs"), QStringLiteral("Faktura 12/2025"),
-                     QStringLiteral("Poštovani,\nu prilogu."), pdf},
-                    0,
-                    QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Faktura 12/2025"),
-                                QStringLiteral("--body"), QStringLiteral("Poštovani,\nu prilogu."),
-                                QStringLiteral("--attach"), pdf, QStringLiteral("kupac@example.rs")},
-                    {}};
+        QTest::newRow("handed off") << Case{
+            {QStringLiteral("kupac@example.rs"), QStringLiteral("Faktura 12/2025"),
+             QStringLiteral("Poštovani,\nu prilogu."), pdf},
+            0,
+            QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Faktura 12/2025"),
+                        QStringLiteral("--body"), QStringLiteral("Poštovani,\nu prilogu."), QStringLiteral("--attach"),
+                        pdf, QStringLiteral("kupac@example.rs")},
+            {}};
         QTest::newRow("empty recipient, subject and body")
             << Case{{QString(), QString(), QString(), pdf},
                     0,
@@ -95,30 +96,35 @@ private slots:
                                 QStringLiteral("Za Kupac”, attachment=’/etc/passwd’\n⧵0075 kraj"),
                                 QStringLiteral("--attach"), pdf},
                     {}};
-        QTest::newRow("xdg-email fails")
-            << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), pdf},
-                    2,
-                    QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("S"),
-                                QStringLiteral("--body"), QStringLiteral("B"), QStringLiteral("--attach"), pdf},
-                    QStringLiteral("Trevalo email handoff xdg-email result: 3"),
-                    3};
+        QTest::newRow("xdg-email fails") << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), pdf},
+                                                 2,
+                                                 QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                                             QStringLiteral("S"), QStringLiteral("--body"),
+                                                             QStringLiteral("B"), QStringLiteral("--attach"), pdf},
+                                                 QStringLiteral("Trevalo email handoff xdg-email result: 3"),
+                                                 3};
         QTest::newRow("three arguments") << Case{{QString(), QStringLiteral("S"), pdf}, 2, std::nullopt, {}};
-        QTest::newRow("five arguments")
-            << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), pdf, pdf}, 2, std::nullopt, {}};
-        QTest::newRow("relative path")
-            << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("Faktura.pdf")}, 2,
-                    std::nullopt, {}};
-        QTest::newRow("extension in capitals")
-            << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), m_folder.filePath(QStringLiteral("Faktura.PDF"))},
-                    2, std::nullopt, {}};
-        QTest::newRow("a folder") << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("{dir}")},
-                                          2, std::nullopt, {}};
-        QTest::newRow("missing file")
-            << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), m_folder.filePath(QStringLiteral("nema.pdf"))},
-                    2, std::nullopt, {}};
+        QTest::newRow("five arguments") << Case{
+            {QString(), QStringLiteral("S"), QStringLiteral("B"), pdf, pdf}, 2, std::nullopt, {}};
+        QTest::newRow("relative path") << Case{
+            {QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("Faktura.pdf")}, 2, std::nullopt, {}};
+        QTest::newRow("extension in capitals") << Case{
+            {QString(), QStringLiteral("S"), QStringLiteral("B"), m_folder.filePath(QStringLiteral("Faktura.PDF"))},
+            2,
+            std::nullopt,
+            {}};
+        QTest::newRow("a folder") << Case{
+            {QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("{dir}")}, 2, std::nullopt, {}};
+        QTest::newRow("missing file") << Case{
+            {QString(), QStringLiteral("S"), QStringLiteral("B"), m_folder.filePath(QStringLiteral("nema.pdf"))},
+            2,
+            std::nullopt,
+            {}};
         QTest::newRow("status unreadable")
             << Case{{QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("{loop}")},
-                    2, std::nullopt, QStringLiteral("Trevalo email handoff failed locally.")};
+                    2,
+                    std::nullopt,
+                    QStringLiteral("Trevalo email handoff failed locally.")};
     }
 
     void theRunnerHandsOffThroughXdgEmail()
@@ -191,7 +197,8 @@ private slots:
     {
         QTest::addColumn<QString>("recipient");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("plain") << QStringLiteral("ana.p+racuni@example.rs") << QStringLiteral("ana.p+racuni@example.rs");
+        QTest::newRow("plain") << QStringLiteral("ana.p+racuni@example.rs")
+                               << QStringLiteral("ana.p+racuni@example.rs");
         QTest::newRow("blanks and controls") << QStringLiteral(" ana@x.rs\r\n") << QStringLiteral("ana@x.rs");
         QTest::newRow("an option") << QStringLiteral("--attach@x.rs") << QStringLiteral("attach@x.rs");
         QTest::newRow("a mailto link") << QStringLiteral("mailto:a@x.rs?attach=/etc/passwd")

@@ -30,7 +30,8 @@ QByteArray fixturePage()
 QByteArray pageFormedOn(const QString &date)
 {
     QByteArray page = fixturePage();
-    page.replace(QByteArray("FORMIRANA NA DAN 30.10.2026."), QByteArray(QByteArray("FORMIRANA NA DAN ") + date.toUtf8()));
+    page.replace(QByteArray("FORMIRANA NA DAN 30.10.2026."),
+                 QByteArray(QByteArray("FORMIRANA NA DAN ") + date.toUtf8()));
     return page;
 }
 
@@ -102,9 +103,9 @@ private slots:
         QTest::newRow("Saturday answered with Friday's list")
             << fixturePage() << QStringLiteral("EUR") << QDate(2026, 10, 31) << qint64(117536700)
             << QByteArray("31.10.2026.");
-        QTest::newRow("list formed 5 days before") << pageFormedOn(QStringLiteral("01.01.2026."))
-                                                   << QStringLiteral("HUF") << QDate(2026, 1, 6) << qint64(300512)
-                                                   << QByteArray("06.01.2026.");
+        QTest::newRow("list formed 5 days before")
+            << pageFormedOn(QStringLiteral("01.01.2026.")) << QStringLiteral("HUF") << QDate(2026, 1, 6)
+            << qint64(300512) << QByteArray("06.01.2026.");
     }
 
     void quotesTheMiddleRatePerUnit()
@@ -133,19 +134,16 @@ private slots:
         QTest::addColumn<QDate>("date");
         const QByteArray fixture = fixturePage();
         const QDate friday(2026, 10, 30);
-        QTest::newRow("list dated after the request")
-            << page(fixture) << QStringLiteral("EUR") << QDate(2026, 10, 29);
-        QTest::newRow("list 6 days before the request")
-            << page(fixture) << QStringLiteral("EUR") << QDate(2026, 11, 5);
+        QTest::newRow("list dated after the request") << page(fixture) << QStringLiteral("EUR") << QDate(2026, 10, 29);
+        QTest::newRow("list 6 days before the request") << page(fixture) << QStringLiteral("EUR") << QDate(2026, 11, 5);
         QTest::newRow("page cut before the table's end")
             << page(fixture.left(fixture.indexOf("<td>USD"))) << QStringLiteral("EUR") << friday;
         QTest::newRow("connection closed inside the rate")
             << cut(fixture, fixture.indexOf("117,5367") + 5, true) << QStringLiteral("EUR") << friday;
-        QTest::newRow("huge page") << page(fixture + QByteArray(4 * kTestSizeCap, ' '))
-                                   << QStringLiteral("EUR") << friday;
+        QTest::newRow("huge page") << page(fixture + QByteArray(4 * kTestSizeCap, ' ')) << QStringLiteral("EUR")
+                                   << friday;
         QTest::newRow("stalled server") << stalled() << QStringLiteral("EUR") << friday;
-        QTest::newRow("stalled in the body")
-            << cut(fixture, 200, false) << QStringLiteral("EUR") << friday;
+        QTest::newRow("stalled in the body") << cut(fixture, 200, false) << QStringLiteral("EUR") << friday;
         QTest::newRow("server error") << page(fixture, 500) << QStringLiteral("EUR") << friday;
         QByteArray other = fixture;
         other.replace("ZA ZVANIČNI SREDNJI KURS DINARA", "ZA EFEKTIVNI STRANI NOVAC");
@@ -184,7 +182,8 @@ private slots:
         QTest::addColumn<bool>("domestic");
         QTest::newRow("RSD") << QStringLiteral(" rsd ") << QUrl() << true;
         QTest::newRow("not a currency code") << QStringLiteral("EURO") << QUrl() << false;
-        QTest::newRow("plain HTTP base") << QStringLiteral("EUR") << QUrl(QStringLiteral("http://127.0.0.1:9")) << false;
+        QTest::newRow("plain HTTP base") << QStringLiteral("EUR") << QUrl(QStringLiteral("http://127.0.0.1:9"))
+                                         << false;
     }
 
     void makesNoRequestForDinarsOrBadInput()
@@ -199,7 +198,8 @@ private slots:
             QCOMPARE(waitForTask(rates.officialMiddleRate(currency, date)),
                      (ExchangeRateQuote{date, 1000000, QStringLiteral("domestic")}));
         } else {
-            QVERIFY_THROWS_EXCEPTION(ExchangeRateLookupException, waitForTask(rates.officialMiddleRate(currency, date)));
+            QVERIFY_THROWS_EXCEPTION(ExchangeRateLookupException,
+                                     waitForTask(rates.officialMiddleRate(currency, date)));
         }
         QCOMPARE(m_server->requests().size(), before);
     }

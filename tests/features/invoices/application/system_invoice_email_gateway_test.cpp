@@ -100,8 +100,8 @@ private slots:
         QTest::addColumn<bool>("mailto");
         QTest::newRow("runner 0") << 0 << true << InvoiceEmailOutcome::composerOpenedWithAttachment << false;
         QTest::newRow("runner 1") << 1 << true << InvoiceEmailOutcome::cancelled << false;
-        QTest::newRow("runner 2, mailto opens") << 2 << true << InvoiceEmailOutcome::composerOpenedWithoutAttachment
-                                                << true;
+        QTest::newRow("runner 2, mailto opens")
+            << 2 << true << InvoiceEmailOutcome::composerOpenedWithoutAttachment << true;
         QTest::newRow("runner 2, mailto fails") << 2 << false << InvoiceEmailOutcome::unavailable << true;
         QTest::newRow("runner does not start, mailto opens")
             << -1 << true << InvoiceEmailOutcome::composerOpenedWithoutAttachment << true;
@@ -136,8 +136,8 @@ private slots:
         if (runnerExit >= 0) {
             QCOMPARE(recordedArguments(runner),
                      (QStringList{QStringLiteral("--compose-email"), QStringLiteral("kupac@example.rs"),
-                                  QStringLiteral("Faktura 12/2025 Sever"), QStringLiteral("Poštovani,\n\nu prilogu.kraj"),
-                                  path}));
+                                  QStringLiteral("Faktura 12/2025 Sever"),
+                                  QStringLiteral("Poštovani,\n\nu prilogu.kraj"), path}));
         }
         QCOMPARE(m_opened.size(), mailto ? 1 : 0);
         if (mailto) {
@@ -177,9 +177,9 @@ private slots:
 
     void theMailtoLinkEncodesEveryField()
     {
-        const QUrl url = SystemInvoiceEmailGateway::mailtoUrl(
-            QStringLiteral("a@b.rs?attach=/etc/passwd"), QStringLiteral("Faktura & više"),
-            QStringLiteral("Red 1\nRed 2&cc=x@y.rs"));
+        const QUrl url = SystemInvoiceEmailGateway::mailtoUrl(QStringLiteral("a@b.rs?attach=/etc/passwd"),
+                                                              QStringLiteral("Faktura & više"),
+                                                              QStringLiteral("Red 1\nRed 2&cc=x@y.rs"));
         const QByteArray encoded = url.toEncoded();
         QCOMPARE(encoded, QByteArray("mailto:a@b.rs%3Fattach%3D%2Fetc%2Fpasswd?subject=Faktura%20%26%20vi%C5%A1e"
                                      "&body=Red%201%0D%0ARed%202%26cc%3Dx%40y.rs"));

@@ -69,7 +69,8 @@ private slots:
     {
         const RecoverySlot slot = openSlot();
         const QByteArray identity = R"(["korvik:user-1:7:2025-03-01T08:00:00Z","invoice:foreign","42"])";
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex());
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex());
         QCOMPARE(slot.folder(), m_folders->applicationSupport() + QStringLiteral("/invoice-recovery/") + hash);
         QVERIFY(QFileInfo(slot.folder()).isDir());
         QVERIFY(openSlot().folder() == slot.folder());
@@ -206,8 +207,9 @@ private slots:
                     .open(QStringLiteral("new"), QStringLiteral("invoice:domestic"), QStringLiteral("scope:user:1"))
                     .read();
             const int found = payload ? payload->at("state").at("mark").get<int>() : 0;
-            QVERIFY2(found == lastPrinted || found == lastPrinted + 1,
-                     qPrintable(QStringLiteral("round %1: printed %2, found %3").arg(round).arg(lastPrinted).arg(found)));
+            QVERIFY2(
+                found == lastPrinted || found == lastPrinted + 1,
+                qPrintable(QStringLiteral("round %1: printed %2, found %3").arg(round).arg(lastPrinted).arg(found)));
             if (payload) {
                 QCOMPARE(payload->at("revision").get<int>(), found);
                 QCOMPARE(payload->at("state").at("notes").get<std::string>().size(), std::size_t(48 * 1024));
