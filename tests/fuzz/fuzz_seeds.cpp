@@ -210,6 +210,24 @@ void ipsQrSeeds(const QString &root)
         corpus.add(order.join(unit));
 }
 
+// The synthetic page of the test fixtures, a page cut inside its table and one of another list.
+void nbsRatePageSeeds(const QString &root)
+{
+    Corpus corpus(root, "nbs_rate_page_fuzzer");
+    QFile file(QStringLiteral(KORVIK_SOURCE_DIR "/tests/fixtures/nbs-exchange-rate/index-by-date-synthetic.html"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+    const QByteArray page = file.readAll();
+    corpus.add(page);
+    corpus.add(page.left(page.indexOf("<td>USD")));
+    QByteArray other = page;
+    other.replace("ZA ZVANIČNI SREDNJI KURS DINARA", "ZA EFEKTIVNI STRANI NOVAC");
+    corpus.add(other);
+    corpus.add(QByteArrayLiteral("<p a='>'>&amp;&#x17D;&#0;&bogus;<script>x<y</script><!-- c -->t</p"));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -225,5 +243,6 @@ int main(int argc, char *argv[])
     appearanceSeeds(root);
     diagnosticsSeeds(root);
     ipsQrSeeds(root);
+    nbsRatePageSeeds(root);
     return 0;
 }

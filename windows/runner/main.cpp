@@ -2,6 +2,7 @@
 #include "app/hooks/korvik_application.h"
 #include "app/hooks/qt_translation.h"
 #include "core/channels/local_messenger_pair.h"
+#include "runner/compose_email.h"
 #include "runner/module_loader.h"
 #include "runner/runner_window.h"
 
@@ -25,6 +26,16 @@ void reportStartFailure(const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // The e-mail hand-off is decided first: no window, no application object of the GUI and
+    // no single-instance lock, so it runs while the main program does.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (korvik::runner::isComposeEmailStart(arguments)) {
+        const QCoreApplication core(argc, argv);
+        return korvik::runner::runComposeEmail(arguments);
+    }
+
     QApplication::setOrganizationName(QStringLiteral("Trevalo"));
     QApplication::setApplicationName(QStringLiteral("Korvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Trevalo - Korvik"));

@@ -14,9 +14,11 @@
 #include "features/account/application/account_providers.h"
 #include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/application/exchange_rate_service.h"
 #include "features/invoices/application/invoice_pdf_document.h"
 #include "features/invoices/application/invoice_service.h"
 #include "features/invoices/application/pdf_export_service.h"
+#include "features/invoices/application/system_invoice_email_gateway.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -243,6 +245,18 @@ const Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProv
         return std::make_shared<invoices::PdfExportService>(ref.watch(invoiceRepositoryProvider),
                                                             ref.watch(pdfOutputGatewayProvider),
                                                             &invoices::InvoicePdfDocument::build);
+    }};
+
+const Provider<std::shared_ptr<invoices::ExchangeRateService>> exchangeRateServiceProvider{
+    QStringLiteral("exchangeRateServiceProvider"), [](Ref &) -> std::shared_ptr<invoices::ExchangeRateService> {
+        invoices::NbsExchangeRateEndpoint endpoint;
+        endpoint.baseUrl = QUrl(QStringLiteral(KORVIK_NBS_BASE_URL));
+        return std::make_shared<invoices::NbsExchangeRateService>(std::move(endpoint));
+    }};
+
+const Provider<std::shared_ptr<invoices::InvoiceEmailGateway>> invoiceEmailGatewayProvider{
+    QStringLiteral("invoiceEmailGatewayProvider"), [](Ref &) -> std::shared_ptr<invoices::InvoiceEmailGateway> {
+        return std::make_shared<invoices::SystemInvoiceEmailGateway>();
     }};
 
 const Provider<background::PlatformNotificationDelivery *> platformNotificationProvider{

@@ -51,6 +51,8 @@ class PdfOutputGateway;
 }
 
 namespace korvik::invoices {
+class ExchangeRateService;
+class InvoiceEmailGateway;
 class InvoiceRepository;
 class InvoiceService;
 class PdfExportService;
@@ -122,6 +124,15 @@ extern const providers::Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOu
 // The PDF export of stored documents over the invoice repository and the output gateway,
 // with InvoicePdfDocument::build as its invoice builder.
 extern const providers::Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProvider;
+
+// The central bank's middle rates: NbsExchangeRateService with a network client of its own
+// (living as long as the service), at the build setting KORVIK_NBS_BASE_URL (HTTPS), 10 s per
+// lookup.
+extern const providers::Provider<std::shared_ptr<invoices::ExchangeRateService>> exchangeRateServiceProvider;
+
+// The e-mail hand-off: the constant SystemInvoiceEmailGateway (the runner's "--compose-email",
+// a "mailto" link as fallback).
+extern const providers::Provider<std::shared_ptr<invoices::InvoiceEmailGateway>> invoiceEmailGatewayProvider;
 
 // The process-wide notification delivery (PlatformNotificationDelivery::desktop()).
 extern const providers::Provider<background::PlatformNotificationDelivery *> platformNotificationProvider;
