@@ -65,7 +65,7 @@ qint64 IncomingInvoiceRepository::save(Session &session, const IncomingInvoiceFi
                             .where(Filter::eq(QStringLiteral("id"), sqlInteger(fields.supplierId))));
         if (!supplier)
             throw StateError(QStringLiteral("Poslovni partner nije pronađen."));
-        if (supplier->text(QStringLiteral("role")) == QStringLiteral("customer"))
+        if (supplier->text(QStringLiteral("partner_role")) == QStringLiteral("customer"))
             throw StateError(QStringLiteral("Potvrdite da se klijent koristi i za dokumente."));
         database::IncomingInvoicesCompanion c;
         c.companyId = company.id;

@@ -45,7 +45,7 @@ public:
     // else "Ulazni dokument nije pronađen.") and returns the id. Refuses a blank number, a
     // total below 1, a currency of other than three capital letters or another status with
     // the ArgumentError "Proverite broj, valutu, iznos i status dokumenta.", a missing supplier,
-    // and a supplier whose role is "customer".
+    // and a supplier whose role (`partner_role`) is "customer".
     QCoro::Task<qint64> save(IncomingInvoiceFields fields, std::optional<qint64> id) const;
     static qint64 save(database::Session &session, const IncomingInvoiceFields &fields, std::optional<qint64> id,
                        const DateTime &now);
