@@ -17,8 +17,10 @@
 #include "features/invoices/application/exchange_rate_service.h"
 #include "features/invoices/application/invoice_pdf_document.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/application/invoice_storno_service.h"
 #include "features/invoices/application/pdf_export_service.h"
 #include "features/invoices/application/system_invoice_email_gateway.h"
+#include "features/invoices/application/sef_storno_gateways.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -161,6 +163,14 @@ void followClients(Ref &ref, StreamSink<QList<database::Client>> sink, bool cust
     ref.onDispose([subscription] { subscription->cancel(); });
 }
 
+QCoro::Task<std::shared_ptr<invoices::InvoiceStornoService>> loadInvoiceStornoService(Ref ref)
+{
+    co_return std::make_shared<invoices::InvoiceStornoService>(
+        ref.watch(invoiceRepositoryProvider), ref.watch(invoiceServiceProvider),
+        std::make_shared<invoices::UnavailableSefStornoGateway>(),
+        std::make_shared<invoices::UnavailableSefStatusGateway>());
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -219,6 +229,9 @@ const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryPr
 const Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider{
     QStringLiteral("invoiceServiceProvider"),
     [](Ref &ref) { return std::make_shared<invoices::InvoiceService>(ref.watch(appDatabaseProvider)); }};
+
+const FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider{
+    QStringLiteral("invoiceStornoServiceProvider"), loadInvoiceStornoService};
 
 const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
     QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {

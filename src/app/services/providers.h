@@ -55,6 +55,7 @@ class ExchangeRateService;
 class InvoiceEmailGateway;
 class InvoiceRepository;
 class InvoiceService;
+class InvoiceStornoService;
 class PdfExportService;
 } // namespace korvik::invoices
 
@@ -110,6 +111,10 @@ extern const providers::StreamProvider<QList<database::Client>> invoicePartnersP
 extern const providers::Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryProvider;
 // The invoice service over the workspace database, with an invoice repository of its own.
 extern const providers::Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider;
+// The storno orchestration over the invoice repository and service. STAND-IN: its SEF storno
+// and status services fail with "SEF storno još nije dostupan." until the SEF clients exist,
+// so only the local route works.
+extern const providers::FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider;
 
 // The invoice list from the repository's watchAll: a new list after every committed write to
 // the tables it reads, without any invalidation.

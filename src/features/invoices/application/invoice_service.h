@@ -8,6 +8,7 @@
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_enums.h"
+#include "features/invoices/domain/invoice_outcomes.h"
 #include "features/settings/domain/invoice_settings.h"
 
 #include <QCoro/QCoroTask>
@@ -118,6 +119,51 @@ public:
 
     QCoro::Task<> confirmSmallTaxpayerSefTreatment(qint64 invoiceId, DateTime now) const;
     static void confirmSmallTaxpayerSefTreatment(database::Session &session, qint64 invoiceId, const DateTime &now);
+
+    // One payment of what is left (total less applied advances less payments so far), under
+    // PaymentService's rules; returns its id.
+    QCoro::Task<qint64> recordFullPayment(qint64 invoiceId, std::optional<DateTime> paidOn) const;
+    qint64 recordFullPayment(database::Session &session, qint64 invoiceId, const std::optional<DateTime> &paidOn) const;
+
+    // The paid date of a paid invoice without advances that has at most one payment: that
+    // payment's date and the invoice's paid date, with "payment_date_edited".
+    QCoro::Task<> updatePaymentDate(qint64 invoiceId, DateTime now, std::optional<DateTime> paidOn) const;
+    void updatePaymentDate(database::Session &session, qint64 invoiceId, const DateTime &now,
+                           const std::optional<DateTime> &paidOn) const;
+
+    // The local storno: the turnover-book entry voided, the document's advance allocations
+    // released, status "cancelled", locked, with its storno date and the "cancelled" entry. A
+    // document SEF has seen is cancelled here only once SEF confirmed its storno.
+    QCoro::Task<LocalStornoResult> cancelSentInvoice(qint64 invoiceId, DateTime stornoDate) const;
+    LocalStornoResult cancelSentInvoice(database::Session &session, qint64 invoiceId, const DateTime &stornoDate) const;
+
+    // Undoes a local storno: a fresh limit check, the released allocations applied again, the
+    // entry counted again, the status from the payments, "restored_from_cancelled".
+    QCoro::Task<> restoreCancelledInvoice(qint64 invoiceId, DateTime now, bool allowLimitOverride = false) const;
+    void restoreCancelledInvoice(database::Session &session, qint64 invoiceId, const DateTime &now,
+                                 bool allowLimitOverride = false) const;
+
+    // An unlocked draft with its items, audit entries and advance allocations.
+    QCoro::Task<> deleteDraft(qint64 invoiceId) const;
+    void deleteDraft(database::Session &session, qint64 invoiceId) const;
+    // Any document for good (a draft through deleteDraft): payments, audit entries,
+    // turnover-book entry (the book keeps the gap of its number), items and row; a source
+    // pro-forma becomes a draft again.
+    QCoro::Task<> deleteInvoice(qint64 invoiceId) const;
+    void deleteInvoice(database::Session &session, qint64 invoiceId) const;
+
+    // A pro-forma that no longer reserves turnover: "cancelled" at `now`.
+    QCoro::Task<> cancelProforma(qint64 invoiceId, DateTime now) const;
+    void cancelProforma(database::Session &session, qint64 invoiceId, const DateTime &now) const;
+
+    // The invoice made from the pro-forma: the one already made, else a new draft copy dated
+    // today, linked to it, with the exchange rate reset.
+    QCoro::Task<qint64> createInvoiceFromProforma(DateTime now, qint64 proformaId) const;
+    qint64 createInvoiceFromProforma(database::Session &session, const DateTime &now, qint64 proformaId) const;
+
+    // A new draft of the same kind with the document's content, dated today; returns its id.
+    QCoro::Task<qint64> repeatInvoice(qint64 invoiceId, DateTime now) const;
+    qint64 repeatInvoice(database::Session &session, qint64 invoiceId, const DateTime &now) const;
 
 private:
     // The copy that a Task form hands the worker: without the database, whose last reference

@@ -296,22 +296,28 @@ QCoro::Task<std::optional<BankAccount>> BankAccountRepository::findByAccountNumb
 QCoro::Task<std::optional<QString>> BankAccountRepository::resolveForRepeat(qint64 companyId,
                                                                             std::optional<QString> storedNumber)
 {
-    auto work = [companyId,
-                 stored = storedNumber.value_or(QString()).trimmed()](Session &session) -> std::optional<QString> {
-        const QList<BankAccount> accounts = accountsOf(session, companyId);
-        for (const BankAccount &account : accounts) {
-            if (!stored.isEmpty() && account.accountNumber == stored)
-                return account.accountNumber;
-        }
-        for (const BankAccount &account : accounts) {
-            if (account.isDefault)
-                return account.accountNumber;
-        }
-        if (accounts.size() == 1)
-            return accounts.first().accountNumber;
-        return std::nullopt;
+    auto work = [companyId, storedNumber](Session &session) {
+        return resolveForRepeat(session, companyId, storedNumber);
     };
     co_return co_await m_database->run(std::move(work));
+}
+
+std::optional<QString> BankAccountRepository::resolveForRepeat(Session &session, qint64 companyId,
+                                                               const std::optional<QString> &storedNumber)
+{
+    const QString stored = storedNumber.value_or(QString()).trimmed();
+    const QList<BankAccount> accounts = accountsOf(session, companyId);
+    for (const BankAccount &account : accounts) {
+        if (!stored.isEmpty() && account.accountNumber == stored)
+            return account.accountNumber;
+    }
+    for (const BankAccount &account : accounts) {
+        if (account.isDefault)
+            return account.accountNumber;
+    }
+    if (accounts.size() == 1)
+        return accounts.first().accountNumber;
+    return std::nullopt;
 }
 
 } // namespace korvik::settings

@@ -64,6 +64,8 @@ public:
     // The number for a repeated invoice: the account with the stored number, else the
     // default, else the only account, else none.
     QCoro::Task<std::optional<QString>> resolveForRepeat(qint64 companyId, std::optional<QString> storedNumber);
+    static std::optional<QString> resolveForRepeat(database::Session &session, qint64 companyId,
+                                                   const std::optional<QString> &storedNumber);
 
     // The same rule inside a running transaction, for the other writers of the company row.
     static void ensureLegacyAccountIn(database::Session &session, std::optional<qint64> companyId, DateTime now);
