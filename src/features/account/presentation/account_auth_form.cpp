@@ -100,7 +100,7 @@ void AccountAuthForm::rebuild()
         column->addWidget(back);
         column->addWidget(m_messageView);
         m_layout->addWidget(m_content);
-        back->setFocus();
+        detail::focusWhenShown(back);
         refresh();
         return;
     }
@@ -192,7 +192,7 @@ void AccountAuthForm::rebuild()
 
     // The first field takes the keyboard; with the e-mail filled in, the password does.
     QLineEdit *first = registration ? m_firstInput : (m_email.trimmed().isEmpty() ? m_emailInput : m_password);
-    first->setFocus(Qt::OtherFocusReason);
+    detail::focusWhenShown(first);
     refresh();
 }
 

@@ -109,6 +109,11 @@ QCoro::Task<> AccountKnownLogin::load(QString preselected)
     }
     m_accounts = accounts;
     rebuild();
+    // The first remembered account takes the keyboard, ahead of the form below the list.
+    if (!m_accounts.isEmpty()) {
+        if (auto *first = m_list->findChild<QPushButton *>(QStringLiteral("knownAccount-") + m_accounts.first().first))
+            detail::focusWhenShown(first);
+    }
     for (const auto &account : std::as_const(m_accounts)) {
         if (!preselected.isEmpty() && account.first == preselected) {
             co_await choose(preselected);
@@ -131,7 +136,6 @@ void AccountKnownLogin::rebuild()
         list->addWidget(styledLabel(QStringLiteral("Izaberite nalog"), QStringLiteral("knownAccountsTitle"),
                                     QStringLiteral("titleMedium")));
         QPointer<AccountKnownLogin> self(this);
-        bool focused = false;
         for (const auto &account : std::as_const(m_accounts)) {
             const QString userId = account.first;
             auto *row = new QWidget;
@@ -162,10 +166,6 @@ void AccountKnownLogin::rebuild()
             });
             line->addWidget(forgetButton);
             list->addWidget(row);
-            if (!focused) {
-                pick->setFocus(Qt::OtherFocusReason);
-                focused = true;
-            }
         }
         auto *other = button(QStringLiteral("Prijavi se drugim nalogom"), QStringLiteral("knownAccountOther"),
                              QStringLiteral("text"));
@@ -426,7 +426,7 @@ AccountPinLoginDialog::AccountPinLoginDialog(std::shared_ptr<AccountAccess> acce
         if (!m_busy)
             m_close(false);
     });
-    m_pin->setFocus(Qt::OtherFocusReason);
+    detail::focusWhenShown(m_pin);
 }
 
 void AccountPinLoginDialog::refresh()

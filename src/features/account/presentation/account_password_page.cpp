@@ -85,7 +85,7 @@ AccountPasswordForm::AccountPasswordForm(std::shared_ptr<AccountBackend> backend
     connect(m_submit, &QPushButton::clicked, this, [this] { app::startTask(submit()); });
     m_messageView->setObjectName(QStringLiteral("passwordFormMessage"));
     column->addWidget(m_messageView);
-    m_current->setFocus(Qt::OtherFocusReason);
+    detail::focusWhenShown(m_current);
 }
 
 AccountPasswordForm::~AccountPasswordForm() = default;

@@ -82,7 +82,7 @@ AccountPinPage::AccountPinPage(std::shared_ptr<AccountAccess> access, QWidget *p
     connect(m_save, &QPushButton::clicked, this, [this] { app::startTask(save()); });
     connect(m_remove, &QPushButton::clicked, this, [this] { app::startTask(remove()); });
     detail::accountPage(this, QStringLiteral("Nalog / Bezbednost"), content);
-    m_current->setFocus(Qt::OtherFocusReason);
+    detail::focusWhenShown(m_current);
     refresh();
     app::startTask(load());
 }

@@ -6,8 +6,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvik::account::detail {
@@ -29,6 +31,16 @@ QLabel *styledLabel(const QString &text, const QString &objectName, const QStrin
     if (!textStyle.isEmpty())
         label->setProperty("textStyle", textStyle);
     return label;
+}
+
+void focusWhenShown(QWidget *widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    QPointer<QWidget> guard(widget);
+    QTimer::singleShot(0, widget, [guard] {
+        if (guard && guard->isVisible())
+            guard->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget *progressPage()

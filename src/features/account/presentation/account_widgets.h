@@ -14,6 +14,9 @@ namespace korvik::account::detail {
 QPushButton *button(const QString &text, const QString &objectName, const QString &variant = QString());
 // A label in one of the theme's text styles ("titleLarge", "bodyMedium"), word-wrapped.
 QLabel *styledLabel(const QString &text, const QString &objectName, const QString &textStyle);
+// Gives `widget` the keyboard focus once it is on screen (a view made while its parent is
+// already shown appears only on a later turn, and focus given before is lost).
+void focusWhenShown(QWidget *widget);
 // A page with a centred indeterminate progress bar.
 QWidget *progressPage();
 
