@@ -47,6 +47,11 @@ enum class DesignIcon {
     Add,
     Delete,
     Star,
+    // The account screens.
+    Lock,
+    Pin,
+    Visibility,
+    VisibilityOff,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.
