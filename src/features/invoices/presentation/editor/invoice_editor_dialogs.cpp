@@ -9,6 +9,7 @@
 #include "features/clients/domain/client_enums.h"
 #include "features/clients/presentation/client_form_page.h"
 #include "features/invoices/domain/invoice_discount.h"
+#include "features/invoices/presentation/editor/invoice_limit_decision_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -102,9 +103,12 @@ InvoiceEditorDialogs InvoiceEditorDialogs::standard()
         return forms::showKorvikDatePicker(context, std::move(request));
     };
     dialogs.globalDiscount = [](QWidget *context) { return forms::showCentralDialog<qint64>(context, discountCard); };
-    // SLOT(limit decision): resolveInvoiceLimitDecision with its dialog takes this place.
-    dialogs.limitDecision = [](QWidget *, InvoiceIssueLimitCheck, QString) -> QCoro::Task<InvoiceEditorLimitDecision> {
-        co_return InvoiceEditorLimitDecision{};
+    dialogs.limitDecision = [](QWidget *context, InvoiceIssueLimitCheck check,
+                               QString verb) -> QCoro::Task<InvoiceEditorLimitDecision> {
+        const InvoiceLimitUiDecision decision =
+            co_await resolveInvoiceLimitDecision(context, std::move(check), std::move(verb));
+        co_return InvoiceEditorLimitDecision{decision.proceed, decision.confirmed,
+                                             decision.warning.value_or(QString())};
     };
     return dialogs;
 }

@@ -8,6 +8,7 @@
 #include "app/design/lumeno_surface.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
+#include "app/providers/provider_scope.h"
 #include "core/formatters/currency_formatter.h"
 #include "core/formatters/date_formatter.h"
 #include "core/forms/description_editor/description_controller.h"
@@ -17,6 +18,9 @@
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/editor/invoice_item_editor.h"
+#include "features/invoices/presentation/editor/invoice_limit_preview.h"
+#include "features/invoices/presentation/editor/invoice_notes_editor.h"
+#include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -213,8 +217,7 @@ void InvoiceEditorForm::build()
     connect(m_globalDiscount, &QPushButton::clicked, this, [this] { app::startTask(m_page->applyGlobalDiscount()); });
     column->addWidget(m_globalDiscount, 0, Qt::AlignLeft);
 
-    // SLOT(limit preview): InvoiceLimitPreview of the current content goes here.
-    m_limitPreview = new QWidget;
+    m_limitPreview = new InvoiceLimitPreview(m_page->limitEvaluation());
     m_limitPreview->setObjectName(names::limitPreview);
     column->addWidget(m_limitPreview);
     column->addStretch(1);
@@ -267,12 +270,12 @@ QWidget *InvoiceEditorForm::buildBasicData()
     connect(m_supplyDate, &QPushButton::clicked, this,
             [this] { app::startTask(m_page->pickDate(InvoiceEditorDateKind::supply)); });
 
-    // SLOT(payment terms): InvoicePaymentTermsField takes this place; the text of the terms
-    // is edited as it is meanwhile.
-    m_terms = new QLineEdit;
-    m_termsField = makeField(nullptr, m_terms, names::paymentTermsField, QStringLiteral("Rok plaćanja"), false);
-    connect(m_terms, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_state->set(&InvoiceEditorFields::termsText, text); });
+    m_termsField = new InvoicePaymentTermsField(false);
+    m_validation->addField(m_termsField);
+    connect(m_termsField, &InvoicePaymentTermsField::termChanged, this, [this](const InvoicePaymentTerm &term) {
+        m_state->choosePaymentTerm(term);
+        validateOnInteraction(m_termsField);
+    });
 
     m_issuePlace = new QLineEdit;
     m_issuePlaceField =
@@ -443,10 +446,20 @@ QWidget *InvoiceEditorForm::buildPayment()
     m_missingAccount->setObjectName(names::missingAccountLine);
     m_missingAccount->setInk([](const design::DesignColors &colors) { return colors.error; });
 
-    // SLOT(notes editor): InvoiceNotesEditor over the templates, the chosen ones and the
-    // custom note goes here.
-    m_notesSlot = new QWidget;
-    m_notesSlot->setObjectName(names::notesSlot);
+    m_notes = new InvoiceNotesEditor;
+    if (auto *container = app::providers::ProviderScope::containerOf(m_page))
+        m_notes->bindToWorkspace(*container);
+    connect(m_notes, &InvoiceNotesEditor::changed, this, [this] {
+        m_state->set(&InvoiceEditorFields::noteTemplates, m_notes->templates());
+        QStringList selected;
+        for (const settings::InvoiceNoteTemplate &note : m_notes->templates()) {
+            if (m_notes->selectedIds().contains(note.id))
+                selected.append(note.id);
+        }
+        m_state->set(&InvoiceEditorFields::selectedNotes, selected);
+        m_state->set(&InvoiceEditorFields::notesText, m_notes->customNote());
+    });
+    m_notesSlot = m_notes;
     m_responsible = line(names::responsiblePerson);
 
     auto *body = new QWidget;
@@ -583,8 +596,10 @@ void InvoiceEditorForm::refreshBasicData()
                                         : std::nullopt);
     const bool invoice = f.documentKind == InvoiceDocumentKind::invoice;
     m_termsField->setVisible(invoice);
-    m_terms->setEnabled(editable);
-    pushText(m_terms, f.termsText);
+    m_termsField->setChangeable(editable);
+    m_termsField->setIssueDate(f.issueDate.value_or(f.dateFallback));
+    if (!(m_termsField->term() == f.paymentTerm))
+        m_termsField->setTerm(f.paymentTerm);
     m_issuePlace->setEnabled(editable);
     pushOptional(m_issuePlace, f.issuePlace);
 
@@ -685,6 +700,7 @@ void InvoiceEditorForm::syncCards()
             validateOnInteraction(field);
         };
         auto *card = new InvoiceItemEditor(row, std::move(callbacks));
+        card->setServiceHistory(m_page->serviceHistory());
         for (FormField *field : card->formFields())
             m_validation->addField(field);
         m_cards.insert(row, card);
@@ -769,6 +785,11 @@ void InvoiceEditorForm::refreshPayment()
                       (figures ? formatters::formatCurrency(figures->totalMinor, f.currency) : refusal));
     }
     refreshAccounts();
+    QSet<QString> selected(f.selectedNotes.begin(), f.selectedNotes.end());
+    if (m_notes->templates() != f.noteTemplates || m_notes->selectedIds() != selected ||
+        m_notes->customNote() != f.notesText)
+        m_notes->setNotes(f.noteTemplates, selected, f.notesText);
+    m_notes->setEditable(editable);
     m_responsible->setVisible(f.responsiblePerson.has_value() && !f.responsiblePerson->trimmed().isEmpty());
     pushLabel(m_responsible, QStringLiteral("Odgovorna osoba: ") + f.responsiblePerson.value_or(QString()));
 }
@@ -827,7 +848,10 @@ void InvoiceEditorForm::refreshTotals()
     const auto total = m_state->total(&refusal);
     pushLabel(m_total, total ? formatters::formatCurrency(*total, f.currency) : refusal);
     m_globalDiscount->setVisible(editable && f.invoiceType == InvoiceType::detailed);
-    m_limitPreview->setVisible(editable && f.documentKind == InvoiceDocumentKind::invoice && f.issueDate.has_value());
+    const bool preview = editable && f.documentKind == InvoiceDocumentKind::invoice && f.issueDate.has_value();
+    m_limitPreview->setVisible(preview);
+    if (preview)
+        m_limitPreview->setInputs(m_state->content(), m_state->inputs().invoiceId);
 }
 
 void InvoiceEditorForm::refreshActions()
@@ -845,6 +869,14 @@ void InvoiceEditorForm::refreshActions()
     m_primary->setEnabled(!busy && (draft || m_state->hasUnsavedChanges()));
     m_busy->setVisible(busy);
     m_actionBar->setVisible(editable);
+}
+
+void InvoiceEditorForm::setServiceHistory(const ServiceHistory &history)
+{
+    for (const auto &card : m_cards) {
+        if (card)
+            card->setServiceHistory(history);
+    }
 }
 
 QList<InvoiceItemEditor *> InvoiceEditorForm::itemEditors() const

@@ -27,9 +27,13 @@ class FormField;
 namespace korvik::invoices {
 
 class InvoiceEditorPage;
+class ServiceHistory;
 class InvoiceEditorPageState;
 class InvoiceItemEditor;
 class InvoiceItemFields;
+class InvoiceLimitPreview;
+class InvoiceNotesEditor;
+class InvoicePaymentTermsField;
 
 // The basic data in one, two or three columns by the width they get (three from 780, two
 // from 520), in three groups: type, number and client; the dates and terms; the place.
@@ -68,6 +72,7 @@ public:
     ~InvoiceEditorForm() override;
 
     void refresh();
+    void setServiceHistory(const ServiceHistory &history);
     forms::Form *validationForm() const { return m_validation; }
     // The cards of the rows, in row order.
     QList<InvoiceItemEditor *> itemEditors() const;
@@ -119,8 +124,7 @@ private:
     forms::FormField *m_validUntilField = nullptr;
     QPushButton *m_supplyDate = nullptr;
     forms::FormField *m_supplyDateField = nullptr;
-    QLineEdit *m_terms = nullptr;
-    forms::FormField *m_termsField = nullptr;
+    InvoicePaymentTermsField *m_termsField = nullptr;
     QLineEdit *m_issuePlace = nullptr;
     forms::FormField *m_issuePlaceField = nullptr;
     QWidget *m_partyCard = nullptr;
@@ -147,13 +151,14 @@ private:
     forms::FormField *m_bankAccountField = nullptr;
     QString m_accountSignature;
     design::DesignLabel *m_missingAccount = nullptr;
+    InvoiceNotesEditor *m_notes = nullptr;
     QWidget *m_notesSlot = nullptr;
     QLabel *m_responsible = nullptr;
 
     QLabel *m_totalTitle = nullptr;
     QLabel *m_total = nullptr;
     QPushButton *m_globalDiscount = nullptr;
-    QWidget *m_limitPreview = nullptr;
+    InvoiceLimitPreview *m_limitPreview = nullptr;
 
     QWidget *m_actionBar = nullptr;
     QPushButton *m_saveDraft = nullptr;

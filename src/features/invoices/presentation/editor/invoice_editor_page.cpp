@@ -10,6 +10,7 @@
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/errors/user_text.h"
 #include "core/forms/ui/draft_back_guard.h"
+#include "features/invoices/application/invoice_editor_providers.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 
@@ -103,6 +104,12 @@ InvoiceEditorForm *InvoiceEditorPage::form() const
     return m_form;
 }
 
+std::function<QCoro::Task<InvoiceIssueLimitCheck>(InvoiceContent, std::optional<qint64>)>
+InvoiceEditorPage::limitEvaluation() const
+{
+    return m_backend.evaluateLimits;
+}
+
 void InvoiceEditorPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -119,6 +126,15 @@ void InvoiceEditorPage::showEvent(QShowEvent *event)
 void InvoiceEditorPage::follow()
 {
     QPointer<InvoiceEditorPage> self(this);
+    // A history that is loading or failed is the empty one: the rows then suggest nothing.
+    app::providers::listenWhileAlive(this, serviceHistoryProvider,
+                                     [self](const app::providers::AsyncValue<ServiceHistory> &state) {
+                                         if (!self || !state.hasValue())
+                                             return;
+                                         self->m_history = state.value();
+                                         if (self->m_form)
+                                             self->m_form->setServiceHistory(self->m_history);
+                                     });
     app::providers::listenWhileAlive(
         this, app::clientsProvider, [self](const app::providers::AsyncValue<QList<database::Client>> &state) {
             if (!self)
@@ -271,6 +287,7 @@ void InvoiceEditorPage::showPhase()
     } else {
         title = m_state->title();
         m_form = new InvoiceEditorForm(this, m_state);
+        m_form->setServiceHistory(m_history);
         body = m_form;
     }
     auto *header = new design::LumenoDetailHeader(title);

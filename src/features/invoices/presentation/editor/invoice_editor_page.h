@@ -2,6 +2,7 @@
 
 #include "core/database/rows/bank_account.h"
 #include "core/database/rows/client.h"
+#include "features/invoices/domain/service_suggestions.h"
 #include "features/invoices/presentation/editor/invoice_editor_backend.h"
 #include "features/invoices/presentation/editor/invoice_editor_dialogs.h"
 #include "features/invoices/presentation/editor/invoice_editor_page_state.h"
@@ -61,6 +62,10 @@ public:
     QCoro::Task<> pickProformaValidity();
     QCoro::Task<> applyGlobalDiscount();
 
+    // The limit evaluation of the backend, for the preview.
+    std::function<QCoro::Task<InvoiceIssueLimitCheck>(InvoiceContent, std::optional<qint64>)> limitEvaluation() const;
+    const ServiceHistory &serviceHistory() const { return m_history; }
+
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
@@ -90,6 +95,7 @@ private:
     forms::DraftBackGuard *m_guard = nullptr;
     QList<database::Client> m_customers;
     QList<database::BankAccount> m_accounts;
+    ServiceHistory m_history;
     std::optional<QString> m_customersProblem;
     std::optional<QString> m_accountsProblem;
     bool m_customersLoaded = false;

@@ -223,9 +223,10 @@ void InvoiceEditorPageState::applyDefaults(const InvoiceDefaults &defaults)
         f.currency = QStringLiteral("RSD");
         f.language = InvoiceLanguage::serbian;
     }
-    // SLOT(payment terms): the term value and its stored label come with the payment-terms
-    // field; until then the settings' text is taken as it is.
     f.termsText = isAdvance() ? QStringLiteral("0 dana") : settings.defaultPaymentTerms;
+    f.paymentTerm = InvoicePaymentTerm::fromDefault(settings.defaultPaymentTerms);
+    if (f.documentKind == InvoiceDocumentKind::invoice)
+        f.termsText = f.paymentTerm.storageLabel();
     f.issuePlace = settings.issuePlace;
     f.paymentAccount = settings.bankAccount;
     f.responsiblePerson = settings.responsiblePerson;
@@ -294,11 +295,8 @@ void InvoiceEditorPageState::applyStored(const InvoiceDetails &details, const se
     f.fixedDiscountText = fixedDiscountText(invoice.fixedDiscountRsdMinor);
     f.market = InvoiceMarket::fromDatabase(invoice.market);
     f.documentKind = InvoiceDocumentKind::fromDatabase(invoice.documentKind);
-    // SLOT(payment terms): InvoicePaymentTerm.fromStored; until then a manual due date is
-    // what the stored terms text does not explain.
-    f.manualDueDate.reset();
-    if (!isAdvance() && invoice.paymentTerms.trimmed() == QStringLiteral("Izabrati datum"))
-        f.manualDueDate = invoice.dueDate.date();
+    if (!isAdvance())
+        f.paymentTerm = InvoicePaymentTerm::fromStored(invoice.dueDate, invoice.issueDate, invoice.paymentTerms);
     f.language = InvoiceLanguage::fromDatabase(invoice.language);
     f.currency = invoice.currency;
     f.issuePlace = invoice.issuePlace;
@@ -485,7 +483,7 @@ InvoiceContent InvoiceEditorPageState::content() const
     if (isAdvance())
         content.dueDate = f.details ? std::optional<DateTime>(f.details->invoice.dueDate) : std::nullopt;
     else
-        content.dueDate = startOf(f.manualDueDate);
+        content.dueDate = startOf(f.paymentTerm.manualDueDate());
     content.sefTaxCategory = f.sefTaxCategory;
     content.sefTaxExemptionReasonCode = f.sefTaxExemptionReasonCode;
     if (isAdvance())
@@ -561,7 +559,8 @@ QString InvoiceEditorPageState::fingerprint() const
         {QStringLiteral("fixedDiscount"), f.fixedDiscountText},
         {QStringLiteral("fixedDiscountMode"), f.fixedDiscountMode},
         {QStringLiteral("terms"), f.termsText},
-        {QStringLiteral("dueDate"), jsonDay(f.manualDueDate)},
+        {QStringLiteral("dueDate"), jsonDay(f.paymentTerm.manualDueDate())},
+        {QStringLiteral("termDays"), f.paymentTerm.days() ? QJsonValue(*f.paymentTerm.days()) : QJsonValue()},
         {QStringLiteral("currency"), f.currency},
         {QStringLiteral("rate"), f.rateText},
         {QStringLiteral("rateDate"), jsonDay(f.rateDate)},
@@ -754,6 +753,12 @@ void InvoiceEditorPageState::afterCommit(qint64 documentId)
     for (const auto &row : m_items)
         row->setCatalog(false);
     set(&InvoiceEditorFields::baseline, std::optional<QString>(fingerprint()));
+}
+
+void InvoiceEditorPageState::choosePaymentTerm(const InvoicePaymentTerm &term)
+{
+    set(&InvoiceEditorFields::paymentTerm, term);
+    set(&InvoiceEditorFields::termsText, term.storageLabel());
 }
 
 void InvoiceEditorPageState::applyGlobalDiscount(qint64 basisPoints)

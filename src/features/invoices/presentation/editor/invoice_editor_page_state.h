@@ -10,6 +10,7 @@
 #include "features/invoices/domain/invoice_details.h"
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_number_format.h"
+#include "features/invoices/domain/invoice_payment_term.h"
 #include "features/invoices/presentation/editor/invoice_item_fields.h"
 #include "features/settings/domain/invoice_note_library.h"
 
@@ -66,8 +67,7 @@ struct InvoiceEditorFields
     QString fixedDiscountText = QStringLiteral("0");
     bool fixedDiscountMode = false;
     QString termsText = QStringLiteral("15 dana");
-    // The manual due date of the payment term; absent for a number of days or none.
-    std::optional<QDate> manualDueDate;
+    InvoicePaymentTerm paymentTerm = InvoicePaymentTerm::ofDays(15);
     QString currency = QStringLiteral("RSD");
     QString rateText = QStringLiteral("1");
     std::optional<QDate> rateDate;
@@ -247,6 +247,8 @@ public:
     void afterCommit(qint64 documentId);
 
     void applyGlobalDiscount(qint64 basisPoints);
+    // A term the user chose: the term, and its stored label as the terms text.
+    void choosePaymentTerm(const InvoicePaymentTerm &term);
 
 Q_SIGNALS:
     void changed();

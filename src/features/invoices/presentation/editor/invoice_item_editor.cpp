@@ -4,14 +4,18 @@
 #include "app/design/design_top_bar.h"
 #include "app/design/flow_layout.h"
 #include "core/formatters/currency_formatter.h"
-#include "core/forms/description_editor/description_text_edit.h"
+#include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/required_field_label.h"
 #include "features/invoices/domain/invoice_discount.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 #include "features/invoices/presentation/editor/invoice_item_fields.h"
+#include "features/invoices/presentation/editor/invoice_unit_field.h"
+#include "features/invoices/presentation/editor/service_description_edit.h"
+#include "features/invoices/presentation/editor/service_description_field.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,20 +96,12 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
     header->addWidget(m_remove);
     column->addLayout(header);
 
-    // SLOT(service description field): the field with suggestions from earlier documents
-    // takes this place; the plain rich-text field edits the same controller meanwhile.
-    auto *description = new forms::DescriptionTextEdit(fields->description());
-    description->setObjectName(names::itemDescription);
-    description->setTabChangesFocus(true);
-    description->setFixedHeight(72);
-    description->installEventFilter(this);
-    m_description = description;
-    auto *descriptionField = field(description, QStringLiteral("Naziv / opis"), false);
-    column->addWidget(descriptionField);
-    connect(fields->description(), &forms::DescriptionController::changed, this, [this] {
-        if (m_callbacks.onEdited)
-            m_callbacks.onEdited(nullptr);
-    });
+    m_descriptionField = new ServiceDescriptionField(fields->description());
+    m_description = m_descriptionField->edit();
+    m_description->installEventFilter(this);
+    column->addWidget(m_descriptionField);
+    connect(m_descriptionField, &ServiceDescriptionField::changed, this, [this] { edited(m_descriptionField); });
+    connect(m_descriptionField, &ServiceDescriptionField::selected, this, [this] { m_callbacks.onSelect(); });
 
     m_catalog = new QCheckBox(QStringLiteral("Sačuvaj u katalog za sledeći put"));
     m_catalog->setObjectName(names::itemCatalog);
@@ -116,13 +112,16 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
     column->addWidget(m_catalog);
 
     m_quantity = decimalInput(names::itemQuantity);
-    // SLOT(unit field): the unit field with the units of earlier documents takes this place.
-    m_unit = new QLineEdit;
-    m_unit->setObjectName(names::itemUnit);
     m_price = decimalInput(names::itemPrice);
     m_discount = decimalInput(names::itemDiscount);
     m_quantityField = field(m_quantity, QStringLiteral("Količina"), true);
-    m_unitField = field(m_unit, QStringLiteral("Jedinica mere"), false);
+    m_unitField = new InvoiceUnitField;
+    // A simple document has no units to check: its rows are stored as "kom".
+    m_unitField->setValidator([this](const std::optional<QString> &) -> std::optional<QString> {
+        if (m_view.invoiceType == InvoiceType::simple)
+            return std::nullopt;
+        return InvoiceUnitField::validationMessage(m_unitField->unit());
+    });
     m_priceField = field(m_price, QStringLiteral("Cena po jedinici (RSD)"), true);
     m_discountField = field(m_discount, QStringLiteral("Rabat %"), false);
     m_quantityField->setValidator([this](const std::optional<QString> &text) -> std::optional<QString> {
@@ -151,10 +150,10 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
         m_fields->setQuantity(text);
         edited(m_quantityField);
     });
-    connect(m_unit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_fields->setUnit(text);
-        edited(m_unitField);
-    });
+    connect(m_unitField, &InvoiceUnitField::unitChanged, this,
+            [this](const QString &unit) { m_fields->setUnit(unit); });
+    connect(m_unitField, &InvoiceUnitField::changed, this, [this] { edited(m_unitField); });
+    m_unitField->dropDown()->installEventFilter(this);
     connect(m_price, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_fields->setPrice(text);
         edited(m_priceField);
@@ -163,7 +162,7 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
         m_fields->setDiscount(text);
         edited(m_discountField);
     });
-    for (QLineEdit *input : {m_quantity, m_unit, m_price, m_discount})
+    for (QLineEdit *input : {m_quantity, m_price, m_discount})
         input->installEventFilter(this);
 
     m_amounts = new QLabel;
@@ -188,7 +187,13 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
 
 QList<FormField *> InvoiceItemEditor::formFields() const
 {
-    return {m_quantityField, m_unitField, m_priceField, m_discountField};
+    return {m_descriptionField, m_quantityField, m_unitField, m_priceField, m_discountField};
+}
+
+void InvoiceItemEditor::setServiceHistory(const ServiceHistory &history)
+{
+    m_descriptionField->setHistory(history);
+    m_unitField->setHistory(history);
 }
 
 void InvoiceItemEditor::edited(FormField *changed)
@@ -221,15 +226,17 @@ void InvoiceItemEditor::refresh(const View &view)
         const QSignalBlocker blocker(m_catalog);
         m_catalog->setChecked(m_fields->catalog());
     }
-    m_description->setEnabled(view.enabled);
+    m_descriptionField->setEnabled(view.enabled);
+    m_unitField->setEnabled(view.enabled);
     const bool detailed = view.invoiceType == InvoiceType::detailed;
     m_quantityField->parentWidget()->setVisible(detailed);
     m_discountField->setVisible(detailed && view.showLineDiscount);
     m_amounts->setVisible(detailed && view.showLineDiscount);
-    for (QLineEdit *input : {m_quantity, m_unit, m_price, m_discount})
+    for (QLineEdit *input : {m_quantity, m_price, m_discount})
         input->setEnabled(view.enabled);
     push(m_quantity, m_fields->quantity());
-    push(m_unit, m_fields->unit());
+    if (m_unitField->unit() != m_fields->unit())
+        m_unitField->setUnit(m_fields->unit());
     push(m_price, m_fields->price());
     push(m_discount, m_fields->discount());
     const QString priceLabel = QStringLiteral("Cena po jedinici (") + view.currency + QLatin1Char(')');

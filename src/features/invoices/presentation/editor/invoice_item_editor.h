@@ -21,6 +21,9 @@ class FormField;
 namespace korvik::invoices {
 
 class InvoiceItemFields;
+class InvoiceUnitField;
+class ServiceDescriptionField;
+class ServiceHistory;
 
 // The card of one item row. Made once per row and kept, with its inputs, until the row goes:
 // refresh() only pushes the row's texts where they differ and never takes the focus, so
@@ -56,6 +59,7 @@ public:
     void refresh(const View &view);
     // The card's validated inputs, in form order (the page's form holds them).
     QList<forms::FormField *> formFields() const;
+    void setServiceHistory(const ServiceHistory &history);
 
     QLineEdit *priceInput() const { return m_price; }
 
@@ -76,15 +80,15 @@ private:
     QPushButton *m_select;
     QToolButton *m_menu;
     QToolButton *m_remove;
+    ServiceDescriptionField *m_descriptionField;
     QWidget *m_description;
     QCheckBox *m_catalog;
     QWidget *m_values;
     QLineEdit *m_quantity;
-    QLineEdit *m_unit;
     QLineEdit *m_price;
     QLineEdit *m_discount;
     forms::FormField *m_quantityField;
-    forms::FormField *m_unitField;
+    InvoiceUnitField *m_unitField;
     forms::FormField *m_priceField;
     forms::FormField *m_discountField;
     QLabel *m_amounts;
