@@ -157,7 +157,12 @@ inline void typeDescription(const testsupport::ScreenHost &host, int row, const 
     auto *edit = inRow<QPlainTextEdit>(host, row, names::itemDescription);
     QVERIFY(edit);
     edit->setFocus();
-    QTest::keyClicks(edit, text);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(edit, char(c.unicode()));
+        else
+            edit->insertPlainText(QString(c));
+    }
 }
 
 inline void typePrice(const testsupport::ScreenHost &host, int row, const QString &text)
