@@ -5,6 +5,7 @@
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -64,9 +65,27 @@ QIcon designActionIcon(DesignAction action)
     return design::designIcon(info(action).icon);
 }
 
+namespace {
+
+QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
+{
+    invoices::InvoiceEditorInputs inputs;
+    inputs.market = invoices::InvoiceMarket::domestic;
+    inputs.documentKind = kind;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
+}
+
+} // namespace
+
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
+    case DesignAction::invoice:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::invoice);
+    case DesignAction::proforma:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
+    case DesignAction::advance:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::client:
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:
