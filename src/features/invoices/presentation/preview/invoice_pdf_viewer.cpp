@@ -81,6 +81,14 @@ InvoicePdfViewer::InvoicePdfViewer(QByteArray bytes, QWidget *parent)
     updateControls();
 }
 
+InvoicePdfViewer::~InvoicePdfViewer()
+{
+    // The document closes when it is deleted and reports its page count dropping to 0; by
+    // then this widget's labels are gone, so it must not be heard any more.
+    disconnect(m_document, nullptr, this, nullptr);
+    m_view->setDocument(nullptr);
+}
+
 int InvoicePdfViewer::pageCount() const
 {
     return m_document->pageCount();

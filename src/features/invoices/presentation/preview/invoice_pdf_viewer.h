@@ -20,6 +20,7 @@ class InvoicePdfViewer : public QWidget
 
 public:
     explicit InvoicePdfViewer(QByteArray bytes, QWidget *parent = nullptr);
+    ~InvoicePdfViewer() override;
 
     QPdfDocument *document() const { return m_document; }
     QPdfView *view() const { return m_view; }
