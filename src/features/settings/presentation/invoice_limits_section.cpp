@@ -70,7 +70,9 @@ InvoiceLimitsSection::InvoiceLimitsSection(InvoiceSettingsDraft *draft, forms::F
         m_draft->update([order](InvoiceSettings &settings) { settings.kpoSortOrder = order; });
     });
     const auto onAmount = [this](QLineEdit *input, qint64 InvoiceSettings::*member) {
-        connect(input, &QLineEdit::textEdited, this, [this, member](const QString &text) {
+        connect(input, &QLineEdit::textChanged, this, [this, member](const QString &text) {
+            if (m_filling)
+                return;
             // A text that is not an amount yet keeps the last good one; saving refuses it.
             if (const std::optional<qint64> minor = limitMinor(text))
                 m_draft->update([member, value = *minor](InvoiceSettings &settings) { settings.*member = value; });
