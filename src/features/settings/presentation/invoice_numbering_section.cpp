@@ -112,7 +112,11 @@ InvoiceNumberingSection::InvoiceNumberingSection(InvoiceSettingsDraft *draft, QW
     m_sample = new QLabel;
     m_sample->setObjectName(QStringLiteral("invoiceSettings-sample"));
     QFont strong = m_sample->font();
-    strong.setPointSizeF(strong.pointSizeF() * 1.25);
+    // The theme may size fonts in pixels, which leaves the point size at -1.
+    if (strong.pointSizeF() > 0)
+        strong.setPointSizeF(strong.pointSizeF() * 1.25);
+    else if (strong.pixelSize() > 0)
+        strong.setPixelSize(strong.pixelSize() * 5 / 4);
     strong.setWeight(QFont::DemiBold);
     m_sample->setFont(strong);
 

@@ -201,6 +201,14 @@ void InvoiceLivePreviewTest::outputButtonsOnlyInOutputModeAndOnlyForTheNewestPdf
     QTRY_VERIFY(host.panel->downloadButton()->isEnabled());
     QVERIFY(host.panel->printButton()->isEnabled());
     QTRY_COMPARE(host.panel->viewer()->document()->pageCount(), 1);
+    // The page is drawn, with ink on its paper.
+    QTRY_VERIFY(!host.panel->viewer()->pageView(0)->pixmap().isNull());
+    const QImage page = host.panel->viewer()->pageView(0)->pixmap().toImage();
+    bool ink = false;
+    for (int y = 0; y < page.height() && !ink; y += 3)
+        for (int x = 0; x < page.width() && !ink; x += 3)
+            ink = qGray(page.pixel(x, y)) < 100;
+    QVERIFY(ink);
 
     // A newer input disables both until its own PDF is there.
     host.panel->setDocument(numbered(QStringLiteral("2/2025")));
