@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace korvik::invoices {
@@ -18,6 +19,43 @@ struct ServiceUsage
     std::optional<QString> unit;
 
     friend bool operator==(const ServiceUsage &, const ServiceUsage &) = default;
+};
+
+// The past uses of item descriptions, summed up once per loaded list: each distinct trimmed
+// description (case kept) with its number of uses and its latest use, and the distinct
+// trimmed units in the order of the list. A keystroke then only filters and orders the
+// summary, which matters once a workspace holds thousands of item rows. Copies share the
+// summary.
+class ServiceHistory
+{
+public:
+    struct Description
+    {
+        QString text;
+        QString lowered;
+        int uses = 0;
+        DateTime latest;
+    };
+
+    // No uses: no suggestions and the usual units only.
+    ServiceHistory();
+    explicit ServiceHistory(const QList<ServiceUsage> &usages);
+
+    const QList<Description> &descriptions() const { return m_data->descriptions; }
+    const QStringList &units() const { return m_data->units; }
+
+    // suggestServices over the summary.
+    QStringList suggest(const QString &query) const;
+    // invoiceUnits over the summary.
+    QStringList unitChoices(const QString &currentUnit) const;
+
+private:
+    struct Data
+    {
+        QList<Description> descriptions;
+        QStringList units;
+    };
+    std::shared_ptr<const Data> m_data;
 };
 
 // At most 8 distinct trimmed, non-empty descriptions whose lower-cased form contains the

@@ -3,6 +3,8 @@
 #include "app/design/design_grid.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "features/catalog/domain/catalog_rules.h"
+#include "features/invoices/domain/invoice_payment_term.h"
+#include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
 #include "features/settings/presentation/invoice_settings_draft.h"
 #include "features/settings/presentation/settings_page_support.h"
 
@@ -49,14 +51,20 @@ InvoiceDefaultsSection::InvoiceDefaultsSection(InvoiceSettingsDraft *draft, QWid
         });
     m_turnoverKind->setObjectName(QStringLiteral("invoiceSettings-turnoverKind"));
 
-    auto *terms = new QWidget;
-    m_paymentTermsSlot = new QVBoxLayout(terms);
-    m_paymentTermsSlot->setContentsMargins(0, 0, 0, 0);
+    // The editor's field in its defaults mode: "Izabrati datum" is a valid default here.
+    m_paymentTerms = new invoices::InvoicePaymentTermsField(true);
+    connect(m_paymentTerms, &invoices::InvoicePaymentTermsField::termChanged, this,
+            [this](const invoices::InvoicePaymentTerm &term) {
+                m_paymentTerms->setTerm(term);
+                const QString stored = term.storageLabel();
+                m_draft->update([stored](InvoiceSettings &settings) { settings.defaultPaymentTerms = stored; });
+            });
 
-    auto *grid = new design::DesignGrid({labelledInput(QStringLiteral("Tip fakture"), m_invoiceType),
-                                         labelledInput(QStringLiteral("Valuta"), m_currency),
-                                         labelledInput(QStringLiteral("Vrsta prometa"), m_turnoverKind), terms},
-                                        260, 2);
+    auto *grid =
+        new design::DesignGrid({labelledInput(QStringLiteral("Tip fakture"), m_invoiceType),
+                                labelledInput(QStringLiteral("Valuta"), m_currency),
+                                labelledInput(QStringLiteral("Vrsta prometa"), m_turnoverKind), m_paymentTerms},
+                               260, 2);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(settingsCard(QStringLiteral("Podrazumevane vrednosti"), grid));
@@ -70,20 +78,9 @@ void InvoiceDefaultsSection::fill(const InvoiceSettings &settings)
         m_currency->addItem(settings.defaultCurrency);
     m_currency->setCurrentText(settings.defaultCurrency);
     m_turnoverKind->setSelected(int(settings.defaultTurnoverKind));
-    showPaymentTerms(settings.defaultPaymentTerms);
+    // A stored text the field cannot show is kept as it is until a term is chosen.
+    m_paymentTerms->setTerm(invoices::InvoicePaymentTerm::fromDefault(settings.defaultPaymentTerms));
     m_filling = false;
-}
-
-void InvoiceDefaultsSection::showPaymentTerms(const QString &stored)
-{
-    // SLOT: the default payment term is edited by InvoicePaymentTermsField in its defaults
-    // mode (the editor's field, not merged into this branch yet). Until then the row shows
-    // the stored term, which a save keeps unchanged.
-    delete m_paymentTerms;
-    auto *label = new QLabel(stored);
-    label->setObjectName(QStringLiteral("invoiceSettings-paymentTermsSlot"));
-    m_paymentTerms = labelledInput(QStringLiteral("Podrazumevani rok plaćanja"), label);
-    m_paymentTermsSlot->addWidget(m_paymentTerms);
 }
 
 } // namespace korvik::settings

@@ -3,10 +3,13 @@
 #include <QWidget>
 
 class QComboBox;
-class QVBoxLayout;
 
 namespace korvik::design {
 class TrevaloSegmentedControl;
+}
+
+namespace korvik::invoices {
+class InvoicePaymentTermsField;
 }
 
 namespace korvik::settings {
@@ -28,18 +31,15 @@ public:
     design::TrevaloSegmentedControl *invoiceType() const { return m_invoiceType; }
     QComboBox *currency() const { return m_currency; }
     design::TrevaloSegmentedControl *turnoverKind() const { return m_turnoverKind; }
-    QWidget *paymentTerms() const { return m_paymentTerms; }
+    invoices::InvoicePaymentTermsField *paymentTerms() const { return m_paymentTerms; }
 
 private:
-    void showPaymentTerms(const QString &stored);
-
     InvoiceSettingsDraft *m_draft;
     bool m_filling = false;
     design::TrevaloSegmentedControl *m_invoiceType;
     QComboBox *m_currency;
     design::TrevaloSegmentedControl *m_turnoverKind;
-    QVBoxLayout *m_paymentTermsSlot = nullptr;
-    QWidget *m_paymentTerms = nullptr;
+    invoices::InvoicePaymentTermsField *m_paymentTerms;
 };
 
 } // namespace korvik::settings

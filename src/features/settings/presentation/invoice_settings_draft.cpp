@@ -2,6 +2,7 @@
 
 #include "features/invoices/application/invoice_document_data.h"
 #include "features/invoices/domain/invoice_document_line.h"
+#include "features/invoices/domain/invoice_payment_term.h"
 
 namespace korvik::settings {
 
@@ -102,6 +103,9 @@ invoices::InvoiceDocumentData InvoiceSettingsDraft::sampleDocument(const Invoice
     data.supplyDate = day;
     data.issuePlace = settings.issuePlace ? settings.issuePlace : settings.city;
     data.paymentTerms = settings.defaultPaymentTerms;
+    if (const std::optional<QDate> due =
+            invoices::InvoicePaymentTerm::fromDefault(settings.defaultPaymentTerms).dueDate(day.date()))
+        data.dueDate = DateTime::startOfDay(*due);
     data.paymentAccount = settings.bankAccount;
     data.responsiblePerson = settings.responsiblePerson;
     const QString note =

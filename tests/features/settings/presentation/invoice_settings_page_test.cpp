@@ -6,11 +6,13 @@
 #include "core/forms/ui/form_field.h"
 #include "features/invoices/application/invoice_document_data.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/domain/invoice_branding.h"
 #include "features/settings/domain/invoice_note_library.h"
 #include "features/settings/presentation/agency_form_page.h"
 #include "features/settings/presentation/invoice_branding_section.h"
+#include "features/settings/presentation/invoice_defaults_section.h"
 #include "features/settings/presentation/invoice_limits_section.h"
 #include "features/settings/presentation/invoice_note_templates_section.h"
 #include "features/settings/presentation/invoice_numbering_section.h"
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void limitBehaviourIsStoredByItsCode();
     void badLimitShowsTheValidationNotice();
     void looksAreSavedInTheBranding();
+    void defaultPaymentTermIsChosenWithTheEditorsField_data();
+    void defaultPaymentTermIsChosenWithTheEditorsField();
     void agencyAndInvoiceSettingsKeepEachOthersFields_data();
     void agencyAndInvoiceSettingsKeepEachOthersFields();
 
@@ -351,6 +355,38 @@ void InvoiceSettingsPageTest::looksAreSavedInTheBranding()
     QVERIFY(saved.branding.typography.styleOf(InvoiceTextSection::items) == settings::InvoiceTextStyle());
     QCOMPARE(saved.branding.layout.offsetOf(InvoicePdfBlock::qr), (settings::InvoiceBlockOffset{-12.0, 3.5}));
     QCOMPARE(saved.kpoSortOrder, settings::KpoSortOrder(settings::KpoSortOrder::invoiceNumber));
+}
+
+void InvoiceSettingsPageTest::defaultPaymentTermIsChosenWithTheEditorsField_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("storedText");
+    QTest::newRow("a day count") << QStringLiteral("30 dana") << QStringLiteral("30 dana");
+    QTest::newRow("no deadline") << QStringLiteral("Nema") << QStringLiteral("Nema");
+    // Valid as a default: each document then asks for its date.
+    QTest::newRow("date to be picked") << QStringLiteral("Izabrati datum") << QStringLiteral("Izabrati datum");
+}
+
+void InvoiceSettingsPageTest::defaultPaymentTermIsChosenWithTheEditorsField()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, storedText);
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    invoices::InvoicePaymentTermsField *field = opened.page->defaults()->paymentTerms();
+    QVERIFY(field->defaultsMode());
+    QCOMPARE(field->labelText(), QStringLiteral("Podrazumevani rok plaćanja"));
+    QCOMPARE(field->dropDown()->currentText(), QStringLiteral("15 dana"));
+    const int index = field->dropDown()->findText(entry);
+    QVERIFY(index >= 0);
+    field->dropDown()->setCurrentIndex(index);
+    emit field->dropDown()->activated(index);
+    QCOMPARE(field->dropDown()->currentText(), entry);
+    QCOMPARE(opened.page->preview()->document()->paymentTerms, storedText);
+    save(opened);
+    QCOMPARE(opened.host->notice(), QStringLiteral("Podešavanja faktura su sačuvana."));
+    QCOMPARE(stored(f).defaultPaymentTerms, storedText);
 }
 
 void InvoiceSettingsPageTest::agencyAndInvoiceSettingsKeepEachOthersFields_data()
