@@ -165,6 +165,7 @@ QCoro::Task<> InvoiceNoteTemplatesSection::add()
         co_return;
     }
     const InvoiceNoteTemplate note = *added;
+    m_draft->markTemplateKnown(note.id);
     m_draft->update([&note](InvoiceSettings &settings) {
         QList<InvoiceNoteTemplate> &templates = settings.noteLibrary.templates;
         if (std::none_of(templates.cbegin(), templates.cend(),

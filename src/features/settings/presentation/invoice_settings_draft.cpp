@@ -4,6 +4,8 @@
 #include "features/invoices/domain/invoice_document_line.h"
 #include "features/invoices/domain/invoice_payment_term.h"
 
+#include <algorithm>
+
 namespace korvik::settings {
 
 namespace {
@@ -39,6 +41,9 @@ void InvoiceSettingsDraft::load(InvoiceSettings settings, qint64 nextNumber, int
     m_nextNumber = nextNumber;
     m_year = year;
     m_today = today;
+    m_knownTemplateIds.clear();
+    for (const InvoiceNoteTemplate &note : m_value.noteTemplates())
+        m_knownTemplateIds << note.id;
     m_loaded = true;
     Q_EMIT changed();
 }
@@ -47,6 +52,12 @@ void InvoiceSettingsDraft::update(const std::function<void(InvoiceSettings &)> &
 {
     change(m_value);
     Q_EMIT changed();
+}
+
+void InvoiceSettingsDraft::markTemplateKnown(const QString &id)
+{
+    if (!m_knownTemplateIds.contains(id))
+        m_knownTemplateIds << id;
 }
 
 QString InvoiceSettingsDraft::sampleNumber() const
@@ -59,8 +70,16 @@ invoices::InvoiceDocumentData InvoiceSettingsDraft::sampleDocument() const
     return sampleDocument(m_value, sampleNumber(), m_today);
 }
 
-InvoiceSettings InvoiceSettingsDraft::applyPageFields(InvoiceSettings fresh, const InvoiceSettings &edited)
+InvoiceSettings InvoiceSettingsDraft::applyPageFields(InvoiceSettings fresh, const InvoiceSettings &edited,
+                                                      const QStringList &knownTemplateIds)
 {
+    QList<InvoiceNoteTemplate> templates = edited.noteTemplates();
+    for (const InvoiceNoteTemplate &note : fresh.noteTemplates()) {
+        const bool onPage = std::any_of(templates.cbegin(), templates.cend(),
+                                        [&note](const InvoiceNoteTemplate &t) { return t.id == note.id; });
+        if (!onPage && !knownTemplateIds.contains(note.id))
+            templates.append(note);
+    }
     fresh.numberFormat = edited.numberFormat;
     fresh.defaultTurnoverKind = edited.defaultTurnoverKind;
     fresh.defaultCurrency = edited.defaultCurrency;
@@ -71,7 +90,8 @@ InvoiceSettings InvoiceSettingsDraft::applyPageFields(InvoiceSettings fresh, con
     fresh.rollingTurnoverLimitMinor = edited.rollingTurnoverLimitMinor;
     fresh.annualLimitBehavior = edited.annualLimitBehavior;
     fresh.rollingLimitBehavior = edited.rollingLimitBehavior;
-    fresh.noteLibrary = edited.noteLibrary;
+    fresh.noteLibrary.documentName = edited.noteLibrary.documentName;
+    fresh.noteLibrary.templates = templates;
     fresh.branding = edited.branding;
     return fresh;
 }

@@ -39,8 +39,14 @@ public:
     // The fields this page owns, taken from `edited` into settings read afresh: the
     // document name, numbering, defaults, note templates, branding, the turnover-book order
     // and both limits with their behaviours. Everything else (the agency's data, the bank
-    // account, the SEF switch) stays as `fresh` has it, so another page's save is kept.
-    static InvoiceSettings applyPageFields(InvoiceSettings fresh, const InvoiceSettings &edited);
+    // account, the SEF switch) stays as `fresh` has it, so another page's save is kept. A note
+    // template that `fresh` holds and that the page never knew (`knownTemplateIds`: loaded or
+    // added here) was added elsewhere meanwhile (the editor's notes): it is kept.
+    static InvoiceSettings applyPageFields(InvoiceSettings fresh, const InvoiceSettings &edited,
+                                           const QStringList &knownTemplateIds = {});
+    // The ids of the note templates the page loaded or added itself.
+    const QStringList &knownTemplateIds() const { return m_knownTemplateIds; }
+    void markTemplateKnown(const QString &id);
     // The sample invoice of the preview: the issuer and look of `settings`, a fixed client
     // and two items, numbered `numberLabel` and dated `today`.
     static invoices::InvoiceDocumentData sampleDocument(const InvoiceSettings &settings, const QString &numberLabel,
@@ -54,6 +60,7 @@ private:
     qint64 m_nextNumber = 1;
     int m_year = 0;
     DateTime m_today;
+    QStringList m_knownTemplateIds;
     bool m_loaded = false;
 };
 

@@ -153,8 +153,8 @@ QCoro::Task<> InvoiceSettingsPage::save()
     std::exception_ptr failure;
     try {
         const auto repository = container->read(app::invoiceSettingsRepositoryProvider);
-        auto edit = [edited](InvoiceSettings fresh) {
-            return InvoiceSettingsDraft::applyPageFields(std::move(fresh), edited);
+        auto edit = [edited, loaded = m_draft->knownTemplateIds()](InvoiceSettings fresh) {
+            return InvoiceSettingsDraft::applyPageFields(std::move(fresh), edited, loaded);
         };
         co_await repository->update(std::move(edit), m_options.clock->now());
     } catch (...) {

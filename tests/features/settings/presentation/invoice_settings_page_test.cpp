@@ -80,6 +80,7 @@ private Q_SLOTS:
     void pdfLogoStoresItsFirstPageAsPng();
     void templateAddedTwiceIsStoredOnce();
     void templatesAreEditedTickedAndDeleted();
+    void templateAddedElsewhereMeanwhileIsKept();
     void limitBehaviourIsStoredByItsCode_data();
     void limitBehaviourIsStoredByItsCode();
     void badLimitShowsTheValidationNotice();
@@ -273,6 +274,34 @@ void InvoiceSettingsPageTest::templatesAreEditedTickedAndDeleted()
     QCOMPARE(saved.first().id, templates.at(0).id);
     QCOMPARE(saved.first().text, QStringLiteral("Prva napomena"));
     QVERIFY(!saved.first().isDefault);
+}
+
+void InvoiceSettingsPageTest::templateAddedElsewhereMeanwhileIsKept()
+{
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    settings::InvoiceNoteTemplatesSection *notes = opened.page->notes();
+    // Added here, then deleted here: it stays deleted.
+    testsupport::typeInto(notes->newNote(), QStringLiteral("Privremena napomena."));
+    notes->addButton()->click();
+    QTRY_COMPARE(opened.page->draft()->value().noteTemplates().size(), 3);
+    const QString temporaryId = opened.page->draft()->value().noteTemplates().last().id;
+    opened.page->findChild<QWidget *>(QStringLiteral("invoiceNote-") + temporaryId)
+        ->findChild<QPushButton *>(QStringLiteral("invoiceNoteDelete"))
+        ->click();
+    QTRY_COMPARE(opened.page->draft()->value().noteTemplates().size(), 2);
+    // The editor's notes add one while the page is open.
+    const auto repository = f.workspace.container().read(app::invoiceSettingsRepositoryProvider);
+    const settings::InvoiceNoteTemplate elsewhere =
+        waitForTask(repository->addNote(QStringLiteral("Dodato u editoru.")));
+    save(opened);
+    QStringList texts;
+    for (const settings::InvoiceNoteTemplate &note : stored(f).noteTemplates())
+        texts << note.text;
+    QVERIFY2(texts.contains(elsewhere.text), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(!texts.contains(QStringLiteral("Privremena napomena.")), qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(texts.size(), 3);
 }
 
 void InvoiceSettingsPageTest::limitBehaviourIsStoredByItsCode_data()
