@@ -236,7 +236,8 @@ void InvoiceSettingsPageTest::templateAddedTwiceIsStoredOnce()
     // Stored by addNote at once, and once; the page's save keeps it once.
     const auto count = [&f] {
         int n = 0;
-        for (const settings::InvoiceNoteTemplate &note : stored(f).noteTemplates())
+        const settings::InvoiceSettings now = stored(f);
+        for (const settings::InvoiceNoteTemplate &note : now.noteTemplates())
             n += note.text == QStringLiteral("Plaćanje u roku od 8 dana.") ? 1 : 0;
         return n;
     };
@@ -297,7 +298,8 @@ void InvoiceSettingsPageTest::templateAddedElsewhereMeanwhileIsKept()
         waitForTask(repository->addNote(QStringLiteral("Dodato u editoru.")));
     save(opened);
     QStringList texts;
-    for (const settings::InvoiceNoteTemplate &note : stored(f).noteTemplates())
+    const settings::InvoiceSettings saved = stored(f);
+    for (const settings::InvoiceNoteTemplate &note : saved.noteTemplates())
         texts << note.text;
     QVERIFY2(texts.contains(elsewhere.text), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY2(!texts.contains(QStringLiteral("Privremena napomena.")), qPrintable(texts.join(QLatin1Char('|'))));
