@@ -3,6 +3,7 @@
 #include "core/database/rows/bank_account.h"
 #include "core/database/rows/invoice.h"
 #include "core/time/date_time.h"
+#include "features/invoices/application/invoice_document_data.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
 #include "features/invoices/domain/invoice_content.h"
@@ -36,6 +37,8 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // The live preview's PDF; empty builds it with InvoicePdfDocument::buildData.
+    std::function<QCoro::Task<QByteArray>(InvoiceDocumentData data)> buildPreview;
 
     // The program's backend over a workspace container (read when each function runs).
     static InvoiceEditorBackend fromContainer(app::providers::ProviderContainer *container);

@@ -69,6 +69,20 @@ public:
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
+    // The historical entry. Its draft lives only in the page's recovery slot: "Sačuvaj kao
+    // nacrt" writes the recovery state through this writer, which the recovery of the page
+    // sets while its slot is open; without one there is no slot and the draft is not saved.
+    using RecoveryStateWriter = std::function<void(const QString &state)>;
+    void setRecoveryStateWriter(RecoveryStateWriter writer) { m_recoveryStateWriter = std::move(writer); }
+    QCoro::Task<bool> saveHistoricalDraft(bool popOnSuccess);
+    QCoro::Task<> pickHistoricalPaidOn();
+    void setHistoricalPaid(bool paid);
+    // The live preview's PDF builder of the backend (empty: the program's).
+    std::function<QCoro::Task<QByteArray>(InvoiceDocumentData)> previewBuilder() const
+    {
+        return m_backend.buildPreview;
+    }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -103,6 +117,8 @@ private:
     bool m_started = false;
     bool m_refreshPending = false;
     quint64 m_refreshCount = 0;
+    RecoveryStateWriter m_recoveryStateWriter;
+    QCoro::Task<> confirmTypeSwitch(InvoiceType type);
 };
 
 } // namespace korvik::invoices

@@ -94,6 +94,11 @@ qint64 runInvoiceEditorSave(database::Session &session, const InvoiceService &se
                 QStringLiteral("Stavke nisu sačuvane u katalog. Faktura nije promenjena. Pokušajte ponovo."));
         }
     }
+    if (job.historical) {
+        HistoricalInvoiceInput input = *job.historical;
+        input.content = job.content;
+        return service.importHistoricalInvoice(session, job.allowLimitOverride, input, job.now);
+    }
     const qint64 id = job.documentId
                           ? *job.documentId
                           : service.createDraft(session, job.content.clientId, job.kind, job.market, job.now);
@@ -119,7 +124,8 @@ InvoiceEditorPageState::InvoiceEditorPageState(InvoiceEditorInputs inputs, QDate
     }
     m_fields.dateFallback = today;
     m_fields.validUntil = today.addDays(15);
-    if (isNew()) {
+    // A historical entry starts without dates: the invoice was issued on a day of its own.
+    if (isNew() && !m_inputs.historical) {
         m_fields.issueDate = today;
         m_fields.supplyDate = today;
     }
@@ -383,6 +389,8 @@ QString InvoiceEditorPageState::numberLabel() const
 QString InvoiceEditorPageState::title() const
 {
     const bool stored = m_fields.details.has_value();
+    if (m_inputs.historical)
+        return QStringLiteral("Unesi postojeću fakturu");
     if (isAdvance())
         return stored ? QStringLiteral("Avansni račun ") + numberLabel() : QStringLiteral("Avansni račun");
     if (!stored) {
@@ -402,6 +410,8 @@ QString InvoiceEditorPageState::title() const
 
 QString InvoiceEditorPageState::primaryLabel() const
 {
+    if (m_inputs.historical)
+        return QStringLiteral("Sačuvaj");
     if (!isDraft())
         return QStringLiteral("Sačuvaj izmene");
     if (isProforma())
@@ -577,7 +587,13 @@ QString InvoiceEditorPageState::fingerprint() const
         {QStringLiteral("advances"), advances},
         {QStringLiteral("sourceProformaId"), f.sourceProformaId ? QJsonValue(*f.sourceProformaId) : QJsonValue()},
     };
-    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    if (!m_inputs.historical)
+        return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    QJsonObject historical = state;
+    historical.insert(QStringLiteral("number"), f.historicalNumber);
+    historical.insert(QStringLiteral("paid"), f.historicalPaid);
+    historical.insert(QStringLiteral("payment"), jsonDay(f.historicalPaidOn));
+    return QString::fromUtf8(QJsonDocument(historical).toJson(QJsonDocument::Compact));
 }
 
 bool InvoiceEditorPageState::hasUnsavedChanges() const
@@ -697,11 +713,13 @@ bool InvoiceEditorPageState::runsLimitCheck(bool issue) const
 
 bool InvoiceEditorPageState::asksIssueConfirmation(bool issue) const
 {
-    return issue && isDraft() && !isProformaIssue(issue);
+    return issue && isDraft() && !isProformaIssue(issue) && !m_inputs.historical;
 }
 
 QString InvoiceEditorPageState::successMessage(bool issue) const
 {
+    if (m_inputs.historical)
+        return QStringLiteral("Postojeća faktura je sačuvana.");
     if (isProformaIssue(issue))
         return QStringLiteral("Predračun je izdat.");
     if (issue && isAdvance())
@@ -743,12 +761,14 @@ InvoiceEditorSaveJob InvoiceEditorPageState::saveJob(bool issue, bool allowLimit
     job.send = issue && !isProformaIssue(issue);
     job.allowLimitOverride = allowLimitOverride;
     job.now = now;
+    if (m_inputs.historical)
+        job.historical = historicalInput();
     return job;
 }
 
 void InvoiceEditorPageState::afterCommit(qint64 documentId)
 {
-    if (!m_inputs.invoiceId)
+    if (!m_inputs.invoiceId && !m_inputs.historical)
         set(&InvoiceEditorFields::createdDraftId, std::optional<qint64>(documentId));
     for (const auto &row : m_items)
         row->setCatalog(false);
@@ -766,6 +786,99 @@ void InvoiceEditorPageState::applyGlobalDiscount(qint64 basisPoints)
     const QString text = InvoiceDiscount::format(basisPoints);
     for (const auto &row : m_items)
         row->setDiscount(text);
+}
+
+HistoricalInvoiceInput InvoiceEditorPageState::historicalInput() const
+{
+    HistoricalInvoiceInput input;
+    input.numberText = m_fields.historicalNumber;
+    input.content = content();
+    input.paid = m_fields.historicalPaid;
+    if (m_fields.historicalPaid)
+        input.paidOn = startOf(m_fields.historicalPaidOn);
+    return input;
+}
+
+InvoiceDocumentData InvoiceEditorPageState::previewData(const std::optional<Client> &client) const
+{
+    const InvoiceEditorFields &f = m_fields;
+    const InvoiceContent current = content();
+    const database::Invoice *stored = f.details ? &f.details->invoice : nullptr;
+    // The client where it has a value, else what the stored document was issued to.
+    auto party = [&](std::optional<QString> Client::*own, std::optional<QString> database::Invoice::*snapshot) {
+        std::optional<QString> value = client ? optionalText((*client).*own) : std::nullopt;
+        if (!value && stored)
+            value = (*stored).*snapshot;
+        return value;
+    };
+    InvoiceDocumentData data;
+    data.documentName = f.documentName;
+    data.brandingJson = f.brandingJson;
+    data.numberLabel = m_inputs.historical ? f.historicalNumber : numberLabel();
+    data.proformaValidUntil = current.proformaValidUntil;
+    data.kind = f.documentKind;
+    data.market = f.market;
+    data.language = f.language;
+    data.issuerName = f.issuerName;
+    data.issuerAddress = f.issuerAddress;
+    data.issuerCity = f.issuerCity;
+    data.issuerTaxId = f.issuerTaxId;
+    data.issuerRegistrationNumber = f.issuerRegistrationNumber;
+    data.issuerPhone = f.issuerPhone;
+    data.issuerEmail = f.issuerEmail;
+    data.clientName = client ? client->name : (stored ? stored->clientName.value_or(QString()) : QString());
+    data.clientAddress = party(&Client::address, &database::Invoice::clientAddress);
+    data.clientCity = party(&Client::city, &database::Invoice::clientCity);
+    data.clientPostalCode = party(&Client::postalCode, &database::Invoice::clientPostalCode);
+    data.clientCountry = party(&Client::country, &database::Invoice::clientCountry);
+    data.clientTaxId = party(&Client::taxId, &database::Invoice::clientTaxId);
+    data.clientRegistrationNumber = party(&Client::registrationNumber, &database::Invoice::clientRegistrationNumber);
+    data.issueDate = current.issueDate;
+    data.supplyDate = current.supplyDate;
+    data.dueDate = current.dueDate;
+    data.issuePlace = current.issuePlace;
+    data.paymentTerms = current.paymentTerms;
+    data.currency = current.currency;
+    // Amounts that leave 64 bits make no PDF: the preview then shows its failure.
+    data.totalAmountMinor = current.totalAmountMinor();
+    data.accountingAmountRsdMinor = current.accountingAmountRsdMinor();
+    data.exchangeRateScaled = current.exchangeRateScaled;
+    data.exchangeRateDate = current.exchangeRateDate;
+    data.paymentAccount = current.paymentAccount;
+    data.paymentIban = current.paymentIban;
+    data.paymentSwiftBic = current.paymentSwiftBic;
+    data.paymentBankName = current.paymentBankName;
+    data.note = current.note;
+    data.responsiblePerson = current.responsiblePerson;
+    const QList<qint64> lineTotals = current.lineTotalsMinor();
+    for (qsizetype i = 0; i < current.items.size(); ++i) {
+        const InvoiceItemDraft &item = current.items[i];
+        data.lines << InvoiceDocumentLine{
+            item.description,    item.descriptionJson,         item.quantityMilli,       item.unit,
+            item.unitPriceMinor, item.unitPriceTenThousandths, item.discountBasisPoints, lineTotals.value(i)};
+    }
+    data.invoiceType = current.invoiceType;
+    data.simpleDiscountBasisPoints = current.simpleDiscountBasisPoints;
+    data.fixedDiscountRsdMinor = current.fixedDiscountRsdMinor;
+    data.advances = f.advances;
+    data.advanceReceivedAt = current.advanceReceivedAt;
+    if (f.details) {
+        for (const database::Payment &payment : f.details->payments)
+            data.paymentsSumMinor += payment.amountMinor;
+    }
+    const InvoiceStatus documentStatus = status();
+    data.paid = (m_inputs.historical && f.historicalPaid) || documentStatus == InvoiceStatus::paid ||
+                documentStatus == InvoiceStatus::cancelled || documentStatus == InvoiceStatus::invoiced;
+    return data;
+}
+
+bool InvoiceEditorPageState::asksTypeSwitch(InvoiceType type) const
+{
+    if (!m_inputs.historical || type == m_fields.invoiceType)
+        return false;
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto &row) {
+        return !row->description()->text().trimmed().isEmpty() || !row->price().trimmed().isEmpty();
+    });
 }
 
 } // namespace korvik::invoices

@@ -5,6 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/time/date_time.h"
 #include "features/catalog/data/catalog_repository.h"
+#include "features/invoices/application/invoice_service.h"
 #include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
@@ -35,6 +36,7 @@ namespace korvik::invoices {
 
 class InvoiceService;
 struct InvoiceDefaults;
+struct InvoiceDocumentData;
 
 // What the editor is opened with; fixed for the life of the page.
 struct InvoiceEditorInputs
@@ -43,6 +45,8 @@ struct InvoiceEditorInputs
     std::optional<database::Client> client;
     InvoiceMarket market = InvoiceMarket::domestic;
     InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+    // The entry of an invoice issued before the program: always new, domestic, an invoice.
+    bool historical = false;
 };
 
 // Every plain field of the document being edited, with its value before loading. Dates are
@@ -109,6 +113,10 @@ struct InvoiceEditorFields
     bool issueAttempted = false;
     // The fingerprint as loaded or last saved; absent counts as a change.
     std::optional<QString> baseline;
+    // The historical entry: the number it was issued with, and whether and when it was paid.
+    QString historicalNumber;
+    bool historicalPaid = false;
+    std::optional<QDate> historicalPaidOn;
 };
 
 // A row ticked for the catalog, as the save job writes it: its position from 1, the price
@@ -135,6 +143,8 @@ struct InvoiceEditorSaveJob
     bool send = false;
     bool allowLimitOverride = false;
     DateTime now;
+    // A historical entry is imported instead (its content is the job's).
+    std::optional<HistoricalInvoiceInput> historical;
 };
 
 // A row that the catalog refused: the text is final ("Stavka 2: ..."), and raising it inside
@@ -249,6 +259,16 @@ public:
     void applyGlobalDiscount(qint64 basisPoints);
     // A term the user chose: the term, and its stored label as the terms text.
     void choosePaymentTerm(const InvoicePaymentTerm &term);
+
+    // The historical entry and the live preview.
+    bool isHistorical() const { return m_inputs.historical; }
+    // What the historical import gets: the typed number, the content, paid and its date.
+    HistoricalInvoiceInput historicalInput() const;
+    // The render model of the live preview for the current client (or none).
+    InvoiceDocumentData previewData(const std::optional<database::Client> &client) const;
+    // The switch of the item type asks first: a historical entry with a row that has a
+    // description or a price.
+    bool asksTypeSwitch(InvoiceType type) const;
 
 Q_SIGNALS:
     void changed();
