@@ -17,6 +17,7 @@
 #include "core/database/session.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/documents/pdf_theme.h"
+#include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/preferences_store.h"
@@ -26,7 +27,6 @@
 #include "features/account/data/account_workspaces.h"
 #include "features/clients/data/client_repository.h"
 #include "features/invoices/presentation/editor/historical_invoice_page.h"
-#include "core/forms/description_editor/description_controller.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/onboarding/application/onboarding_providers.h"
 #include "features/onboarding/data/onboarding_state.h"
@@ -419,9 +419,13 @@ void FirstRunTest::aRecordedHistoricalInvoiceMovesOnToTheAppearance()
     state->set(&invoices::InvoiceEditorFields::issuePlace, std::optional<QString>(QStringLiteral("Novi Sad")));
     state->items().first()->description()->load(std::nullopt, QStringLiteral("Konsalting"));
     state->items().first()->setPrice(QStringLiteral("12000"));
+    state->items().first()->setUnit(QStringLiteral("kom"));
+    // The form shows what the state holds on its next refresh, and validates what it shows.
+    const quint64 refreshed = editor->refreshCount();
+    QTRY_VERIFY(editor->refreshCount() > refreshed);
     QTRY_COMPARE(state->fields().paymentAccount, std::optional<QString>(account.accountNumber));
     app::startTask(editor->submit(true));
-    QTRY_COMPARE(onboardingPage()->progress().step, OnboardingStep::appearance);
+    QTRY_VERIFY2(onboardingPage()->progress().step == OnboardingStep::appearance, qPrintable(notice()));
     QTRY_VERIFY(!onboardingPage()->isBusy());
     QVERIFY(!m_app->findChild<invoices::InvoiceEditorPage *>());
 }

@@ -110,6 +110,9 @@ void pushOptional(QLineEdit *input, const std::optional<QString> &value)
 InvoiceBasicDataRows::InvoiceBasicDataRows(QWidget *parent) : QWidget(parent)
 {
     setObjectName(names::basicData);
+    // The fields' widths follow this widget's own width; were they its minimum, a column
+    // once wide could never narrow again (the preview moving beside the form).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 int InvoiceBasicDataRows::columnsFor(int width)

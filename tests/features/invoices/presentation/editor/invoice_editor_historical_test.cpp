@@ -3,9 +3,9 @@
 
 #include "app/hooks/task_runner.h"
 #include "core/documents/pdf_theme.h"
+#include "core/forms/description_editor/description_controller.h"
 #include "features/invoices/presentation/editor/historical_invoice_page.h"
 #include "features/invoices/presentation/editor/historical_year_warning.h"
-#include "core/forms/description_editor/description_controller.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_settlement_summary.h"
 #include "features/invoices/presentation/preview/invoice_live_preview.h"
@@ -353,11 +353,18 @@ private Q_SLOTS:
         InvoiceItemDraft item;
         item.description = QStringLiteral("Konsalting");
         item.unitPriceMinor = 1000000;
+        item.unit = QStringLiteral("kom");
+        item.turnoverKind = InvoiceTurnoverKind::service;
+        input.content.invoiceType = InvoiceType::simple;
         input.content.items = {item};
         input.paid = true;
         input.paidOn = DateTime::local(2025, 1, 20, 0, 0);
-        const qint64 id =
-            testsupport::waitForTask(service->importHistoricalInvoice(false, input, DateTime::local(2025, 2, 1, 9, 0)));
+        qint64 id = 0;
+        try {
+            id = testsupport::waitForTask(service->importHistoricalInvoice(false, input, DateTime::local(2025, 2, 1)));
+        } catch (const InvoiceIssueValidationException &error) {
+            QFAIL(qPrintable(error.problems().join(QLatin1Char('|'))));
+        }
 
         ScreenHost host(&m_fixture->workspace.container(), rootPage, QSize(1400, 900));
         ScriptedDialogs dialogs;

@@ -4,6 +4,7 @@
 #include "app/design/document_workspace.h"
 #include "core/documents/pdf_theme.h"
 #include "core/files/pdf_output_gateway.h"
+#include "design_test_support.h"
 #include "features/invoices/application/invoice_pdf_document.h"
 #include "features/invoices/domain/invoice_pdf_files.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
@@ -134,7 +135,13 @@ private Q_SLOTS:
         auto cardAt = [&] { return card->mapTo(host.window(), QPoint(0, 0)); };
         auto formAt = [&] { return form->mapTo(host.window(), QPoint(0, 0)); };
         if (beside)
-            QTRY_VERIFY(cardAt().x() >= formAt().x() + form->width() && form->width() < width * 7 / 11);
+            QTRY_VERIFY2(cardAt().x() >= formAt().x() + form->width() && form->width() < width * 7 / 11,
+                         qPrintable(QStringLiteral("card %1 form %2 +%3 scroll %4 min %5")
+                                        .arg(cardAt().x())
+                                        .arg(formAt().x())
+                                        .arg(form->width())
+                                        .arg(workspace->formScroll()->width())
+                                        .arg(workspace->formScroll()->widget()->minimumSizeHint().width())));
         else
             QTRY_VERIFY(cardAt().y() > formAt().y() + form->height() && cardAt().x() < width / 4);
         // The action bar stays under both at every width.
@@ -251,6 +258,48 @@ private Q_SLOTS:
         QVERIFY2(!qr->payload().isEmpty(), qPrintable(qr->lines().join(QLatin1Char('|'))));
         QVERIFY(previewOf(host)->findChild<QWidget *>(QStringLiteral("invoiceLivePreview-qrSection")));
         QVERIFY(qr->lines().contains(QStringLiteral("Račun: ") + valid));
+    }
+
+    // Under the offscreen platform: build/<preset>/screenshots/invoice-editor-*.png.
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("historical");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("beside, light") << QSize(1400, 900) << false << false << "invoice-editor-preview-light.png";
+        QTest::newRow("beside, dark") << QSize(1400, 900) << true << false << "invoice-editor-preview-dark.png";
+        QTest::newRow("under, light") << QSize(1000, 900) << false << false << "invoice-editor-preview-under.png";
+        QTest::newRow("historical entry") << QSize(1400, 900) << false << true << "invoice-editor-historical.png";
+    }
+
+    void screenshots()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, historical);
+        QFETCH(QString, file);
+        design::testing::useBundledFont();
+        design::testing::applySampleTheme(dark);
+        ScreenHost host(&m_fixture->workspace.container(), rootPage, size);
+        InvoiceEditorInputs inputs;
+        inputs.historical = historical;
+        InvoiceEditorPage *page = openEditor(host, *m_fixture, inputs);
+        QVERIFY(page);
+        chooseClient(host, m_fixture->clientId);
+        typeDescription(host, 1, QStringLiteral("Izrada veb sajta"));
+        typePrice(host, 1, QStringLiteral("120000"));
+        if (historical) {
+            testsupport::typeInto(editorWidget<QLineEdit>(host, names::numberLabel), QStringLiteral("12/2024"));
+            page->state()->set(&InvoiceEditorFields::issueDate, std::optional<QDate>(QDate(2025, 1, 8)));
+            page->setHistoricalPaid(true);
+        }
+        QTRY_VERIFY(previewOf(host)->viewer() && previewOf(host)->renderer()->isCurrent() &&
+                    !previewOf(host)->renderer()->isPending());
+        QTest::qWait(100);
+        const QImage image = host.window()->grab().toImage();
+        QVERIFY(image.save(design::testing::screenshotFolder() + QLatin1Char('/') + file));
+        design::testing::applySampleTheme(false);
     }
 
 private:
