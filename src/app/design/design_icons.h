@@ -47,6 +47,14 @@ enum class DesignIcon {
     Add,
     Delete,
     Star,
+    // The invoice list and its cards.
+    MoreVertical,
+    Hourglass,
+    Search,
+    FilterOff,
+    Receipt,
+    NoteAdd,
+    ArrowDropDown,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

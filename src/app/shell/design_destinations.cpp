@@ -64,6 +64,12 @@ QIcon designActionIcon(DesignAction action)
     return design::designIcon(info(action).icon);
 }
 
+invoices::InvoicePages invoicePages()
+{
+    // STAND-IN until the editor is part of the shell: the pages' own placeholder.
+    return {};
+}
+
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
