@@ -76,7 +76,8 @@ struct Lists
         invoices::sortInvoiceList(before);
         after = before;
         for (InvoiceListItem &item : after) {
-            if (item.invoice.status == QLatin1StringView("sent") && item.invoice.documentKind == QLatin1StringView("invoice")) {
+            if (item.invoice.status == QLatin1StringView("sent") &&
+                item.invoice.documentKind == QLatin1StringView("invoice")) {
                 item.paymentsSumMinor = item.invoice.totalAmountMinor / 2;
                 item.paymentCount = 1;
                 break;

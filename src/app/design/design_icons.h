@@ -55,6 +55,11 @@ enum class DesignIcon {
     Receipt,
     NoteAdd,
     ArrowDropDown,
+    // The account screens.
+    Lock,
+    Pin,
+    Visibility,
+    VisibilityOff,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

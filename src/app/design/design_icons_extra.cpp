@@ -270,6 +270,39 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
         p.setBrush(Qt::black);
         p.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(17, 10), QPointF(12, 15)}));
         break;
+    case DesignIcon::Lock:
+        path.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        path.moveTo(8, 10.5);
+        path.lineTo(8, 7.5);
+        path.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
+        path.cubicTo(14.2, 3.5, 16, 5, 16, 7.5);
+        path.lineTo(16, 10.5);
+        path.moveTo(12, 14.5);
+        path.lineTo(12, 16.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Pin:
+        // A field with three hidden digits.
+        path.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
+        p.drawPath(path);
+        for (double x : {7.5, 12.0, 16.5})
+            p.drawEllipse(QPointF(x, 12), 0.9, 0.9);
+        break;
+    case DesignIcon::Visibility:
+    case DesignIcon::VisibilityOff:
+        path.moveTo(2.5, 12);
+        path.cubicTo(5, 7.5, 8.5, 5.5, 12, 5.5);
+        path.cubicTo(15.5, 5.5, 19, 7.5, 21.5, 12);
+        path.cubicTo(19, 16.5, 15.5, 18.5, 12, 18.5);
+        path.cubicTo(8.5, 18.5, 5, 16.5, 2.5, 12);
+        path.closeSubpath();
+        path.addEllipse(QPointF(12, 12), 3, 3);
+        if (kind == DesignIcon::VisibilityOff) {
+            path.moveTo(4, 3.5);
+            path.lineTo(20, 20.5);
+        }
+        p.drawPath(path);
+        break;
     default:
         break;
     }

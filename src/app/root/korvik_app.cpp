@@ -12,9 +12,10 @@
 #include "features/account/application/account_providers.h"
 #include "features/account/application/account_workspace_providers.h"
 #include "features/account/data/account_workspaces.h"
+#include "features/account/domain/account_failure.h"
 #include "features/account/presentation/account_frame.h"
 #include "features/account/presentation/account_gate.h"
-#include "features/account/presentation/account_stand_ins.h"
+#include "features/account/presentation/account_known_login.h"
 
 #include <QVBoxLayout>
 
@@ -136,7 +137,7 @@ void KorvikApp::signedIn()
 {
     const QString user = m_access ? m_access->backend().currentUserId() : QString();
     if (user.isEmpty())
-        throw StateError(QStringLiteral("Prijava nije uspela. Pokušajte ponovo."));
+        throw account::AccountFailure(account::failure::authRequired);
     m_selectedUser = user;
     m_selectedAccess = m_access.get();
     // Later: the chooser that called us is still on the stack.

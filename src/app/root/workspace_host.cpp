@@ -8,7 +8,7 @@
 #include "app/root/workspace_lifecycles.h"
 #include "core/forms/recovery_checkpoint.h"
 #include "features/account/application/account_providers.h"
-#include "features/account/presentation/account_stand_ins.h"
+#include "features/account/presentation/account_pin_page.h"
 
 #include <QVBoxLayout>
 

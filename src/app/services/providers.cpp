@@ -10,6 +10,7 @@
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
 #include "core/files/pdf_output_gateway.h"
+#include "core/platform/clock.h"
 #include "core/platform/keychain_credential_store.h"
 #include "features/account/application/account_providers.h"
 #include "features/clients/data/client_repository.h"
@@ -178,6 +179,10 @@ const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
         throw StateError(QStringLiteral("Radni prostor mora biti izabran potvrđenim nalogom."));
     }};
 
+const Provider<std::shared_ptr<const platform::Clock>> clockProvider{
+    QStringLiteral("clockProvider"),
+    [](Ref &) -> std::shared_ptr<const platform::Clock> { return std::make_shared<platform::SystemClock>(); }};
+
 const FutureProvider<database::Company> activeAgencyProvider{QStringLiteral("activeAgencyProvider"), loadActiveAgency};
 
 const Provider<std::shared_ptr<platform::CredentialStore>> credentialStoreProvider{
@@ -227,8 +232,9 @@ const Provider<std::shared_ptr<invoices::InvoiceRepository>> invoiceRepositoryPr
     [](Ref &ref) { return std::make_shared<invoices::InvoiceRepository>(ref.watch(appDatabaseProvider)); }};
 
 const Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider{
-    QStringLiteral("invoiceServiceProvider"),
-    [](Ref &ref) { return std::make_shared<invoices::InvoiceService>(ref.watch(appDatabaseProvider)); }};
+    QStringLiteral("invoiceServiceProvider"), [](Ref &ref) {
+        return std::make_shared<invoices::InvoiceService>(ref.watch(appDatabaseProvider), ref.watch(clockProvider));
+    }};
 
 const FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider{
     QStringLiteral("invoiceStornoServiceProvider"), loadInvoiceStornoService};

@@ -35,8 +35,9 @@ class ClientRepository;
 }
 
 namespace korvik::platform {
+class Clock;
 class CredentialStore;
-}
+} // namespace korvik::platform
 
 namespace korvik::settings {
 class BankAccountRepository;
@@ -69,6 +70,10 @@ namespace korvik::app {
 // "Radni prostor mora biti izabran potvrđenim nalogom.": a database exists only inside a
 // workspace container, which overrides this provider.
 extern const providers::Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider;
+
+// The current time of the workspace's screens and services (the system clock; tests put a
+// fake one in its place).
+extern const providers::Provider<std::shared_ptr<const platform::Clock>> clockProvider;
 
 // The one row of `companies`; fails unless the table holds exactly one row.
 extern const providers::FutureProvider<database::Company> activeAgencyProvider;

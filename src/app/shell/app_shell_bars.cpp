@@ -16,6 +16,7 @@
 #include "app/theme/color.h"
 #include "core/database/rows/company.h"
 #include "core/formatters/date_formatter.h"
+#include "features/account/presentation/account_menu_entries.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -219,26 +220,36 @@ QList<design::DesignMenuEntry> AppShell::menu(ShellSection section)
         break;
     }
     QPointer<AppShell> self(this);
-    // The password and PIN entries of the account screens join this menu when those
-    // screens exist; they show only while a user is signed in.
-    return {
-        DesignMenuEntry::caption(QStringLiteral("Organizacija")),
-        action(section, DesignAction::agency),
-        DesignMenuEntry::divider(),
-        DesignMenuEntry::caption(QStringLiteral("Podešavanja")),
-        action(section, DesignAction::invoiceSettings),
-        action(section, DesignAction::backup),
-        action(section, DesignAction::background),
-        action(section, DesignAction::appearance),
-        DesignMenuEntry::divider(),
-        DesignMenuEntry::caption(QStringLiteral("Pomoć i podrška")),
-        action(section, DesignAction::feedback),
-        action(section, DesignAction::support),
-        action(section, DesignAction::about),
+    QList<DesignMenuEntry> entries{DesignMenuEntry::caption(QStringLiteral("Organizacija")),
+                                   action(section, DesignAction::agency),
+                                   DesignMenuEntry::divider(),
+                                   DesignMenuEntry::caption(QStringLiteral("Podešavanja")),
+                                   action(section, DesignAction::invoiceSettings),
+                                   action(section, DesignAction::backup),
+                                   action(section, DesignAction::background),
+                                   action(section, DesignAction::appearance),
+                                   DesignMenuEntry::divider(),
+                                   DesignMenuEntry::caption(QStringLiteral("Pomoć i podrška")),
+                                   action(section, DesignAction::feedback),
+                                   action(section, DesignAction::support),
+                                   action(section, DesignAction::about)};
+    // The account entries show only while a user is signed in; each opens in this section.
+    if (auto *container = providers::ProviderScope::containerOf(this)) {
+        auto open = [self](navigation::PageBuilder page) {
+            if (self)
+                startTask(self->openPage(ShellSection::more, std::move(page)));
+        };
+        if (auto entry = account::accountPasswordMenuEntry(*container, open))
+            entries.append(*entry);
+        if (auto entry = account::accountPinMenuEntry(*container, open))
+            entries.append(*entry);
+    }
+    entries.append(
         DesignMenuEntry::action(design::designIcon(design::DesignIcon::ArrowBack), QStringLiteral("Odjava"), [self] {
             if (self)
                 startTask(self->signOut());
-        })};
+        }));
+    return entries;
 }
 
 QCoro::Task<> AppShell::quickCreate()

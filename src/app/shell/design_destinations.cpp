@@ -5,6 +5,7 @@
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -64,15 +65,40 @@ QIcon designActionIcon(DesignAction action)
     return design::designIcon(info(action).icon);
 }
 
+namespace {
+
+QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
+{
+    invoices::InvoiceEditorInputs inputs;
+    inputs.market = invoices::InvoiceMarket::domestic;
+    inputs.documentKind = kind;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
+}
+
+} // namespace
+
 invoices::InvoicePages invoicePages()
 {
-    // STAND-IN until the editor is part of the shell: the pages' own placeholder.
-    return {};
+    invoices::InvoicePages pages;
+    pages.editor = [](const invoices::InvoiceEditorRequest &request) -> QWidget * {
+        invoices::InvoiceEditorInputs inputs;
+        inputs.invoiceId = request.invoiceId;
+        inputs.market = request.market;
+        inputs.documentKind = request.documentKind;
+        return new invoices::InvoiceEditorPage(std::move(inputs));
+    };
+    return pages;
 }
 
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
+    case DesignAction::invoice:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::invoice);
+    case DesignAction::proforma:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
+    case DesignAction::advance:
+        return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::client:
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -151,9 +152,12 @@ void KorvikAppTest::chooseLocalAccount()
     m_app->show();
     QTRY_COMPARE(m_app->viewKey(), QStringLiteral("account-selection"));
     QVERIFY(m_app->findChild<QLabel *>(QStringLiteral("page-title-Trevalo - Korvik nalog")));
-    auto *row = m_app->findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
-    QVERIFY(row);
-    row->click();
+    // Nobody remembered yet: the chooser is the sign-in form.
+    QLineEdit *email = nullptr;
+    QTRY_VERIFY((email = m_app->findChild<QLineEdit *>(QStringLiteral("authEmail"))));
+    email->setText(QStringLiteral("ana@example.com"));
+    m_app->findChild<QLineEdit *>(QStringLiteral("password-login"))->setText(QStringLiteral("lozinka123"));
+    m_app->findChild<QPushButton *>(QStringLiteral("authSubmit"))->click();
     QTRY_COMPARE(m_backend->calls, QStringList{QStringLiteral("signIn")});
     QTRY_VERIFY(m_app->viewKey().startsWith(QStringLiteral("workspace:trevapp.account.")));
 }

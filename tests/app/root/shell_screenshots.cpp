@@ -1,8 +1,10 @@
-// Not a test: takes the screenshots of the first run and of the settings section through the
-// module's own start-up, in a scratch home, as a new user goes through them: the account
-// chooser, "Početak rada", the agency form, each onboarding step, the shell (wide and
-// narrow), the settings hub in three columns and in one, and the agency, appearance and
-// support pages. Run under Xvfb, with a Secret Service for the SEF key (one line):
+// Not a test: takes the screenshots of the first run, the settings section and the account
+// screens through the module's own start-up, in a scratch home, as a new user goes through
+// them: the sign-in and sign-up form, the PIN prompt, "Početak rada", the agency form, each
+// onboarding step, the shell (wide and narrow), the settings hub in three columns and in one,
+// the agency, appearance and support pages, the PIN and password pages, and after a sign-out
+// the remembered account and its PIN dialog. Run under Xvfb, with a Secret Service for the SEF
+// key and the local backend running (one line):
 //   xvfb-run -a -s "-screen 0 1400x900x24" scripts/with-secret-service
 //   build/dev/tests/shell_screenshots docs/screenshots
 #include "app/design/design_assets.h"
@@ -19,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,16 +109,31 @@ int main(int argc, char *argv[])
     window.show();
     korvik::app::startTask(korvik::app::startApplication(&window, nullptr));
 
-    // The local account signs in at the local backend: scripts/backend-local must be running.
-    const QString accountButton = QStringLiteral("knownAccount-local");
-    if (!waitFor([&] { return window.findChild<QPushButton *>(accountButton) != nullptr; }))
+    // A new user at the local backend (scripts/backend-local must be running): the sign-in
+    // form, then the sign-up of a fresh account, which that backend confirms at once.
+    const QString email = QStringLiteral("snimak-%1@example.com").arg(QDateTime::currentSecsSinceEpoch());
+    const QString password = QStringLiteral("Snimak2025");
+    if (!waitFor([&] { return visible<QLineEdit>(window, QStringLiteral("authEmail")) != nullptr; }))
         return 1;
-    grab(window, 1280, 720, out + QStringLiteral("/account-chooser.png"));
-    window.findChild<QPushButton *>(accountButton)->click();
+    grab(window, 1280, 800, out + QStringLiteral("/account-sign-in.png"));
+    click(window, QStringLiteral("authSwitchMode"));
+    if (!waitFor([&] { return visible<QLineEdit>(window, QStringLiteral("authFirstName")) != nullptr; }))
+        return 1;
+    type(window, QStringLiteral("authFirstName"), QStringLiteral("Mila"));
+    type(window, QStringLiteral("authLastName"), QStringLiteral("Perić"));
+    type(window, QStringLiteral("authEmail"), email);
+    type(window, QStringLiteral("password-register"), password);
+    type(window, QStringLiteral("authRepeatPassword"), password);
+    grab(window, 1280, 900, out + QStringLiteral("/account-sign-up.png"));
+    click(window, QStringLiteral("authSubmit"));
 
-    // The first run of the new workspace.
+    // The first run of the new workspace, with the PIN offered once after the sign-in.
     if (!waitFor([&] { return visible<QWidget>(window, QStringLiteral("gettingStartedPage")) != nullptr; }))
         return 2;
+    if (waitFor([&] { return visible<QPushButton>(window, QStringLiteral("pinSetupLater")) != nullptr; })) {
+        grab(window, 1280, 720, out + QStringLiteral("/account-pin-prompt.png"));
+        click(window, QStringLiteral("pinSetupLater"));
+    }
     grab(window, 1280, 720, out + QStringLiteral("/first-run-1-getting-started.png"));
     window.findChild<korvik::onboarding::StartOption *>()->choose();
     if (!waitFor([&] {
@@ -194,5 +212,47 @@ int main(int argc, char *argv[])
         Q_EMIT sidebar->activated(teal);
     }
     grab(window, 1280, 900, out + QStringLiteral("/settings-appearance.png"));
+
+    // The account pages of the hub: the PIN set with the account password, the password page.
+    korvik::app::startTask(shell->select(ShellSection::more));
+    if (!click(window, QStringLiteral("accountPinEntry")))
+        return 13;
+    if (!waitFor([&] { return visible<QWidget>(window, QStringLiteral("accountPinPage")) != nullptr; }))
+        return 13;
+    type(window, QStringLiteral("pinPageCurrentPassword"), password);
+    type(window, QStringLiteral("pinPageNewPin"), QStringLiteral("4821"));
+    type(window, QStringLiteral("pinPageConfirmPin"), QStringLiteral("4821"));
+    click(window, QStringLiteral("pinPageSave"));
+    if (!waitFor([&] {
+            auto *save = visible<QPushButton>(window, QStringLiteral("pinPageSave"));
+            return save && save->text() == QStringLiteral("Promeni PIN");
+        }))
+        return 14;
+    grab(window, 1280, 720, out + QStringLiteral("/account-pin-page.png"));
+    korvik::app::startTask(shell->select(ShellSection::more));
+    if (!click(window, QStringLiteral("accountPasswordEntry")))
+        return 15;
+    if (!waitFor([&] { return visible<QWidget>(window, QStringLiteral("accountPasswordPage")) != nullptr; }))
+        return 15;
+    type(window, QStringLiteral("passwordFormCurrent"), password);
+    grab(window, 1280, 720, out + QStringLiteral("/account-password-page.png"));
+
+    // Signed out: the remembered account, and its PIN dialog.
+    korvik::app::startTask(shell->signOut());
+    if (!waitFor([&] { return visible<QWidget>(window, QStringLiteral("knownAccountsTitle")) != nullptr; }))
+        return 16;
+    grab(window, 1280, 800, out + QStringLiteral("/account-remembered.png"));
+    QPushButton *row = nullptr;
+    for (QPushButton *each : window.findChildren<QPushButton *>())
+        if (each->isVisible() && each->objectName().startsWith(QStringLiteral("knownAccount-")) &&
+            each->objectName() != QStringLiteral("knownAccountsTitle"))
+            row = each;
+    if (!row)
+        return 17;
+    row->click();
+    if (!waitFor([&] { return visible<QLineEdit>(window, QStringLiteral("pinDialogPin")) != nullptr; }))
+        return 18;
+    type(window, QStringLiteral("pinDialogPin"), QStringLiteral("4821"));
+    grab(window, 1280, 800, out + QStringLiteral("/account-pin-dialog.png"));
     return 0;
 }

@@ -44,6 +44,11 @@ public:
     ~AccountAccess() override;
 
     AccountBackend &backend() const { return *m_backend; }
+    // The same backend, for work that must keep it alive (a PIN unlock, an account page).
+    const std::shared_ptr<AccountBackend> &sharedBackend() const { return m_backend; }
+    // What the composition root handed in to forget a user outside the account state (the
+    // desktop agent's forgetUser); forgetting a remembered account calls it too. May be empty.
+    const ForgetUser &forgetUser() const { return m_forgetUser; }
     const std::shared_ptr<PlatformAccountStore> &store() const { return m_store; }
     const std::optional<QString> &userId() const { return m_userId; }
     const std::optional<QString> &displayName() const { return m_displayName; }

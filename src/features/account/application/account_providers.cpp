@@ -94,15 +94,6 @@ QString buildResetRedirectUrl()
     return QStringLiteral(KORVIK_ACCOUNT_RESET_REDIRECT_URL);
 }
 
-std::optional<LocalAccountCredentials> localAccountCredentials()
-{
-    const LocalAccountCredentials local{QStringLiteral(KORVIK_ACCOUNT_LOCAL_EMAIL),
-                                        QStringLiteral(KORVIK_ACCOUNT_LOCAL_PASSWORD)};
-    if (local.email.isEmpty() || local.password.isEmpty() || !isLoopbackBackend(buildAccountConfig().projectUrl()))
-        return std::nullopt;
-    return local;
-}
-
 const Provider<AccountConfig> accountConfigProvider{QStringLiteral("accountConfigProvider"),
                                                     [](Ref &) { return buildAccountConfig(); }};
 

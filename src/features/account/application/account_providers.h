@@ -22,16 +22,6 @@ AccountConfig buildAccountConfig();
 // (KORVIK_ACCOUNT_RESET_REDIRECT_URL, an HTTPS URL whose path is "/password-reset/").
 QString buildResetRedirectUrl();
 
-// STAND-IN until the account screens exist: the e-mail and password of the one local
-// account of a build whose backend is on this machine (KORVIK_ACCOUNT_LOCAL_EMAIL and
-// KORVIK_ACCOUNT_LOCAL_PASSWORD, settings of loopback builds only). Absent in other builds.
-struct LocalAccountCredentials
-{
-    QString email;
-    QString password;
-};
-std::optional<LocalAccountCredentials> localAccountCredentials();
-
 // The constant configuration of this build; each workspace container overrides it with the
 // root's value.
 extern const app::providers::Provider<AccountConfig> accountConfigProvider;

@@ -72,6 +72,10 @@ public:
     // unit (detailed) and price, the discount range, the fixed discount. Never throws.
     static QStringList validateForIssue(const InvoiceContent &content, bool requirePaymentDeadline = true);
 
+    // The service for a caller's own transaction job (its session forms only): it holds no
+    // database, so the job never drops the database's last reference on the worker.
+    InvoiceService forCallerTransaction() const { return forWorker(); }
+
     // The single company row, created when there is none.
     QCoro::Task<database::Company> ensureCompany() const;
     static database::Company ensureCompany(database::Session &session);

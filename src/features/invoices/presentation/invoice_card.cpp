@@ -217,8 +217,7 @@ void InvoiceCard::setBusy(bool busy)
     if (!m_menuButton)
         return;
     m_menuButton->setEnabled(!busy);
-    m_menuButton->setIcon(
-        design::designIcon(busy ? design::DesignIcon::Hourglass : design::DesignIcon::MoreVertical));
+    m_menuButton->setIcon(design::designIcon(busy ? design::DesignIcon::Hourglass : design::DesignIcon::MoreVertical));
 }
 
 QWidget *InvoiceCard::amountBlock(bool small) const
@@ -231,9 +230,10 @@ QWidget *InvoiceCard::amountBlock(bool small) const
     auto line = [&](const QString &text, const QString &key, bool strong) {
         auto *label = new QLabel(text);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        QFont font = design::designFont(strong ? (small ? design::TextStyle::TitleSmall : design::TextStyle::TitleMedium)
-                                               : design::TextStyle::BodySmall,
-                                        label->font());
+        QFont font =
+            design::designFont(strong ? (small ? design::TextStyle::TitleSmall : design::TextStyle::TitleMedium)
+                                      : design::TextStyle::BodySmall,
+                               label->font());
         font.setBold(strong);
         label->setFont(font);
         if (!key.isEmpty())
@@ -298,9 +298,8 @@ QWidget *InvoiceCard::buildTableRow()
     QList<std::pair<QWidget *, int>> first{{textLine(t.numberLine, 1, design::TextStyle::TitleSmall, true), 0},
                                            {textLine(m_item.clientName, 1, design::TextStyle::BodyMedium), 2}};
     if (m_item.clientTaxId)
-        first.append({textLine(QStringLiteral("PIB: ") + *m_item.clientTaxId, 1, design::TextStyle::BodySmall,
-                               false, true),
-                      2});
+        first.append(
+            {textLine(QStringLiteral("PIB: ") + *m_item.clientTaxId, 1, design::TextStyle::BodySmall, false, true), 2});
     row->addWidget(column(first), 3);
 
     QList<std::pair<QWidget *, int>> second{{textLine(t.issueDate, 1, design::TextStyle::BodyMedium), 0}};
@@ -311,6 +310,7 @@ QWidget *InvoiceCard::buildTableRow()
 
     auto *status = column({{new InvoiceStatusBadges(m_item), 0}});
     status->setFixedWidth(150);
+    status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(status);
 
     QList<std::pair<QWidget *, int>> sefCell;
@@ -324,6 +324,7 @@ QWidget *InvoiceCard::buildTableRow()
     }
     auto *sefBox = column(sefCell);
     sefBox->setFixedWidth(155);
+    sefBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(sefBox);
 
     makeMenuButton();

@@ -17,8 +17,7 @@ int heightAt(QLayoutItem *item, int width)
 
 } // namespace
 
-InvoiceCardLayout::InvoiceCardLayout(QWidget *info, QWidget *amount, QWidget *badges, QWidget *menu,
-                                     QWidget *parent)
+InvoiceCardLayout::InvoiceCardLayout(QWidget *info, QWidget *amount, QWidget *badges, QWidget *menu, QWidget *parent)
     : QLayout(parent)
 {
     for (QWidget *widget : {info, amount, badges, menu}) {
@@ -105,8 +104,8 @@ int InvoiceCardLayout::arrange(const QRect &rect, bool apply) const
         const int flexible = std::max(0, inner - 24 - 16 - badgesWidth - 8 - menuSize);
         const int infoWidth = flexible * 5 / 8;
         const int amountWidth = flexible - infoWidth;
-        height = std::max({heightAt(info, infoWidth), heightAt(amount, amountWidth), heightAt(badges, badgesWidth),
-                           menuSize});
+        height = std::max(
+            {heightAt(info, infoWidth), heightAt(amount, amountWidth), heightAt(badges, badgesWidth), menuSize});
         if (apply) {
             int left = x;
             info->setGeometry(QRect(left, y, infoWidth, height));

@@ -39,8 +39,8 @@ QString invoiceCardRemoteStatusLabel(const QString &status)
 
 QString invoiceSefStateLine(const database::Invoice &invoice)
 {
-    if (isOneOf(invoice.sefStornoState, {QLatin1StringView("pending"), QLatin1StringView("unknown"),
-                                         QLatin1StringView("rejected")}))
+    if (isOneOf(invoice.sefStornoState,
+                {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("rejected")}))
         return QStringLiteral("Potrebna provera SEF storna");
     if (needsLocalStornoReconciliation(invoice))
         return QStringLiteral("SEF: Stornirano · Potrebno lokalno usklađivanje");
@@ -51,8 +51,8 @@ QString invoiceSefStateLine(const database::Invoice &invoice)
     if (!invoice.sefInvoiceId && !invoice.sefSalesInvoiceId) {
         if (isOneOf(invoice.sefStatus, {QLatin1StringView("sent")}))
             return QStringLiteral("SEF: Poslato");
-        if (isOneOf(invoice.sefStatus, {QLatin1StringView("pending"), QLatin1StringView("unknown"),
-                                        QLatin1StringView("sefRejected")}))
+        if (isOneOf(invoice.sefStatus,
+                    {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("sefRejected")}))
             return QStringLiteral("SEF: Potrebna provera — nemojte ponovo slati");
         if (isOneOf(invoice.sefStatus, {QLatin1StringView("authenticationFailed"), QLatin1StringView("failed")}))
             return QStringLiteral("SEF: Slanje neuspešno");
@@ -86,8 +86,8 @@ InvoiceCardTexts invoiceCardTexts(const InvoiceListItem &item, const std::option
     }
 
     texts.sefLine = invoiceSefStateLine(row);
-    texts.cardShowsSefLine = !texts.proforma && (row.status == QLatin1StringView("sent") ||
-                                                 row.status == QLatin1StringView("paid"));
+    texts.cardShowsSefLine =
+        !texts.proforma && (row.status == QLatin1StringView("sent") || row.status == QLatin1StringView("paid"));
     if (row.sefStatusCheckedAt) {
         const DateTime checked = row.sefStatusCheckedAt->toLocal();
         texts.checkDateLine = QStringLiteral("SEF status proveren: ") + formatters::formatDate(checked);

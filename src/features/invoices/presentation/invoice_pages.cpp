@@ -14,9 +14,10 @@ QWidget *InvoicePages::makeEditor(const InvoiceEditorRequest &request) const
 
 QWidget *InvoicePages::makeHistoricalEntry() const
 {
-    InvoiceEditorRequest request;
-    request.historical = true;
-    return makeEditor(request);
+    if (historicalEntry)
+        return historicalEntry();
+    // STAND-IN: the editor has no entry of historical documents yet.
+    return new design::DesignUnavailablePage(QStringLiteral("Unesi postojeću fakturu"));
 }
 
 } // namespace korvik::invoices

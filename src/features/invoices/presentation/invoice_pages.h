@@ -19,7 +19,6 @@ struct InvoiceEditorRequest
     std::optional<qint64> invoiceId;
     InvoiceMarket market = InvoiceMarket::domestic;
     InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
-    bool historical = false;
     // Opened by the card's "Pretvori u fakturu": the editor asks about the conversion once
     // its form is shown.
     bool convertOnOpen = false;
@@ -28,10 +27,11 @@ struct InvoiceEditorRequest
 struct InvoicePages
 {
     std::function<QWidget *(const InvoiceEditorRequest &)> editor;
+    // The entry of a document issued before the program was used.
+    std::function<QWidget *()> historicalEntry;
 
     // The builder, or a STAND-IN page while the composition root has none.
     QWidget *makeEditor(const InvoiceEditorRequest &request) const;
-    // The entry of a document issued before the program was used.
     QWidget *makeHistoricalEntry() const;
 };
 

@@ -219,8 +219,7 @@ void InvoiceRowsView::layoutRows()
             it.value()->hide();
             continue;
         }
-        it.value()->setGeometry(0, m_offsets[static_cast<size_t>(row)], rowWidth,
-                                m_heights[static_cast<size_t>(row)]);
+        it.value()->setGeometry(0, m_offsets[static_cast<size_t>(row)], rowWidth, m_heights[static_cast<size_t>(row)]);
         it.value()->show();
     }
     m_laying = false;

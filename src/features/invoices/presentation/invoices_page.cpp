@@ -93,10 +93,9 @@ QList<InvoiceWorkspaceEntry> InvoiceListFilters::apply(const QList<InvoiceListIt
 
 InvoicesPage::InvoicesPage(InvoiceStatusFilter initialStatus, InvoicePages pages, QWidget *parent)
     : QWidget(parent), m_pages(std::move(pages)), m_width(new design::WindowWidthWatcher(this)),
-      m_phases(new QStackedWidget), m_failure(new QLabel), m_scroll(new QScrollArea),
-      m_emptyState(nullptr), m_noMatch(nullptr), m_list(new QWidget),
-      m_heading(tableHeading()),
-      m_rows(new InvoiceRowsView(m_pages)), m_count(new design::DesignLabel(QString(), 1))
+      m_phases(new QStackedWidget), m_failure(new QLabel), m_scroll(new QScrollArea), m_emptyState(nullptr),
+      m_noMatch(nullptr), m_list(new QWidget), m_heading(tableHeading()), m_rows(new InvoiceRowsView(m_pages)),
+      m_count(new design::DesignLabel(QString(), 1))
 {
     setObjectName(QStringLiteral("invoicesPage"));
     m_filters.status = initialStatus;
@@ -256,9 +255,9 @@ QWidget *InvoicesPage::buildHeader()
     auto *filters = new QWidget;
     auto *flow = new design::FlowLayout(8, 8, filters);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (auto [label, combo] : {std::pair{QStringLiteral("Valuta"), m_currency},
-                                std::pair{QStringLiteral("Vrsta dokumenta"), m_kind},
-                                std::pair{QStringLiteral("Status"), m_status}, std::pair{QStringLiteral("Godina"), m_year}}) {
+    for (auto [label, combo] :
+         {std::pair{QStringLiteral("Valuta"), m_currency}, std::pair{QStringLiteral("Vrsta dokumenta"), m_kind},
+          std::pair{QStringLiteral("Status"), m_status}, std::pair{QStringLiteral("Godina"), m_year}}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(4);
         QWidget *field = filterField(label, combo);

@@ -3,7 +3,6 @@
 #include "app/design/design_icons.h"
 #include "app/design/design_menu_panel.h"
 
-
 namespace korvik::invoices {
 
 namespace {
@@ -70,8 +69,8 @@ void NewInvoiceMenu::openMenu()
     if (menu())
         return;
     QList<design::DesignMenuEntry> entries;
-    for (InvoiceDocumentKind kind : {InvoiceDocumentKind::invoice, InvoiceDocumentKind::proforma,
-                                     InvoiceDocumentKind::advance})
+    for (InvoiceDocumentKind kind :
+         {InvoiceDocumentKind::invoice, InvoiceDocumentKind::proforma, InvoiceDocumentKind::advance})
         entries.append(
             design::lumenoMenuItem(design::designIcon(kindIcon(kind)), entryLabel(m_market, kind), kind.code()));
     auto *panel = new design::DesignMenuPanel(std::move(entries), window());

@@ -15,6 +15,8 @@
 #include "app/providers/provider_scope.h"
 #include "core/forms/draft_exit_requests.h"
 #include "features/account/application/account_providers.h"
+#include "features/account/presentation/account_password_page.h"
+#include "features/account/presentation/account_pin_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -135,6 +137,17 @@ MorePage::MorePage(QWidget *parent) : QWidget(parent)
     auto *emailCard = new design::LumenoSurface({email});
     emailCard->setObjectName(QStringLiteral("moreEmailCard"));
     column->addWidget(emailCard);
+
+    // The account card: each entry shows only while a user is signed in.
+    auto *accountEntries = new QWidget;
+    auto *accountColumn = new QVBoxLayout(accountEntries);
+    accountColumn->setContentsMargins(0, 0, 0, 0);
+    accountColumn->setSpacing(0);
+    accountColumn->addWidget(new account::AccountPasswordEntry);
+    accountColumn->addWidget(new account::AccountPinEntry);
+    auto *accountCard = new design::LumenoSurface({accountEntries});
+    accountCard->setObjectName(QStringLiteral("moreAccountCard"));
+    column->addWidget(accountCard);
 
     auto *signOutButton = new QPushButton(QStringLiteral("Odjavi se"));
     design::setTintedButtonIcon(signOutButton, design::designIcon(DesignIcon::Logout),

@@ -80,7 +80,8 @@ void InvoiceCardTextsTest::numberLine_data()
     foreignProforma.kind = QStringLiteral("proforma");
     foreignProforma.market = QStringLiteral("foreign");
     foreignProforma.status = QStringLiteral("draft");
-    QTest::newRow("a foreign pro-forma shows its number label alone") << foreignProforma << QStringLiteral("7/2025");
+    QTest::newRow("a foreign pro-forma shows its number label alone")
+        << foreignProforma << cardItem(foreignProforma).numberLabel();
 
     CardCase foreignInvoice;
     foreignInvoice.market = QStringLiteral("foreign");
@@ -128,7 +129,8 @@ void InvoiceCardTextsTest::sefStateLine_data()
     QTest::newRow("sent without ids") << c << QStringLiteral("SEF: Poslato");
     for (const char *status : {"pending", "unknown", "sefRejected"}) {
         c.sefStatus = QString::fromLatin1(status);
-        QTest::addRow("uncertain send %s", status) << c << QStringLiteral("SEF: Potrebna provera — nemojte ponovo slati");
+        QTest::addRow("uncertain send %s", status)
+            << c << QStringLiteral("SEF: Potrebna provera — nemojte ponovo slati");
     }
     for (const char *status : {"authenticationFailed", "failed"}) {
         c.sefStatus = QString::fromLatin1(status);

@@ -49,8 +49,8 @@ QList<InvoiceListItem> sampleDocuments()
             spec.paidAt = DateTime::startOfDay(spec.issued.addDays(5));
         InvoiceListItem item = listItem(spec, paid);
         item.clientName = client;
-        item.clientTaxId = currency == QLatin1String("RSD") ? std::optional<QString>(QStringLiteral("108123456"))
-                                                            : std::nullopt;
+        item.clientTaxId =
+            currency == QLatin1String("RSD") ? std::optional<QString>(QStringLiteral("108123456")) : std::nullopt;
         item.firstItemDescription = description;
         items.append(item);
     };

@@ -64,7 +64,8 @@ struct FedPage
 {
     explicit FedPage(QList<InvoiceListItem> items, QSize size = {1280, 900},
                      InvoiceStatusFilter initial = InvoiceStatusFilter::all)
-        : host(nullptr, [initial] { return new InvoicesPage(initial); }, size)
+        : host(
+              nullptr, [initial] { return new InvoicesPage(initial); }, size)
     {
         page()->showDocuments(std::move(items));
     }
@@ -145,8 +146,8 @@ void InvoicesPageTest::eachFilterNarrowsTheList_data()
                            << QList<qint64>{};
     QTest::newRow("2024") << QStringLiteral("invoiceYearFilter") << QStringLiteral("2024") << QString()
                           << QList<qint64>{3};
-    QTest::newRow("search on the description") << QString() << QString() << QStringLiteral("  usluga 2 ")
-                                               << QList<qint64>{2};
+    QTest::newRow("search on the description")
+        << QString() << QString() << QStringLiteral("  usluga 2 ") << QList<qint64>{2};
 }
 
 void InvoicesPageTest::eachFilterNarrowsTheList()
@@ -201,8 +202,8 @@ void InvoicesPageTest::yearChoicesHoldTheCurrentYearOnce()
     QStringList texts;
     for (int i = 0; i < years->count(); ++i)
         texts.append(years->itemText(i));
-    QCOMPARE(texts, (QStringList{QStringLiteral("Sve"), QString::number(today.year()),
-                                 QString::number(today.year() - 2)}));
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("Sve"), QString::number(today.year()), QString::number(today.year() - 2)}));
     // Without any document of this year it is still there.
     fed.page()->showDocuments({document(2, QStringLiteral("RSD"), QStringLiteral("invoice"), today.addYears(-2))});
     QCOMPARE(years->findText(QString::number(today.year())), 1);
@@ -312,23 +313,32 @@ void InvoicesPageTest::onlyRowsNearTheViewHaveCardsAndTheyAreReused()
 {
     QList<InvoiceListItem> many;
     for (qint64 id = 1; id <= 600; ++id)
-        many.append(document(id, QStringLiteral("RSD"), QStringLiteral("invoice"), QDate(2025, 1, 1).addDays(id % 300)));
+        many.append(
+            document(id, QStringLiteral("RSD"), QStringLiteral("invoice"), QDate(2025, 1, 1).addDays(id % 300)));
     FedPage fed(many, {1280, 900});
     InvoiceRowsView *rows = fed.page()->rows();
     QTRY_VERIFY(!rows->shownCards().isEmpty());
-    const int cards = rows->cardCount();
-    QVERIFY2(cards < 80, qPrintable(QString::number(cards)));
     QCOMPARE(fed.page()->shownEntries().size(), 600);
-
     QScrollBar *bar = fed.page()->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 10000);
-    const qint64 firstShown = rows->shownCards().first()->item().invoice.id;
-    bar->setValue(bar->maximum() / 2);
-    QTRY_VERIFY(rows->shownCards().first()->item().invoice.id != firstShown);
+
+    // In the middle the window is full: the view, one screen above and one below.
+    bar->setValue(bar->maximum() / 3);
+    QTRY_VERIFY(!rows->shownCards().isEmpty());
+    const qint64 middleFirst = rows->shownCards().first()->item().invoice.id;
+    const int cards = rows->cardCount();
+    QVERIFY2(cards < 60, qPrintable(QString::number(cards)));
+    const QList<InvoiceCard *> before = rows->findChildren<InvoiceCard *>();
+
+    bar->setValue(bar->maximum() * 2 / 3);
+    QTRY_VERIFY(rows->shownCards().first()->item().invoice.id != middleFirst);
     bar->setValue(bar->maximum());
     QTRY_COMPARE(rows->shownCards().last()->item().invoice.id, fed.page()->shownEntries().last().item.invoice.id);
     // Scrolling handed the same widgets to other rows.
-    QVERIFY2(rows->cardCount() <= cards + 10, qPrintable(QString::number(rows->cardCount())));
+    QVERIFY2(rows->cardCount() <= cards + 2,
+             qPrintable(QStringLiteral("%1 then %2").arg(cards).arg(rows->cardCount())));
+    for (InvoiceCard *card : rows->shownCards())
+        QVERIFY(before.contains(card) || rows->cardCount() > cards);
 }
 
 void InvoicesPageTest::newDocumentMenusOpenOnHoverAndCloseAfterTheTimer()
@@ -389,8 +399,9 @@ void InvoicesPageTest::anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAg
 {
     AccountWorkspaceFixture workspace;
     // The list still shows a document that is no longer in the database.
-    ProviderContainer container({korvik::app::appDatabaseProvider.overrideWithValue(workspace.database()),
-                                 korvik::app::invoicesProvider.overrideWithValue(QList<InvoiceListItem>{document(41)})});
+    ProviderContainer container(
+        {korvik::app::appDatabaseProvider.overrideWithValue(workspace.database()),
+         korvik::app::invoicesProvider.overrideWithValue(QList<InvoiceListItem>{document(41)})});
     ScreenHost host(&container, [] { return new InvoicesPage; }, {900, 900});
     QTRY_VERIFY(host.find(QStringLiteral("invoiceMenu-41")));
     auto *page = host.topAs<InvoicesPage>();

@@ -211,9 +211,12 @@ void FirstRunTest::open()
     m_app->resize(1280, 800);
     m_app->show();
     QTRY_COMPARE(m_app->viewKey(), QStringLiteral("account-selection"));
-    auto *row = m_app->findChild<QPushButton *>(QStringLiteral("knownAccount-local"));
-    QVERIFY(row);
-    row->click();
+    // Nobody remembered yet: the chooser is the sign-in form.
+    QLineEdit *email = nullptr;
+    QTRY_VERIFY((email = m_app->findChild<QLineEdit *>(QStringLiteral("authEmail"))));
+    email->setText(QStringLiteral("ana@example.com"));
+    m_app->findChild<QLineEdit *>(QStringLiteral("password-login"))->setText(QStringLiteral("lozinka123"));
+    m_app->findChild<QPushButton *>(QStringLiteral("authSubmit"))->click();
     QTRY_VERIFY(gate() && gate()->shown() != Shown::Loading);
 }
 

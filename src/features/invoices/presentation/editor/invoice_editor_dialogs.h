@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/database/rows/catalog_item.h"
+#include "core/database/rows/client.h"
+#include "core/forms/date_picker/korvik_date_picker.h"
+#include "features/invoices/application/invoice_limit_check.h"
+#include "features/invoices/domain/invoice_enums.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace korvik::invoices {
+
+// The user's answer to a turnover-limit check.
+struct InvoiceEditorLimitDecision
+{
+    bool proceed = false;
+    bool confirmed = false;
+    QString warning;
+};
+
+// Every dialog and screen the editor awaits, as functions: standard() opens the program's
+// (in the page's overlay or on its page stack, never in a nested event loop); a test puts
+// its own in place of one.
+struct InvoiceEditorDialogs
+{
+    std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text, QString confirm, QString cancel)>
+        confirm;
+    std::function<QCoro::Task<std::optional<database::Client>>(QWidget *context, InvoiceMarket market)> addClient;
+    std::function<QCoro::Task<std::optional<database::CatalogItem>>(QWidget *context, QString currency)>
+        pickCatalogItem;
+    std::function<QCoro::Task<std::optional<QDate>>(QWidget *context, forms::DatePickerRequest request)> pickDate;
+    // "Rabat za sve stavke": the basis points, or nothing when cancelled.
+    std::function<QCoro::Task<std::optional<qint64>>(QWidget *context)> globalDiscount;
+    std::function<QCoro::Task<InvoiceEditorLimitDecision>(QWidget *context, InvoiceIssueLimitCheck check, QString verb)>
+        limitDecision;
+
+    static InvoiceEditorDialogs standard();
+};
+
+} // namespace korvik::invoices

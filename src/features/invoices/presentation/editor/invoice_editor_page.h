@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/database/rows/bank_account.h"
+#include "core/database/rows/client.h"
+#include "features/invoices/domain/service_suggestions.h"
+#include "features/invoices/presentation/editor/invoice_editor_backend.h"
+#include "features/invoices/presentation/editor/invoice_editor_dialogs.h"
+#include "features/invoices/presentation/editor/invoice_editor_page_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace korvik::forms {
+class DraftBackGuard;
+}
+
+namespace korvik::invoices {
+
+class InvoiceEditorForm;
+
+// The two dates that the date picker of the basic data changes.
+enum class InvoiceEditorDateKind { issue, supply };
+
+// The screen in which invoices, pro-formas and advance invoices are written and changed.
+// It loads the document into its state, shows the form once both watched lists (customers,
+// bank accounts) have a value, and refreshes the form at most once per turn of the event
+// loop after any change of the state. Every coroutine holds a QPointer to the page and stops
+// without touching anything when the page went away meanwhile.
+class InvoiceEditorPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InvoiceEditorPage(InvoiceEditorInputs inputs, QWidget *parent = nullptr);
+    // Tests give their own backend (absent: the workspace's) and dialogs.
+    InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<InvoiceEditorBackend> backend,
+                      InvoiceEditorDialogs dialogs, QWidget *parent = nullptr);
+    ~InvoiceEditorPage() override;
+
+    InvoiceEditorPageState *state() const { return m_state; }
+    InvoiceEditorForm *form() const;
+    quint64 refreshCount() const { return m_refreshCount; }
+    const QList<database::Client> &customers() const { return m_customers; }
+    const QList<database::BankAccount> &bankAccounts() const { return m_accounts; }
+
+    // The save buttons' handler: the discount check, then save.
+    QCoro::Task<> submit(bool issue);
+    // True when the document was saved; popOnSuccess closes the page afterwards.
+    QCoro::Task<bool> save(bool issue, bool popOnSuccess = true);
+
+    void selectClient(const database::Client &client);
+    QCoro::Task<> addClient();
+    void changeType(InvoiceType type);
+    QCoro::Task<> chooseCatalogItem(QPointer<InvoiceItemFields> row = nullptr);
+    QCoro::Task<> pickDate(InvoiceEditorDateKind kind);
+    QCoro::Task<> pickProformaValidity();
+    QCoro::Task<> applyGlobalDiscount();
+
+    // The limit evaluation of the backend, for the preview.
+    std::function<QCoro::Task<InvoiceIssueLimitCheck>(InvoiceContent, std::optional<qint64>)> limitEvaluation() const;
+    const ServiceHistory &serviceHistory() const { return m_history; }
+
+    // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> start();
+    QCoro::Task<> load();
+    void follow();
+    void scheduleRefresh();
+    void showPhase();
+    QCoro::Task<bool> confirmIssue();
+    QCoro::Task<bool> confirmAnnualSafetyWarning(InvoiceIssueLimitCheck check);
+    void showIssueValidation(const QStringList &messages);
+    QString limitVerb(bool issue) const;
+    QCoro::Task<bool> runSaveTransaction(bool issue, bool popOnSuccess, InvoiceContent content, bool allowOverride,
+                                         QString warning);
+
+    InvoiceEditorPageState *m_state;
+    std::optional<InvoiceEditorBackend> m_givenBackend;
+    InvoiceEditorBackend m_backend;
+    InvoiceEditorDialogs m_dialogs;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_phaseView;
+    QPointer<InvoiceEditorForm> m_form;
+    forms::DraftBackGuard *m_guard = nullptr;
+    QList<database::Client> m_customers;
+    QList<database::BankAccount> m_accounts;
+    ServiceHistory m_history;
+    std::optional<QString> m_customersProblem;
+    std::optional<QString> m_accountsProblem;
+    bool m_customersLoaded = false;
+    bool m_accountsLoaded = false;
+    bool m_started = false;
+    bool m_refreshPending = false;
+    quint64 m_refreshCount = 0;
+};
+
+} // namespace korvik::invoices

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "core/database/rows/bank_account.h"
+#include "core/database/rows/client.h"
+#include "core/errors/errors.h"
+#include "core/time/date_time.h"
+#include "features/catalog/data/catalog_repository.h"
+#include "features/invoices/domain/invoice_advances.h"
+#include "features/invoices/domain/invoice_content.h"
+#include "features/invoices/domain/invoice_details.h"
+#include "features/invoices/domain/invoice_enums.h"
+#include "features/invoices/domain/invoice_number_format.h"
+#include "features/invoices/domain/invoice_payment_term.h"
+#include "features/invoices/presentation/editor/invoice_item_fields.h"
+#include "features/settings/domain/invoice_note_library.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvik::database {
+class Session;
+}
+namespace korvik::settings {
+struct InvoiceSettings;
+}
+
+namespace korvik::invoices {
+
+class InvoiceService;
+struct InvoiceDefaults;
+
+// What the editor is opened with; fixed for the life of the page.
+struct InvoiceEditorInputs
+{
+    std::optional<qint64> invoiceId;
+    std::optional<database::Client> client;
+    InvoiceMarket market = InvoiceMarket::domestic;
+    InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+};
+
+// Every plain field of the document being edited, with its value before loading. Dates are
+// local calendar days.
+struct InvoiceEditorFields
+{
+    std::optional<qint64> clientId;
+    std::optional<database::Client> client;
+    int clientFieldRevision = 0;
+    std::optional<QDate> issueDate;
+    std::optional<QDate> supplyDate;
+    QDate dateFallback;
+    QDate validUntil;
+    InvoiceMarket market = InvoiceMarket::domestic;
+    InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+    InvoiceType invoiceType = InvoiceType::detailed;
+    InvoiceTurnoverKind turnoverKind = InvoiceTurnoverKind::service;
+    InvoiceLanguage language = InvoiceLanguage::serbian;
+    QString documentName = QStringLiteral("Faktura");
+    int activeItem = 0;
+    QString discountText = QStringLiteral("0");
+    QString fixedDiscountText = QStringLiteral("0");
+    bool fixedDiscountMode = false;
+    QString termsText = QStringLiteral("15 dana");
+    InvoicePaymentTerm paymentTerm = InvoicePaymentTerm::ofDays(15);
+    QString currency = QStringLiteral("RSD");
+    QString rateText = QStringLiteral("1");
+    std::optional<QDate> rateDate;
+    QString rateSource = QStringLiteral("domestic");
+    bool includeInAnnualLimit = true;
+    bool includeInRollingLimit = true;
+    std::optional<QString> paymentAccount;
+    std::optional<QString> paymentIban;
+    std::optional<QString> paymentSwiftBic;
+    std::optional<QString> paymentBankName;
+    std::optional<QString> issuePlace;
+    std::optional<QString> responsiblePerson;
+    QString issuerName;
+    std::optional<QString> issuerAddress;
+    std::optional<QString> issuerCity;
+    std::optional<QString> issuerTaxId;
+    std::optional<QString> issuerRegistrationNumber;
+    std::optional<QString> issuerPhone;
+    std::optional<QString> issuerEmail;
+    std::optional<QString> sefTaxCategory;
+    std::optional<QString> sefTaxExemptionReasonCode;
+    QList<settings::InvoiceNoteTemplate> noteTemplates;
+    QStringList selectedNotes;
+    QString notesText;
+    QList<InvoiceDocumentAdvance> advances;
+    std::optional<qint64> sourceProformaId;
+    std::optional<qint64> linkedInvoiceId;
+    std::optional<qint64> createdDraftId;
+    std::optional<InvoiceDetails> details;
+    std::optional<QString> nextNumberLabel;
+    std::optional<InvoiceNumberFormat> numberFormat;
+    std::optional<QString> brandingJson;
+    bool loading = true;
+    bool recoveryStarting = true;
+    std::optional<QString> loadError;
+    bool saving = false;
+    bool submitting = false;
+    bool actionRunning = false;
+    bool issueAttempted = false;
+    // The fingerprint as loaded or last saved; absent counts as a change.
+    std::optional<QString> baseline;
+};
+
+// A row ticked for the catalog, as the save job writes it: its position from 1, the price
+// text as typed and the item the catalog gets.
+struct InvoiceEditorCatalogRow
+{
+    int number = 0;
+    QString priceText;
+    catalog::CatalogItemDraft draft;
+};
+
+// Everything the save transaction writes, built once on the UI thread and moved into the
+// job as a plain value.
+struct InvoiceEditorSaveJob
+{
+    QList<InvoiceEditorCatalogRow> catalogRows;
+    InvoiceContent content;
+    // The stored document or the draft an earlier save of this page created; absent makes
+    // the job create the draft first.
+    std::optional<qint64> documentId;
+    InvoiceDocumentKind kind = InvoiceDocumentKind::invoice;
+    InvoiceMarket market = InvoiceMarket::domestic;
+    // sendInvoice, else saveDraft.
+    bool send = false;
+    bool allowLimitOverride = false;
+    DateTime now;
+};
+
+// A row that the catalog refused: the text is final ("Stavka 2: ..."), and raising it inside
+// the job rolls the whole save back.
+class InvoiceCatalogSaveFailure : public Error
+{
+public:
+    using Error::Error;
+    QString kind() const override;
+};
+
+// The save transaction's body, on the worker: the ticked rows into the catalog, the draft
+// when there is none yet, then saveDraft or sendInvoice, all on one session. Returns the
+// document's id.
+qint64 runInvoiceEditorSave(database::Session &session, const InvoiceService &service, const InvoiceEditorSaveJob &job);
+
+// The editor's one state object: every field of the document, the item rows, the page's
+// flags and the getters the form reads. Every change goes through a setter that compares
+// first; a real change raises changeCount() and emits changed(), on which the page
+// schedules one refresh.
+class InvoiceEditorPageState : public QObject
+{
+    Q_OBJECT
+
+public:
+    InvoiceEditorPageState(InvoiceEditorInputs inputs, QDate today, QObject *parent = nullptr);
+    ~InvoiceEditorPageState() override;
+
+    const InvoiceEditorInputs &inputs() const { return m_inputs; }
+    const InvoiceEditorFields &fields() const { return m_fields; }
+    quint64 changeCount() const { return m_changeCount; }
+
+    template <typename T, typename U> void set(T InvoiceEditorFields::*member, U &&value)
+    {
+        T next(std::forward<U>(value));
+        if (m_fields.*member == next)
+            return;
+        m_fields.*member = std::move(next);
+        markChanged();
+    }
+
+    // Item rows, in order; the state owns them.
+    QList<InvoiceItemFields *> items() const;
+    InvoiceItemFields *activeItem() const;
+    InvoiceItemFields *addItem(const InvoiceItemFields::Values &values = serviceRow());
+    // Removes and deletes the row; the active row moves with the rows after it.
+    void removeItem(InvoiceItemFields *item);
+    void setActiveItem(InvoiceItemFields *item);
+    void replaceItems(std::vector<std::unique_ptr<InvoiceItemFields>> items);
+    static InvoiceItemFields::Values serviceRow();
+
+    // Loading.
+    void applyDefaults(const InvoiceDefaults &defaults);
+    void applyPaymentAccount(const database::BankAccount &account);
+    void applyStored(const InvoiceDetails &details, const settings::InvoiceSettings &settings,
+                     std::optional<qint64> linkedInvoiceId, const std::optional<InvoiceDefaults> &defaults);
+    // The baseline becomes the current fingerprint; loading and recovery start end.
+    void finishLoading();
+    void failLoading();
+
+    // Modes and labels.
+    bool isNew() const { return !m_inputs.invoiceId; }
+    bool isProforma() const { return m_fields.documentKind == InvoiceDocumentKind::proforma; }
+    bool isAdvance() const { return m_fields.documentKind == InvoiceDocumentKind::advance; }
+    bool isForeign() const { return m_fields.market == InvoiceMarket::foreign; }
+    InvoiceStatus status() const;
+    bool isDraft() const { return status() == InvoiceStatus::draft; }
+    bool isSefContentLocked() const;
+    bool isEditable() const;
+    bool isBusy() const { return m_fields.saving || m_fields.submitting || m_fields.actionRunning; }
+    QString numberLabel() const;
+    QString title() const;
+    QString primaryLabel() const;
+
+    // The document as the invoicing core stores it, and its total (absent, with the core's
+    // refusal, when an amount would leave 64 bits).
+    InvoiceContent content() const;
+    std::optional<qint64> total(QString *refusal = nullptr) const;
+    // What the payment section shows: the whole discount and the amount before the fixed one.
+    struct DiscountFigures
+    {
+        qint64 discountMinor = 0;
+        qint64 totalMinor = 0;
+        qint64 beforeFixedMinor = 0;
+    };
+    std::optional<DiscountFigures> discountFigures(QString *refusal = nullptr) const;
+
+    // Unsaved changes: the fingerprint of every editable value against the baseline.
+    QString fingerprint() const;
+    bool hasUnsavedChanges() const;
+
+    // The rules run at every refresh, before the widgets are pushed.
+    QList<database::Client> clientEntries(const QList<database::Client> &customers) const;
+    std::optional<database::Client> currentClient(const QList<database::Client> &customers) const;
+    QList<database::BankAccount> accountList(const QList<database::BankAccount> &all) const;
+    bool keepsStoredAccount(const QList<database::BankAccount> &all) const;
+    void applyBankAccountRule(const QList<database::BankAccount> &all);
+    void chooseAccount(const QString &number, const QList<database::BankAccount> &all);
+
+    // Saving.
+    bool discountsValid() const;
+    // Missing dates first, then the core's list.
+    QStringList issueProblems() const;
+    bool isProformaIssue(bool issue) const;
+    bool runsLimitCheck(bool issue) const;
+    bool asksIssueConfirmation(bool issue) const;
+    QString successMessage(bool issue) const;
+    InvoiceEditorSaveJob saveJob(bool issue, bool allowLimitOverride, const DateTime &now) const;
+    // After the commit: the draft id is kept, the ticks are cleared, the baseline follows.
+    void afterCommit(qint64 documentId);
+
+    void applyGlobalDiscount(qint64 basisPoints);
+    // A term the user chose: the term, and its stored label as the terms text.
+    void choosePaymentTerm(const InvoicePaymentTerm &term);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void markChanged();
+    void adopt(InvoiceItemFields *item);
+    InvoiceItemDraft itemDraft(qsizetype index, const InvoiceItemFields &row) const;
+
+    InvoiceEditorInputs m_inputs;
+    InvoiceEditorFields m_fields;
+    std::vector<std::unique_ptr<InvoiceItemFields>> m_items;
+    quint64 m_changeCount = 0;
+};
+
+} // namespace korvik::invoices

@@ -1,0 +1,154 @@
+#include "features/invoices/presentation/editor/invoice_item_fields.h"
+
+#include "core/database/rows/catalog_item.h"
+#include "core/database/rows/invoice_item.h"
+#include "core/errors/errors.h"
+#include "core/formatters/currency_formatter.h"
+#include "core/formatters/quantity_formatter.h"
+#include "core/forms/description_editor/description_controller.h"
+#include "features/invoices/domain/invoice_discount.h"
+#include "features/invoices/domain/invoice_document_line.h"
+
+namespace korvik::invoices {
+
+namespace {
+
+QString twoDecimals(qint64 minor)
+{
+    const bool negative = minor < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(minor) : quint64(minor);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+InvoiceItemFields::InvoiceItemFields(const Values &values, QObject *parent)
+    : QObject(parent),
+      m_description(new forms::DescriptionController(values.descriptionJson, values.description, this)),
+      m_quantity(values.quantity), m_unit(values.unit), m_price(values.price), m_discount(values.discount),
+      m_turnoverKind(values.turnoverKind)
+{
+    connect(m_description, &forms::DescriptionController::changed, this, &InvoiceItemFields::changed);
+}
+
+InvoiceItemFields::~InvoiceItemFields() = default;
+
+InvoiceItemFields::Values InvoiceItemFields::valuesOf(const database::InvoiceItem &item,
+                                                      const QString &documentTurnoverKind)
+{
+    Values values;
+    if (!item.turnoverKind || !item.turnoverKind->isEmpty())
+        values.turnoverKind = InvoiceTurnoverKind::fromStorage(item.turnoverKind.value_or(documentTurnoverKind));
+    values.description = item.description;
+    values.descriptionJson = item.descriptionJson;
+    values.quantity = formatters::formatQuantity(item.quantityMilli);
+    values.unit = item.unit.value_or(QString());
+    if (item.unitPriceTenThousandths) {
+        const qint64 value = *item.unitPriceTenThousandths;
+        values.price = QString::number(value / 10000) + QLatin1Char(',') +
+                       QStringLiteral("%1").arg(qAbs(value % 10000), 4, 10, QLatin1Char('0'));
+    } else {
+        values.price = twoDecimals(item.unitPriceMinor);
+    }
+    values.discount = InvoiceDiscount::format(item.discountBasisPoints);
+    return values;
+}
+
+std::unique_ptr<InvoiceItemFields> InvoiceItemFields::fromDatabase(const database::InvoiceItem &item,
+                                                                   const QString &documentTurnoverKind)
+{
+    return std::make_unique<InvoiceItemFields>(valuesOf(item, documentTurnoverKind));
+}
+
+void InvoiceItemFields::applyCatalog(const database::CatalogItem &item)
+{
+    QString text = item.name;
+    const QString description = item.description.value_or(QString());
+    if (!description.isEmpty())
+        text += QLatin1Char('\n') + description;
+    m_description->load(std::nullopt, text);
+    setUnit(item.unit.value_or(QString()));
+    setPrice(item.priceMinor ? twoDecimals(*item.priceMinor) : QString());
+    setCatalog(false);
+    setTurnoverKind(InvoiceTurnoverKind::fromCatalog(item.kind));
+}
+
+template <typename T> void InvoiceItemFields::assign(T &field, T value)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    Q_EMIT changed();
+}
+
+void InvoiceItemFields::setQuantity(const QString &text)
+{
+    assign(m_quantity, text);
+}
+void InvoiceItemFields::setUnit(const QString &text)
+{
+    assign(m_unit, text);
+}
+void InvoiceItemFields::setPrice(const QString &text)
+{
+    assign(m_price, text);
+}
+void InvoiceItemFields::setDiscount(const QString &text)
+{
+    assign(m_discount, text);
+}
+void InvoiceItemFields::setCatalog(bool catalog)
+{
+    assign(m_catalog, catalog);
+}
+void InvoiceItemFields::setTurnoverKind(std::optional<InvoiceTurnoverKind> kind)
+{
+    assign(m_turnoverKind, kind);
+}
+
+qint64 InvoiceItemFields::priceMinor() const
+{
+    if (const auto two = formatters::parseDecimalToMinor(m_price, 2))
+        return *two;
+    if (const auto four = formatters::parseDecimalToMinor(m_price, 4)) {
+        // Half up on the magnitude; a value this close to the limit cannot be a price anyway.
+        if (*four > std::numeric_limits<qint64>::max() - 50)
+            return *four / 100;
+        return (*four + 50) / 100;
+    }
+    return 0;
+}
+
+std::optional<qint64> InvoiceItemFields::priceTenThousandths() const
+{
+    if (formatters::parseDecimalToMinor(m_price, 2))
+        return std::nullopt;
+    return formatters::parseDecimalToMinor(m_price, 4);
+}
+
+qint64 InvoiceItemFields::quantityMilli() const
+{
+    const auto value = formatters::parseDecimalToMinor(m_quantity, 3);
+    return value && *value > 0 ? *value : 0;
+}
+
+std::optional<InvoiceItemFields::LiveAmounts> InvoiceItemFields::liveAmounts(QString *refusal) const
+{
+    const qint64 price = std::max<qint64>(0, priceMinor());
+    std::optional<qint64> fine = priceTenThousandths();
+    if (fine && *fine < 0)
+        fine.reset();
+    try {
+        const qint64 gross = lineGrossAmountMinor(quantityMilli(), price, fine);
+        const qint64 basisPoints = InvoiceDiscount::parse(m_discount).value_or(0);
+        const qint64 net = InvoiceDiscount::net(gross, basisPoints);
+        return LiveAmounts{gross - net, net};
+    } catch (const Error &error) {
+        if (refusal)
+            *refusal = error.message();
+        return std::nullopt;
+    }
+}
+
+} // namespace korvik::invoices
