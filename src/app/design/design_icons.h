@@ -47,6 +47,14 @@ enum class DesignIcon {
     Add,
     Delete,
     Star,
+    // The invoice list and its cards.
+    MoreVertical,
+    Hourglass,
+    Search,
+    FilterOff,
+    Receipt,
+    NoteAdd,
+    ArrowDropDown,
     // The account screens.
     Lock,
     Pin,

@@ -77,6 +77,19 @@ QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
 
 } // namespace
 
+invoices::InvoicePages invoicePages()
+{
+    invoices::InvoicePages pages;
+    pages.editor = [](const invoices::InvoiceEditorRequest &request) -> QWidget * {
+        invoices::InvoiceEditorInputs inputs;
+        inputs.invoiceId = request.invoiceId;
+        inputs.market = request.market;
+        inputs.documentKind = request.documentKind;
+        return new invoices::InvoiceEditorPage(std::move(inputs));
+    };
+    return pages;
+}
+
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
