@@ -47,6 +47,12 @@ enum class DesignIcon {
     Add,
     Delete,
     Star,
+    // The incoming-document form: its date buttons, "Novi klijent" and the save button.
+    Calendar,
+    Event,
+    EventAvailable,
+    PersonAdd,
+    Save,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

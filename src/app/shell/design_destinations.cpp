@@ -5,6 +5,7 @@
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/invoices/presentation/incoming_invoice_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -33,6 +34,8 @@ const ActionInfo &info(DesignAction action)
         {"Novi avansni račun", DesignIcon::Pencil},
         {"Devizni avansni račun", DesignIcon::Pencil},
         {"Unesi postojeću", DesignIcon::Pencil},
+        {"Unesi dokument", DesignIcon::Document},
+        {"Unesi devizni dokument", DesignIcon::Document},
         {"Novi klijent", DesignIcon::Person},
         {"Nova stavka", DesignIcon::StorageBox},
         {"Uvezi PDF rešenje", DesignIcon::BankBuilding},
@@ -52,6 +55,13 @@ const ActionInfo &info(DesignAction action)
     return table[int(action)];
 }
 
+// A supplier's document: "Novi klijent" opens the client form for a supplier.
+QWidget *makeIncomingInvoicePage(bool foreign)
+{
+    auto newSupplier = [] { return new clients::ClientFormPage(clients::PartnerRole::supplier); };
+    return new invoices::IncomingInvoicePage(foreign, std::move(newSupplier));
+}
+
 } // namespace
 
 QString designActionLabel(DesignAction action)
@@ -67,6 +77,10 @@ QIcon designActionIcon(DesignAction action)
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
+    case DesignAction::incomingDocument:
+        return makeIncomingInvoicePage(false);
+    case DesignAction::incomingForeignDocument:
+        return makeIncomingInvoicePage(true);
     case DesignAction::client:
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:

@@ -17,6 +17,8 @@ enum class DesignAction {
     advance,
     foreignAdvance,
     historical,
+    incomingDocument,
+    incomingForeignDocument,
     client,
     catalog,
     taxImport,
