@@ -246,9 +246,10 @@ void sefStoredFormatsSeeds(const QString &root)
     corpus.add(QByteArrayLiteral(R"({"id":"PDF-1"})"));
     const QByteArray rejection = R"({"ErrorCode":"Invalid","Message":"Bad date","FieldName":"Invoice.IssueDate"})";
     corpus.add(rejection);
-    corpus.add("HTTP 422: " + rejection);
-    corpus.add("HTTP 400: {\n \"errorcode\": \" FIELD_REQUIRED \",\n \"message\": 7, \"Message\": \"m\", "
-               "\"FieldName\": \"Note\"}");
+    corpus.add(QByteArray("HTTP 422: " + rejection));
+    corpus.add(
+        QByteArrayLiteral("HTTP 400: {\n \"errorcode\": \" FIELD_REQUIRED \",\n \"message\": 7, \"Message\": \"m\", "
+                          "\"FieldName\": \"Note\"}"));
     corpus.add(QByteArrayLiteral(R"(HTTP 422: {"ErrorCode":"DuplicateInvoice","Message":"exists","FieldName":"ID"})"));
     corpus.add(QByteArrayLiteral("HTTP unavailable: connection reset"));
 }

@@ -97,10 +97,8 @@ QList<SefAttachment> decodeSefAttachments(const std::optional<QString> &json)
         for (const Json &item : list)
             attachments.append(SefAttachment::fromJson(item));
         validateSefAttachmentMetadata(attachments);
-    } catch (const Error &) {
-        throw SefAttachmentException(decodingMessage());
     } catch (const std::exception &) {
-        // The JSON library's own failures (a value it cannot represent) mean the same.
+        // Our own errors and the JSON library's (a value it cannot represent) alike.
         throw SefAttachmentException(decodingMessage());
     }
     return attachments;
