@@ -83,6 +83,7 @@ private slots:
     void currencyOfTheTwoActions();
     void declinedRoleQuestionKeepsThePreviousSupplier();
     void confirmedRoleQuestionMakesThePartnerBoth();
+    void failedRoleChangeKeepsTheSupplier();
     void clientFromNewClientIsChosenAtOnce();
     void removedSupplyDateIsNotStored();
     void validationNamesTheFieldsThenFollowsTyping();
@@ -354,6 +355,23 @@ void IncomingInvoicePageTest::confirmedRoleQuestionMakesThePartnerBoth()
     QTRY_COMPARE(m_host->depth(), 1);
     QCOMPARE(storedDocuments().first().supplierId, customerId);
     QCOMPARE(storedDocuments().first().totalAmountMinor, 50000);
+}
+
+void IncomingInvoicePageTest::failedRoleChangeKeepsTheSupplier()
+{
+    const qint64 supplierId = partner(QStringLiteral("Konto plus"), PartnerRole::supplier);
+    const qint64 customerId = partner(QStringLiteral("Studio Mirna d.o.o."), PartnerRole::customer);
+    open();
+    choose(supplierId);
+    choose(customerId);
+    QTRY_VERIFY(m_host->find(QStringLiteral("incomingSupplierRoleDialog-confirm")));
+    // The partner is deleted elsewhere while the question is open.
+    m_workspace->execute(QStringLiteral("DELETE FROM clients WHERE id = %1").arg(customerId));
+    m_host->click(QStringLiteral("incomingSupplierRoleDialog-confirm"));
+    QTRY_COMPARE(m_host->notice(), QStringLiteral("Klijent nije izabran. Pokušajte ponovo."));
+    QTRY_COMPARE(m_page->supplierFieldGeneration(), 2);
+    QCOMPARE(m_page->supplierId(), std::optional<qint64>(supplierId));
+    QCOMPARE(supplier()->currentData().toLongLong(), supplierId);
 }
 
 void IncomingInvoicePageTest::clientFromNewClientIsChosenAtOnce()
