@@ -15,6 +15,7 @@
 
 #include "test_main.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -310,6 +311,11 @@ private slots:
         QVERIFY2(details.contains(u"Broj fakture: ") && details.contains(u"Klijent: Klijent d.o.o.") &&
                      details.contains(u"Iznos: ") && details.contains(u"Datum plaćanja: 04.06.2025."),
                  qPrintable(details));
+        {
+            const QString folder = qEnvironmentVariable("KORVIK_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
+            QDir().mkpath(folder);
+            fx.host->window()->grab().toImage().save(folder + QStringLiteral("/invoice-storno-dialog.png"));
+        }
         fx.host->click(QStringLiteral("stornoDateRow"));
         QVERIFY(ActionsFixture::pickDay(QDate(2025, 6, 5)));
         QTRY_VERIFY(fx.host->find<QPushButton>(QStringLiteral("stornoDateRow"))->text().contains(u"05.06.2025."));
