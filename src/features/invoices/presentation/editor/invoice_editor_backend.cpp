@@ -63,6 +63,10 @@ InvoiceEditorBackend InvoiceEditorBackend::fromContainer(ProviderContainer *cont
         auto save = saveThrough(workspace.read(app::appDatabaseProvider), workspace.read(app::invoiceServiceProvider));
         co_return co_await save(std::move(job));
     };
+    backend.convertProforma = [scope](DateTime now, qint64 proformaId) -> QCoro::Task<qint64> {
+        const auto service = require(scope).read(app::invoiceServiceProvider);
+        co_return co_await service->createInvoiceFromProforma(now, proformaId);
+    };
     return backend;
 }
 

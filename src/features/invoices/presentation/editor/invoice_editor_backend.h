@@ -36,6 +36,8 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // InvoiceService.createInvoiceFromProforma: the id of the invoice made from the pro-forma.
+    std::function<QCoro::Task<qint64>(DateTime now, qint64 proformaId)> convertProforma;
 
     // The program's backend over a workspace container (read when each function runs).
     static InvoiceEditorBackend fromContainer(app::providers::ProviderContainer *container);

@@ -164,6 +164,7 @@ private:
     QPushButton *m_saveDraft = nullptr;
     QPushButton *m_primary = nullptr;
     QLabel *m_busy = nullptr;
+    QPushButton *m_openCreatedInvoice = nullptr;
 };
 
 } // namespace korvik::invoices
