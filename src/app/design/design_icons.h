@@ -60,6 +60,12 @@ enum class DesignIcon {
     Pin,
     Visibility,
     VisibilityOff,
+    // The incoming-document form: its date buttons, "Novi klijent" and the save button.
+    Calendar,
+    Event,
+    EventAvailable,
+    PersonAdd,
+    Save,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

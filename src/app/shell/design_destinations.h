@@ -19,6 +19,8 @@ enum class DesignAction {
     advance,
     foreignAdvance,
     historical,
+    incomingDocument,
+    incomingForeignDocument,
     client,
     catalog,
     taxImport,
