@@ -75,6 +75,14 @@ QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
+QWidget *newForeignDocument(invoices::InvoiceDocumentKind kind)
+{
+    invoices::InvoiceEditorInputs inputs;
+    inputs.market = invoices::InvoiceMarket::foreign;
+    inputs.documentKind = kind;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
+}
+
 } // namespace
 
 QWidget *makeDesignActionPage(DesignAction action)
@@ -86,6 +94,12 @@ QWidget *makeDesignActionPage(DesignAction action)
         return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
     case DesignAction::advance:
         return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
+    case DesignAction::foreignInvoice:
+        return newForeignDocument(invoices::InvoiceDocumentKind::invoice);
+    case DesignAction::foreignProforma:
+        return newForeignDocument(invoices::InvoiceDocumentKind::proforma);
+    case DesignAction::foreignAdvance:
+        return newForeignDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::client:
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:
