@@ -55,6 +55,8 @@ InvoiceAdvancePicker::InvoiceAdvancePicker(QList<AvailableAdvance> available, QL
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QFrame *card = forms::makeDialogCard(QStringLiteral("Izaberi avansni račun"), QStringLiteral("advancePickerCard"));
+    // The dialog card stops at 560; this one holds 560 of content beside its scroll bar.
+    card->setMaximumWidth(660);
     outer->addWidget(card);
     auto *layout = qobject_cast<QVBoxLayout *>(card->layout());
     m_form = new forms::Form(this);
@@ -133,6 +135,7 @@ InvoiceAdvancePicker::InvoiceAdvancePicker(QList<AvailableAdvance> available, QL
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     scroll->setMinimumWidth(580);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(480);
     layout->addWidget(scroll);
 

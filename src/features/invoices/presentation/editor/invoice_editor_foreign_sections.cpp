@@ -63,6 +63,16 @@ void pushLabel(QLabel *label, const QString &text)
         label->setText(text);
 }
 
+// Fonts of the theme carry pixel sizes, so the point size may be unset.
+QFont scaled(QFont font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * factor + 0.5)));
+    return font;
+}
+
 QLabel *line(const QString &name)
 {
     auto *label = new QLabel;
@@ -121,9 +131,7 @@ InvoiceForeignSection::InvoiceForeignSection(InvoiceEditorPage *page, InvoiceEdi
     connect(m_load, &QPushButton::clicked, this, [this] { app::startTask(m_page->loadExchangeRate(true)); });
     m_accounting = line(QStringLiteral("foreignAccountingValue"));
     m_source = line(QStringLiteral("foreignRateSource"));
-    QFont small = m_source->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    m_source->setFont(small);
+    m_source->setFont(scaled(m_source->font(), 0.85));
     m_annual = new QCheckBox(QStringLiteral("Uključi u korvikni godišnji limit"));
     m_annual->setObjectName(QStringLiteral("foreignAnnualLimitSwitch"));
     connect(m_annual, &QCheckBox::toggled, this,
@@ -297,9 +305,7 @@ InvoiceAdvancesSection::InvoiceAdvancesSection(InvoiceEditorPage *page, InvoiceE
     dueTitle->setFont(bold);
     dueRow->addWidget(dueTitle, 1);
     m_due = line(QStringLiteral("advancesDue"));
-    QFont large = bold;
-    large.setPointSizeF(large.pointSizeF() * 1.3);
-    m_due->setFont(large);
+    m_due->setFont(scaled(bold, 1.3));
     dueRow->addWidget(m_due);
     summary->addLayout(dueRow);
 

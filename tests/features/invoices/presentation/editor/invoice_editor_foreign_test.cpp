@@ -35,7 +35,7 @@ using korvik::testsupport::waitForTask;
 
 namespace {
 
-const QString euroAccount = QStringLiteral("160-0000000000099-11");
+const QString &euroAccount = euroAccountNumber;
 
 QWidget *rootPage()
 {
@@ -184,19 +184,6 @@ class InvoiceEditorForeignTest : public QObject
     std::unique_ptr<EditorFixture> m_fixture;
     qint64 m_foreignClient = 0;
 
-    void addEuroAccount()
-    {
-        korvik::settings::BankAccountInput input;
-        input.label = QStringLiteral("Devizni");
-        input.accountNumber = euroAccount;
-        input.currency = QStringLiteral("EUR");
-        input.iban = QStringLiteral("RS35160000000000009911");
-        input.swiftBic = QStringLiteral("BANKRSBGXXX");
-        input.bankName = QStringLiteral("Banka Devizna");
-        waitForTask(
-            m_fixture->workspace.container().read(korvik::app::bankAccountRepositoryProvider)->add(std::move(input)));
-    }
-
     qint64 document(korvik::testing::DocumentSpec spec)
     {
         auto work = [spec](korvik::database::Session &session) {
@@ -216,19 +203,8 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<EditorFixture>();
-        addEuroAccount();
-        auto work = [](korvik::database::Session &session) {
-            korvik::clients::ClientFields client;
-            client.name = QStringLiteral("Export GmbH");
-            client.taxId = QStringLiteral("DE811569869");
-            client.city = QStringLiteral("Berlin");
-            client.country = QStringLiteral("Nemačka");
-            const qint64 id = korvik::clients::ClientRepository::create(session, client);
-            session.execute(QStringLiteral("UPDATE clients SET market = 'foreign' WHERE id = ?"),
-                            {korvik::database::sqlInteger(id)});
-            return id;
-        };
-        m_foreignClient = korvik::testsupport::waitForFuture(m_fixture->database->transaction(std::move(work)));
+        m_fixture->addEuroAccount();
+        m_foreignClient = m_fixture->addForeignClient();
     }
     void cleanup() { m_fixture.reset(); }
 
