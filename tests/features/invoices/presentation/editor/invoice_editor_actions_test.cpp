@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host.notice(), QStringLiteral("Prvo sačuvajte izmene fakture."));
         QTRY_VERIFY(!page->state()->fields().actionRunning);
         QVERIFY(topEditor(host) == page);
-        QVERIFY(editorWidget<QToolButton>(host, names::overflow)->isEnabled());
+        QTRY_VERIFY(editorWidget<QToolButton>(host, names::overflow)->isEnabled());
     }
 
     void aPaymentReloadsTheDocumentAndKeepsWhatWasTyped()
