@@ -86,6 +86,14 @@ QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
+QWidget *newForeignDocument(invoices::InvoiceDocumentKind kind)
+{
+    invoices::InvoiceEditorInputs inputs;
+    inputs.market = invoices::InvoiceMarket::foreign;
+    inputs.documentKind = kind;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
+}
+
 } // namespace
 
 invoices::InvoicePages invoicePages()
@@ -96,6 +104,8 @@ invoices::InvoicePages invoicePages()
         inputs.invoiceId = request.invoiceId;
         inputs.market = request.market;
         inputs.documentKind = request.documentKind;
+        if (request.convertOnOpen)
+            inputs.initialAction = invoices::InvoiceAction::convert;
         return new invoices::InvoiceEditorPage(std::move(inputs));
     };
     return pages;
@@ -112,6 +122,12 @@ QWidget *makeDesignActionPage(DesignAction action)
         return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::historical:
         return new invoices::HistoricalInvoicePage;
+    case DesignAction::foreignInvoice:
+        return newForeignDocument(invoices::InvoiceDocumentKind::invoice);
+    case DesignAction::foreignProforma:
+        return newForeignDocument(invoices::InvoiceDocumentKind::proforma);
+    case DesignAction::foreignAdvance:
+        return newForeignDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::incomingDocument:
         return makeIncomingInvoicePage(false);
     case DesignAction::incomingForeignDocument:

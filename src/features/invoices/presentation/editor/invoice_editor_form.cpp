@@ -16,6 +16,7 @@
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/required_field_label.h"
 #include "features/invoices/domain/invoice_discount.h"
+#include "features/invoices/presentation/editor/invoice_editor_foreign_sections.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/editor/invoice_item_editor.h"
@@ -196,7 +197,11 @@ void InvoiceEditorForm::build()
     column->addWidget(m_kpoCard);
 
     column->addWidget(buildBasicData());
+    m_foreign = new InvoiceForeignSection(m_page, m_state, this, m_validation);
+    column->addWidget(m_foreign);
     column->addWidget(buildItems());
+    m_advances = new InvoiceAdvancesSection(m_page, m_state);
+    column->addWidget(m_advances);
     column->addWidget(buildPayment());
     column->addWidget(buildHistoricalRecord());
 
@@ -466,6 +471,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     });
     m_notesSlot = m_notes;
     m_responsible = line(names::responsiblePerson);
+    m_foreignBank = new InvoiceForeignBankFields(m_page, m_state, this, m_validation);
 
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
@@ -473,7 +479,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     layout->setSpacing(12);
     for (QWidget *widget :
          QList<QWidget *>{m_discountMode, m_fixedDiscountField, m_discountField, m_discountLine, m_afterDiscountLine,
-                          m_bankAccountField, m_missingAccount, m_notesSlot, m_responsible})
+                          m_bankAccountField, m_missingAccount, m_foreignBank, m_notesSlot, m_responsible})
         layout->addWidget(widget);
     return new design::DesignSection(QStringLiteral("Plaćanje i napomene"), body);
 }
@@ -490,12 +496,29 @@ QWidget *InvoiceEditorForm::buildActionBar()
     connect(m_saveDraft, &QPushButton::clicked, this, [this] { app::startTask(m_page->submit(false)); });
     m_primary = new QPushButton;
     m_primary->setObjectName(names::primaryButton);
-    connect(m_primary, &QPushButton::clicked, this, [this] { app::startTask(m_page->submit(true)); });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        // A stored pro-forma's primary button makes its invoice.
+        if (m_state->isProforma() && !m_state->isNew())
+            app::startTask(m_page->convertToInvoice());
+        else
+            app::startTask(m_page->submit(true));
+    });
+    m_openCreatedInvoice =
+        new QPushButton(design::designIcon(design::DesignIcon::ChevronRight), QStringLiteral("Otvori nastalu fakturu"));
+    m_openCreatedInvoice->setObjectName(names::openCreatedInvoiceButton);
+    m_openCreatedInvoice->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_openCreatedInvoice, &QPushButton::clicked, this, [this] { app::startTask(m_page->convertToInvoice()); });
     m_busy = line(names::busyMark);
     m_busy->setText(QStringLiteral("⌛"));
     m_busy->setToolTip(QStringLiteral("U toku..."));
+    m_calculator = new QPushButton(design::designIcon(design::DesignIcon::BarChart), QStringLiteral("NBS kalkulator"));
+    m_calculator->setObjectName(QStringLiteral("exchangeCalculatorButton"));
+    m_calculator->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_calculator, &QPushButton::clicked, this, [this] { app::startTask(m_page->openExchangeCalculator()); });
     flow->addWidget(m_saveDraft);
     flow->addWidget(m_primary);
+    flow->addWidget(m_calculator);
+    flow->addWidget(m_openCreatedInvoice);
     flow->addWidget(m_busy);
     return m_actionBar;
 }
@@ -510,6 +533,11 @@ void InvoiceEditorForm::refresh()
     refreshActions();
     refreshHistorical();
     refreshPreview();
+    m_foreign->refresh();
+    m_advances->refresh();
+    m_foreignBank->refresh();
+    m_calculator->setVisible(m_state->isEditable());
+    m_calculator->setEnabled(!m_state->isBusy());
 }
 
 void InvoiceEditorForm::refreshLocked()
@@ -876,7 +904,11 @@ void InvoiceEditorForm::refreshActions()
     m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Document : design::DesignIcon::CheckCircle));
     m_primary->setEnabled(!busy && (draft || m_state->hasUnsavedChanges()));
     m_busy->setVisible(busy);
-    m_actionBar->setVisible(editable);
+    // Shown whether or not the pro-forma may still change.
+    const bool openCreated = m_state->isProforma() && m_state->fields().linkedInvoiceId.has_value();
+    m_openCreatedInvoice->setVisible(openCreated);
+    m_openCreatedInvoice->setEnabled(!busy);
+    m_actionBar->setVisible(editable || openCreated);
 }
 
 void InvoiceEditorForm::setServiceHistory(const ServiceHistory &history)

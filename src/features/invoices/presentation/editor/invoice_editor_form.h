@@ -29,7 +29,10 @@ class FormField;
 
 namespace korvik::invoices {
 
+class InvoiceAdvancesSection;
 class InvoiceEditorPage;
+class InvoiceForeignBankFields;
+class InvoiceForeignSection;
 class ServiceHistory;
 class InvoiceEditorPageState;
 class InvoiceItemEditor;
@@ -201,6 +204,12 @@ public:
     InvoiceLivePreview *preview() const { return m_preview; }
     InvoiceSettlementSummary *settlementSummary() const { return m_settlement; }
     HistoricalYearWarning *yearWarning() const { return m_yearWarning; }
+    // Foreign documents, advances and the calculator (invoice_editor_foreign_sections.h).
+    InvoiceForeignSection *m_foreign = nullptr;
+    InvoiceAdvancesSection *m_advances = nullptr;
+    InvoiceForeignBankFields *m_foreignBank = nullptr;
+    QPushButton *m_calculator = nullptr;
+    QPushButton *m_openCreatedInvoice = nullptr;
 };
 
 } // namespace korvik::invoices

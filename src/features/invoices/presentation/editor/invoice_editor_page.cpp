@@ -11,6 +11,7 @@
 #include "core/errors/user_text.h"
 #include "core/forms/ui/draft_back_guard.h"
 #include "features/invoices/application/invoice_editor_providers.h"
+#include "features/invoices/domain/invoice_exchange_rate_policy.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 
@@ -76,7 +77,7 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
         if (!self)
             return false;
         const InvoiceEditorFields &f = self->m_state->fields();
-        return !f.loading && !f.loadError && !f.saving && self->m_state->isEditable() &&
+        return !f.loading && !f.loadError && !f.saving && !f.actionRunning && self->m_state->isEditable() &&
                self->m_state->hasUnsavedChanges();
     };
     options.onSaveDraft = [self]() -> QCoro::Task<bool> {
@@ -228,6 +229,13 @@ QCoro::Task<> InvoiceEditorPage::load()
     }
     m_state->applyStored(*details, settings, linked, defaults);
     m_state->finishLoading();
+    // A stored foreign document whose rate is not of its issue day fetches it, silently.
+    const InvoiceEditorFields &loaded = m_state->fields();
+    if (m_state->isForeign() && loaded.issueDate &&
+        !InvoiceExchangeRatePolicy::matches(
+            loaded.rateDate ? std::optional<DateTime>(DateTime::startOfDay(*loaded.rateDate)) : std::nullopt,
+            DateTime::startOfDay(*loaded.issueDate)))
+        app::startTask(loadExchangeRate(false));
 }
 
 void InvoiceEditorPage::scheduleRefresh()
@@ -290,7 +298,10 @@ void InvoiceEditorPage::showPhase()
         m_form->setServiceHistory(m_history);
         body = m_form;
     }
-    auto *header = new design::LumenoDetailHeader(title);
+    QList<QWidget *> headerActions;
+    if (key == QStringLiteral("form") || key == QStringLiteral("lists") || key.startsWith(QStringLiteral("problem:")))
+        headerActions.append(makeOverflowButton());
+    auto *header = new design::LumenoDetailHeader(title, {}, headerActions);
     auto *scaffold = new design::LumenoPageScaffold(body, header);
     scaffold->setProperty("phase", key);
     if (m_phaseView) {
@@ -310,6 +321,8 @@ void InvoiceEditorPage::refresh()
     if (m_accountsLoaded)
         m_state->applyBankAccountRule(m_accounts);
     m_form->refresh();
+    refreshOverflow();
+    handleInitialAction();
 }
 
 } // namespace korvik::invoices

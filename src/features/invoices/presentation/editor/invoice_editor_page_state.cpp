@@ -11,6 +11,7 @@
 #include "features/invoices/domain/invoice_exchange_rate_policy.h"
 #include "features/invoices/domain/invoice_numbering.h"
 #include "features/invoices/domain/sef_document_rules.h"
+#include "features/invoices/presentation/editor/invoice_editor_preview_data.h"
 #include "features/settings/domain/invoice_settings.h"
 
 #include <QJsonArray>
@@ -801,74 +802,12 @@ HistoricalInvoiceInput InvoiceEditorPageState::historicalInput() const
 
 InvoiceDocumentData InvoiceEditorPageState::previewData(const std::optional<Client> &client) const
 {
-    const InvoiceEditorFields &f = m_fields;
-    const InvoiceContent current = content();
-    const database::Invoice *stored = f.details ? &f.details->invoice : nullptr;
-    // The client where it has a value, else what the stored document was issued to.
-    auto party = [&](std::optional<QString> Client::*own, std::optional<QString> database::Invoice::*snapshot) {
-        std::optional<QString> value = client ? optionalText((*client).*own) : std::nullopt;
-        if (!value && stored)
-            value = (*stored).*snapshot;
-        return value;
-    };
-    InvoiceDocumentData data;
-    data.documentName = f.documentName;
-    data.brandingJson = f.brandingJson;
-    data.numberLabel = m_inputs.historical ? f.historicalNumber : numberLabel();
-    data.proformaValidUntil = current.proformaValidUntil;
-    data.kind = f.documentKind;
-    data.market = f.market;
-    data.language = f.language;
-    data.issuerName = f.issuerName;
-    data.issuerAddress = f.issuerAddress;
-    data.issuerCity = f.issuerCity;
-    data.issuerTaxId = f.issuerTaxId;
-    data.issuerRegistrationNumber = f.issuerRegistrationNumber;
-    data.issuerPhone = f.issuerPhone;
-    data.issuerEmail = f.issuerEmail;
-    data.clientName = client ? client->name : (stored ? stored->clientName.value_or(QString()) : QString());
-    data.clientAddress = party(&Client::address, &database::Invoice::clientAddress);
-    data.clientCity = party(&Client::city, &database::Invoice::clientCity);
-    data.clientPostalCode = party(&Client::postalCode, &database::Invoice::clientPostalCode);
-    data.clientCountry = party(&Client::country, &database::Invoice::clientCountry);
-    data.clientTaxId = party(&Client::taxId, &database::Invoice::clientTaxId);
-    data.clientRegistrationNumber = party(&Client::registrationNumber, &database::Invoice::clientRegistrationNumber);
-    data.issueDate = current.issueDate;
-    data.supplyDate = current.supplyDate;
-    data.dueDate = current.dueDate;
-    data.issuePlace = current.issuePlace;
-    data.paymentTerms = current.paymentTerms;
-    data.currency = current.currency;
-    // Amounts that leave 64 bits make no PDF: the preview then shows its failure.
-    data.totalAmountMinor = current.totalAmountMinor();
-    data.accountingAmountRsdMinor = current.accountingAmountRsdMinor();
-    data.exchangeRateScaled = current.exchangeRateScaled;
-    data.exchangeRateDate = current.exchangeRateDate;
-    data.paymentAccount = current.paymentAccount;
-    data.paymentIban = current.paymentIban;
-    data.paymentSwiftBic = current.paymentSwiftBic;
-    data.paymentBankName = current.paymentBankName;
-    data.note = current.note;
-    data.responsiblePerson = current.responsiblePerson;
-    const QList<qint64> lineTotals = current.lineTotalsMinor();
-    for (qsizetype i = 0; i < current.items.size(); ++i) {
-        const InvoiceItemDraft &item = current.items[i];
-        data.lines << InvoiceDocumentLine{
-            item.description,    item.descriptionJson,         item.quantityMilli,       item.unit,
-            item.unitPriceMinor, item.unitPriceTenThousandths, item.discountBasisPoints, lineTotals.value(i)};
+    InvoiceDocumentData data = invoiceEditorPreviewData(*this, client);
+    // A historical entry prints the number it was issued with, and no QR once it is paid.
+    if (m_inputs.historical) {
+        data.numberLabel = m_fields.historicalNumber;
+        data.paid = data.paid || m_fields.historicalPaid;
     }
-    data.invoiceType = current.invoiceType;
-    data.simpleDiscountBasisPoints = current.simpleDiscountBasisPoints;
-    data.fixedDiscountRsdMinor = current.fixedDiscountRsdMinor;
-    data.advances = f.advances;
-    data.advanceReceivedAt = current.advanceReceivedAt;
-    if (f.details) {
-        for (const database::Payment &payment : f.details->payments)
-            data.paymentsSumMinor += payment.amountMinor;
-    }
-    const InvoiceStatus documentStatus = status();
-    data.paid = (m_inputs.historical && f.historicalPaid) || documentStatus == InvoiceStatus::paid ||
-                documentStatus == InvoiceStatus::cancelled || documentStatus == InvoiceStatus::invoiced;
     return data;
 }
 
