@@ -5,6 +5,7 @@
 #include "core/time/date_time.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/invoices/presentation/editor/invoice_editor_page_state.h"
@@ -36,6 +37,11 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // Draft recovery: the slot scope (AccountConfig's namespace, the signed-in user's id, the
+    // company's id and its created_at in UTC, joined by ":"; absent when nobody is signed
+    // in) and the slot of an identity.
+    std::function<QCoro::Task<std::optional<QString>>()> recoveryScope;
+    std::function<RecoverySlot(QString document, QString kind, QString scope)> openRecoverySlot;
 
     // The program's backend over a workspace container (read when each function runs).
     static InvoiceEditorBackend fromContainer(app::providers::ProviderContainer *container);

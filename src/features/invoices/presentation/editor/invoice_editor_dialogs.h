@@ -40,6 +40,9 @@ struct InvoiceEditorDialogs
     std::function<QCoro::Task<std::optional<qint64>>(QWidget *context)> globalDiscount;
     std::function<QCoro::Task<InvoiceEditorLimitDecision>(QWidget *context, InvoiceIssueLimitCheck check, QString verb)>
         limitDecision;
+    // A stored draft was found: yes resumes it, no discards it, none leaves it (`matches`
+    // false: the document changed since).
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *context, bool matches)> recoveryChoice;
 
     static InvoiceEditorDialogs standard();
 };

@@ -21,6 +21,7 @@
 #include "features/invoices/presentation/editor/invoice_limit_preview.h"
 #include "features/invoices/presentation/editor/invoice_notes_editor.h"
 #include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
+#include "features/invoices/presentation/editor/invoice_recovery_notice.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -221,6 +222,7 @@ void InvoiceEditorForm::build()
     m_limitPreview->setObjectName(names::limitPreview);
     column->addWidget(m_limitPreview);
     column->addStretch(1);
+    column->insertWidget(0, new InvoiceRecoveryNotice(m_state));
 
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);

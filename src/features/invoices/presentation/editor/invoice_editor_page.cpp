@@ -13,6 +13,7 @@
 #include "features/invoices/application/invoice_editor_providers.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -84,7 +85,14 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
             co_return false;
         co_return co_await self->save(false, false);
     };
-    options.onDiscard = []() -> QCoro::Task<> { co_return; };
+    options.onDiscard = [self, hasChanges = options.hasChanges]() -> QCoro::Task<> {
+        // Only the user's answer discards: the guard also lets go without asking (nothing
+        // changed, or a save still running whose input must stay recoverable), and a
+        // historical entry left without changes keeps its slot, which is its saved draft.
+        if (self && hasChanges())
+            self->m_recovery->discard();
+        co_return;
+    };
     options.title = QStringLiteral("Imate nesačuvane izmene.");
     options.stayLabel = QStringLiteral("Nastavi uređivanje");
     options.discardLabel = QStringLiteral("Odbaci izmene");
@@ -94,10 +102,15 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
     outer->addWidget(m_guard);
 
     connect(m_state, &InvoiceEditorPageState::changed, this, &InvoiceEditorPage::scheduleRefresh);
+    m_recovery = new InvoiceEditorRecovery(m_state, this);
     showPhase();
 }
 
-InvoiceEditorPage::~InvoiceEditorPage() = default;
+InvoiceEditorPage::~InvoiceEditorPage()
+{
+    // The last checkpoint, while the state and the widgets are still whole.
+    m_recovery->dispose();
+}
 
 InvoiceEditorForm *InvoiceEditorPage::form() const
 {
@@ -171,6 +184,8 @@ QCoro::Task<> InvoiceEditorPage::start()
     std::exception_ptr failure;
     try {
         co_await load();
+        if (self)
+            co_await startRecovery();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -307,8 +322,15 @@ void InvoiceEditorPage::refresh()
         return;
     ++m_refreshCount;
     // The rules the form applies at every redraw run on the state first.
-    if (m_accountsLoaded)
+    if (m_accountsLoaded) {
+        // The account the rule fills into an untouched new document is no change of the
+        // user's: the baseline follows it, or a fresh editor would count as changed and
+        // leave a recovery draft behind.
+        const bool untouched = m_state->isNew() && !m_state->hasUnsavedChanges();
         m_state->applyBankAccountRule(m_accounts);
+        if (untouched)
+            m_state->set(&InvoiceEditorFields::baseline, std::optional<QString>(m_state->fingerprint()));
+    }
     m_form->refresh();
 }
 

@@ -23,6 +23,7 @@ class DraftBackGuard;
 namespace korvik::invoices {
 
 class InvoiceEditorForm;
+class InvoiceEditorRecovery;
 
 // The two dates that the date picker of the basic data changes.
 enum class InvoiceEditorDateKind { issue, supply };
@@ -69,6 +70,9 @@ public:
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
+    // Draft recovery of this page.
+    InvoiceEditorRecovery *recovery() const { return m_recovery; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -84,6 +88,8 @@ private:
     QString limitVerb(bool issue) const;
     QCoro::Task<bool> runSaveTransaction(bool issue, bool popOnSuccess, InvoiceContent content, bool allowOverride,
                                          QString warning);
+    // After loading: offers a stored draft and starts the checkpoints of an editable document.
+    QCoro::Task<> startRecovery();
 
     InvoiceEditorPageState *m_state;
     std::optional<InvoiceEditorBackend> m_givenBackend;
@@ -103,6 +109,7 @@ private:
     bool m_started = false;
     bool m_refreshPending = false;
     quint64 m_refreshCount = 0;
+    InvoiceEditorRecovery *m_recovery = nullptr;
 };
 
 } // namespace korvik::invoices

@@ -11,6 +11,7 @@
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_number_format.h"
 #include "features/invoices/domain/invoice_payment_term.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery_state.h"
 #include "features/invoices/presentation/editor/invoice_item_fields.h"
 #include "features/settings/domain/invoice_note_library.h"
 
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -109,6 +111,8 @@ struct InvoiceEditorFields
     bool issueAttempted = false;
     // The fingerprint as loaded or last saved; absent counts as a change.
     std::optional<QString> baseline;
+    // Draft recovery: shown in the error colour above the form.
+    std::optional<QString> recoveryNotice;
 };
 
 // A row ticked for the catalog, as the save job writes it: its position from 1, the price
@@ -191,7 +195,7 @@ public:
     void applyPaymentAccount(const database::BankAccount &account);
     void applyStored(const InvoiceDetails &details, const settings::InvoiceSettings &settings,
                      std::optional<qint64> linkedInvoiceId, const std::optional<InvoiceDefaults> &defaults);
-    // The baseline becomes the current fingerprint; loading and recovery start end.
+    // The baseline becomes the current fingerprint; loading ends (recovery starts next).
     void finishLoading();
     void failLoading();
 
@@ -222,7 +226,7 @@ public:
     };
     std::optional<DiscountFigures> discountFigures(QString *refusal = nullptr) const;
 
-    // Unsaved changes: the fingerprint of every editable value against the baseline.
+    // Unsaved changes: the fingerprint (the recovery state's compact text) against the baseline.
     QString fingerprint() const;
     bool hasUnsavedChanges() const;
 
@@ -250,6 +254,21 @@ public:
     // A term the user chose: the term, and its stored label as the terms text.
     void choosePaymentTerm(const InvoicePaymentTerm &term);
 
+    // Draft recovery. The recovery state in its key order, and its application (a failure
+    // leaves every field as it was). A historical entry hands in its own part of the state
+    // ("number", "paid", "payment"); without it the document is not a historical entry.
+    struct HistoricalRecovery
+    {
+        std::function<InvoiceHistoricalRecoveryValues()> read;
+        std::function<void(const InvoiceHistoricalRecoveryValues &)> apply;
+    };
+    void setHistoricalRecovery(HistoricalRecovery recovery) { m_historicalRecovery = std::move(recovery); }
+    bool isHistoricalEntry() const { return bool(m_historicalRecovery.read); }
+    Json recoveryState() const;
+    void applyRecoveryState(const Json &stored);
+    // Recovery has started (or stays off); the form may show.
+    void finishRecoveryStart();
+
 Q_SIGNALS:
     void changed();
 
@@ -262,6 +281,7 @@ private:
     InvoiceEditorFields m_fields;
     std::vector<std::unique_ptr<InvoiceItemFields>> m_items;
     quint64 m_changeCount = 0;
+    HistoricalRecovery m_historicalRecovery;
 };
 
 } // namespace korvik::invoices

@@ -42,9 +42,18 @@ inline const QString accountNumber = QStringLiteral("160-0000000000001-11");
 class EditorFixture
 {
 public:
-    EditorFixture()
+    // Existing: the workspace another process set up, opened again as it is.
+    enum Mode { Fresh, Existing };
+
+    // `fixedRoot`: a workspace folder that outlives the fixture (another process opens it).
+    explicit EditorFixture(const QString &fixedRoot = QString(), Mode mode = Fresh) : workspace(fixedRoot)
     {
         database = workspace.database();
+        if (mode == Existing) {
+            clientId =
+                rows(QStringLiteral("SELECT id FROM clients ORDER BY id")).first().requireInteger(QStringLiteral("id"));
+            return;
+        }
         settings::InvoiceNoteLibrary library;
         library.templates = {{QStringLiteral("t1"), defaultNote, true}, {QStringLiteral("t2"), otherNote, false}};
         const QString notes = library.encode();
