@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/invoices/presentation/invoice_pages.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -17,6 +19,8 @@ enum class DesignAction {
     advance,
     foreignAdvance,
     historical,
+    incomingDocument,
+    incomingForeignDocument,
     client,
     catalog,
     taxImport,
@@ -39,6 +43,10 @@ QIcon designActionIcon(DesignAction action);
 // The page the action opens. Pages of subsystems that are not built yet are placeholder
 // pages with the action's title.
 QWidget *makeDesignActionPage(DesignAction action);
+
+// The document pages the invoice list and the invoice cards open (every section's cards use
+// the same ones).
+invoices::InvoicePages invoicePages();
 
 // The quick-create sheet's actions, in order.
 const QList<DesignAction> &quickCreateActions();

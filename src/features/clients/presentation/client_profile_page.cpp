@@ -28,6 +28,8 @@
 #include "features/clients/domain/client_dossier.h"
 #include "features/clients/presentation/client_form_page.h"
 #include "features/clients/presentation/client_labels.h"
+#include "features/invoices/domain/invoice_list_filter.h"
+#include "features/invoices/presentation/invoice_card.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -71,8 +73,9 @@ QString joined(const QStringList &parts, const QString &separator)
 
 } // namespace
 
-ClientProfilePage::ClientProfilePage(Client client, QWidget *parent)
-    : QWidget(parent), m_client(std::move(client)), m_layout(new QVBoxLayout(this))
+ClientProfilePage::ClientProfilePage(Client client, invoices::InvoicePages invoicePages, QWidget *parent)
+    : QWidget(parent), m_client(std::move(client)), m_invoicePages(std::move(invoicePages)),
+      m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("clientProfilePage"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -145,11 +148,13 @@ void ClientProfilePage::rebuild()
         body->addBlock(new design::LumenoSurface({note}));
     } else {
         QWidget *contact = new design::DesignSection(QStringLiteral("Podaci o klijentu"), contactCard());
-        if (m_documents)
+        if (m_documents) {
             body->addBlock(new design::DesignSplit(
                 contact, new design::DesignSection(QStringLiteral("Naplata"), dossierCard()), 1100));
-        else
+            body->addBlock(new design::DesignSection(QStringLiteral("Dokumenti"), documentsList()));
+        } else {
             body->addBlock(contact);
+        }
     }
     m_layout->addWidget(new design::LumenoPageScaffold(body, header));
 }
@@ -206,6 +211,26 @@ QWidget *ClientProfilePage::dossierCard() const
         200, 1);
     grid->setObjectName(QStringLiteral("clientDossier"));
     return grid;
+}
+
+QWidget *ClientProfilePage::documentsList() const
+{
+    const QList<invoices::InvoiceListItem> items =
+        invoices::filterInvoiceList(*m_documents, invoices::InvoiceStatusFilter::all);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("clientDocuments"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (items.isEmpty()) {
+        auto *note = new design::DesignLabel(QStringLiteral("Još nema faktura"));
+        note->setObjectName(QStringLiteral("clientDocumentsEmpty"));
+        column->addWidget(new design::LumenoSurface({note}));
+    }
+    // A client has tens of documents, not thousands: plain cards, no reuse.
+    for (const invoices::InvoiceListItem &item : items)
+        column->addWidget(new invoices::InvoiceCard(item, false, false, m_invoicePages));
+    return box;
 }
 
 void ClientProfilePage::openMoreMenu(QWidget *anchor)

@@ -2,6 +2,7 @@
 
 #include "core/database/rows/client.h"
 #include "features/invoices/domain/invoice_list_item.h"
+#include "features/invoices/presentation/invoice_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -16,18 +17,19 @@ namespace korvik::clients {
 
 // The screen of one client, given its row: its contact data and, once the client's invoice
 // list items are available (clientDocumentsProvider), the collection figures of its
-// documents at today. It follows the partners' stream, so an edit shows at once. The pencil
-// opens the form; the further actions hold "Obriši klijenta", which asks first and is refused
-// while documents name the client.
+// documents at today, and the documents themselves as invoice cards ("clientDocuments",
+// newest first). It follows the partners' stream, so an edit shows at once. The pencil opens
+// the form; the further actions hold "Obriši klijenta", which asks first and is refused while
+// documents name the client.
 //
-// Left for the invoice workspace: the list of the client's documents and "new invoice for
-// this client", which open invoice pages.
+// Left for later: "new invoice for this client".
 class ClientProfilePage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ClientProfilePage(database::Client client, QWidget *parent = nullptr);
+    explicit ClientProfilePage(database::Client client, invoices::InvoicePages invoicePages = {},
+                               QWidget *parent = nullptr);
 
     const database::Client &client() const { return m_client; }
     // Whether the collection figures are shown (the documents are known).
@@ -44,9 +46,11 @@ private:
     void rebuild();
     QWidget *contactCard() const;
     QWidget *dossierCard() const;
+    QWidget *documentsList() const;
     void openMoreMenu(QWidget *anchor);
 
     database::Client m_client;
+    invoices::InvoicePages m_invoicePages;
     std::optional<QList<invoices::InvoiceListItem>> m_documents;
     QVBoxLayout *m_layout;
     bool m_following = false;

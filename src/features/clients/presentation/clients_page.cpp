@@ -85,7 +85,8 @@ QString countText(qsizetype count)
 
 } // namespace
 
-ClientsPage::ClientsPage(QWidget *parent) : QWidget(parent), m_search(new QLineEdit)
+ClientsPage::ClientsPage(invoices::InvoicePages invoicePages, QWidget *parent)
+    : QWidget(parent), m_invoicePages(std::move(invoicePages)), m_search(new QLineEdit)
 {
     setObjectName(QStringLiteral("clientsPage"));
     auto *body = new design::LumenoScrollingBody;
@@ -248,7 +249,7 @@ QCoro::Task<> ClientsPage::openProfile(Client client)
     QPointer<Navigator> stack = Navigator::of(this);
     if (!stack)
         co_return;
-    auto build = [client] { return new ClientProfilePage(client); };
+    auto build = [client, pages = m_invoicePages] { return new ClientProfilePage(client, pages); };
     co_await stack->push(std::move(build));
 }
 

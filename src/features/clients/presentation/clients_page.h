@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/rows/client.h"
+#include "features/invoices/presentation/invoice_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -28,7 +29,8 @@ class ClientsPage : public QWidget
 public:
     static constexpr int pageSize = 100;
 
-    explicit ClientsPage(QWidget *parent = nullptr);
+    // `invoicePages` opens the documents of a profile's invoice cards.
+    explicit ClientsPage(invoices::InvoicePages invoicePages = {}, QWidget *parent = nullptr);
 
     // The ids of the rows shown, in order (for tests).
     QList<qint64> shownClientIds() const { return m_shownIds; }
@@ -44,6 +46,7 @@ private:
     QCoro::Task<> openProfile(database::Client client);
     QCoro::Task<> createClient();
 
+    invoices::InvoicePages m_invoicePages;
     QLineEdit *m_search;
     QVBoxLayout *m_figuresHolder;
     QVBoxLayout *m_listHolder;
