@@ -3,9 +3,11 @@
 #include "core/database/rows/bank_account.h"
 #include "core/database/rows/invoice.h"
 #include "core/time/date_time.h"
+#include "features/invoices/application/exchange_rate_service.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
 #include "features/invoices/data/invoice_recovery_store.h"
+#include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/invoices/presentation/editor/invoice_editor_page_state.h"
@@ -42,6 +44,15 @@ struct InvoiceEditorBackend
     // in) and the slot of an identity.
     std::function<QCoro::Task<std::optional<QString>>()> recoveryScope;
     std::function<RecoverySlot(QString document, QString kind, QString scope)> openRecoverySlot;
+    // The central bank's middle rate (exchangeRateServiceProvider); fails with
+    // ExchangeRateLookupException.
+    std::function<QCoro::Task<ExchangeRateQuote>(QString currency, QDate date)> exchangeRate;
+    // InvoiceAdvanceRepository::available.
+    std::function<QCoro::Task<QList<AvailableAdvance>>(qint64 clientId, QString currency,
+                                                       std::optional<qint64> excludingInvoiceId)>
+        availableAdvances;
+    // InvoiceRepository::draftProformas.
+    std::function<QCoro::Task<QList<database::Invoice>>(qint64 clientId, QString currency)> draftProformas;
 
     // The program's backend over a workspace container (read when each function runs).
     static InvoiceEditorBackend fromContainer(app::providers::ProviderContainer *container);

@@ -112,6 +112,7 @@ InvoiceEditorDialogs InvoiceEditorDialogs::standard()
                                              decision.warning.value_or(QString())};
     };
     dialogs.recoveryChoice = showInvoiceRecoveryDialog;
+    addForeignDialogs(dialogs);
     return dialogs;
 }
 

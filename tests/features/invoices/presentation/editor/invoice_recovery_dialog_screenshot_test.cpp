@@ -29,6 +29,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, matches);
         kit::applySampleTheme(false);
+        // The support folder is the process's: the row before left its slot there.
+        QDir(korvik::platform::StandardKnownFolders().applicationSupport() + QStringLiteral("/invoice-recovery"))
+            .removeRecursively();
         EditorFixture fixture;
         signIn(fixture);
         const InvoiceEditorBackend backend = InvoiceEditorBackend::fromContainer(&fixture.workspace.container());
