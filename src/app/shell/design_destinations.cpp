@@ -103,6 +103,8 @@ invoices::InvoicePages invoicePages()
         inputs.invoiceId = request.invoiceId;
         inputs.market = request.market;
         inputs.documentKind = request.documentKind;
+        if (request.convertOnOpen)
+            inputs.initialAction = invoices::InvoiceAction::convert;
         return new invoices::InvoiceEditorPage(std::move(inputs));
     };
     return pages;

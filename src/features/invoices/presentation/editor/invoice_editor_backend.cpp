@@ -80,6 +80,10 @@ InvoiceEditorBackend InvoiceEditorBackend::fromContainer(ProviderContainer *cont
     backend.openRecoverySlot = [scope](QString document, QString kind, QString slotScope) {
         return require(scope).read(invoiceRecoveryStoreProvider)->open(document, kind, slotScope);
     };
+    backend.convertProforma = [scope](DateTime now, qint64 proformaId) -> QCoro::Task<qint64> {
+        const auto service = require(scope).read(app::invoiceServiceProvider);
+        co_return co_await service->createInvoiceFromProforma(now, proformaId);
+    };
     backend.exchangeRate = [scope](QString currency, QDate date) -> QCoro::Task<ExchangeRateQuote> {
         // The object graph holds the service; this copy keeps it alive while the lookup runs.
         const auto service = require(scope).read(app::exchangeRateServiceProvider);

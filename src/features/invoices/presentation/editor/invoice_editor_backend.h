@@ -44,6 +44,8 @@ struct InvoiceEditorBackend
     // in) and the slot of an identity.
     std::function<QCoro::Task<std::optional<QString>>()> recoveryScope;
     std::function<RecoverySlot(QString document, QString kind, QString scope)> openRecoverySlot;
+    // InvoiceService.createInvoiceFromProforma: the id of the invoice made from the pro-forma.
+    std::function<QCoro::Task<qint64>(DateTime now, qint64 proformaId)> convertProforma;
     // The central bank's middle rate (exchangeRateServiceProvider); fails with
     // ExchangeRateLookupException.
     std::function<QCoro::Task<ExchangeRateQuote>(QString currency, QDate date)> exchangeRate;
