@@ -15,12 +15,14 @@
 
 namespace korvik::testsupport {
 
-AccountWorkspaceFixture::AccountWorkspaceFixture()
-    : m_user(FakeAccountBackend::localUserId()),
+AccountWorkspaceFixture::AccountWorkspaceFixture() : AccountWorkspaceFixture(QString()) {}
+
+AccountWorkspaceFixture::AccountWorkspaceFixture(const QString &fixedRoot)
+    : m_rootPath(fixedRoot.isEmpty() ? m_root.path() : fixedRoot), m_user(FakeAccountBackend::localUserId()),
       m_config(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
                QStringLiteral("sb_publishable_x")),
       m_workspaces(
-          std::make_shared<account::AccountWorkspaces>(std::make_shared<platform::RootedKnownFolders>(m_root.path()))),
+          std::make_shared<account::AccountWorkspaces>(std::make_shared<platform::RootedKnownFolders>(m_rootPath))),
       m_access(std::make_shared<account::AccountAccess>(
           std::make_shared<FakeAccountBackend>(), memoryAccountStore(m_config.keyNamespace()),
           diagnostics::NavigationDiagnostics::instance(), account::AccountAccess::ForgetUser()))
@@ -56,7 +58,7 @@ void AccountWorkspaceFixture::execute(const QString &sql)
 
 QString AccountWorkspaceFixture::root() const
 {
-    return QFileInfo(m_root.path()).canonicalFilePath();
+    return QFileInfo(m_rootPath).canonicalFilePath();
 }
 
 QString AccountWorkspaceFixture::accountFolder() const

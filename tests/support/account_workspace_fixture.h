@@ -32,6 +32,9 @@ class AccountWorkspaceFixture
 {
 public:
     AccountWorkspaceFixture();
+    // Over a root folder that outlives the fixture, so that another process (a child the
+    // test kills, the test after it) opens the same workspace.
+    explicit AccountWorkspaceFixture(const QString &fixedRoot);
     ~AccountWorkspaceFixture();
     AccountWorkspaceFixture(const AccountWorkspaceFixture &) = delete;
     AccountWorkspaceFixture &operator=(const AccountWorkspaceFixture &) = delete;
@@ -57,6 +60,7 @@ public:
 
 private:
     QTemporaryDir m_root;
+    QString m_rootPath;
     QString m_user;
     account::AccountConfig m_config;
     std::shared_ptr<account::AccountWorkspaces> m_workspaces;

@@ -1,6 +1,8 @@
 #include "features/invoices/application/invoice_editor_providers.h"
 
 #include "app/services/providers.h"
+#include "core/platform/known_folders.h"
+#include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/data/invoice_repository.h"
 
 #include <QCoro/QCoroFuture>
@@ -20,5 +22,10 @@ QCoro::Task<ServiceHistory> loadServiceHistory(app::providers::Ref ref)
 
 const app::providers::FutureProvider<ServiceHistory> serviceHistoryProvider{
     QStringLiteral("serviceHistoryProvider"), loadServiceHistory, {.autoDispose = true}};
+
+const app::providers::Provider<std::shared_ptr<InvoiceRecoveryStore>> invoiceRecoveryStoreProvider{
+    QStringLiteral("invoiceRecoveryStoreProvider"), [](app::providers::Ref &) {
+        return std::make_shared<InvoiceRecoveryStore>(std::make_shared<platform::StandardKnownFolders>());
+    }};
 
 } // namespace korvik::invoices

@@ -4,6 +4,8 @@
 #include "app/services/providers.h"
 #include "core/database/app_database.h"
 #include "core/platform/clock.h"
+#include "features/account/application/account_providers.h"
+#include "features/invoices/application/invoice_editor_providers.h"
 #include "features/invoices/data/invoice_advance_repository.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -63,6 +65,20 @@ InvoiceEditorBackend InvoiceEditorBackend::fromContainer(ProviderContainer *cont
         ProviderContainer &workspace = require(scope);
         auto save = saveThrough(workspace.read(app::appDatabaseProvider), workspace.read(app::invoiceServiceProvider));
         co_return co_await save(std::move(job));
+    };
+    backend.recoveryScope = [scope]() -> QCoro::Task<std::optional<QString>> {
+        const account::AccountConfig config = require(scope).read(account::accountConfigProvider);
+        const std::shared_ptr<account::AccountAccess> access =
+            co_await require(scope).future(account::accountAccessProvider);
+        if (!access || !access->userId() || access->userId()->isEmpty())
+            co_return std::nullopt;
+        const QString user = *access->userId();
+        const database::Company company = co_await require(scope).future(app::activeAgencyProvider);
+        co_return config.keyNamespace() + QLatin1Char(':') + user + QLatin1Char(':') + QString::number(company.id) +
+            QLatin1Char(':') + company.createdAt.toUtc().toIsoString();
+    };
+    backend.openRecoverySlot = [scope](QString document, QString kind, QString slotScope) {
+        return require(scope).read(invoiceRecoveryStoreProvider)->open(document, kind, slotScope);
     };
     backend.convertProforma = [scope](DateTime now, qint64 proformaId) -> QCoro::Task<qint64> {
         const auto service = require(scope).read(app::invoiceServiceProvider);

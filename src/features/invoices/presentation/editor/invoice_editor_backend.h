@@ -7,6 +7,7 @@
 #include "features/invoices/application/invoice_document_data.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
@@ -41,6 +42,11 @@ struct InvoiceEditorBackend
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
     // The live preview's PDF; empty builds it with InvoicePdfDocument::buildData.
     std::function<QCoro::Task<QByteArray>(InvoiceDocumentData data)> buildPreview;
+    // Draft recovery: the slot scope (AccountConfig's namespace, the signed-in user's id, the
+    // company's id and its created_at in UTC, joined by ":"; absent when nobody is signed
+    // in) and the slot of an identity.
+    std::function<QCoro::Task<std::optional<QString>>()> recoveryScope;
+    std::function<RecoverySlot(QString document, QString kind, QString scope)> openRecoverySlot;
     // InvoiceService.createInvoiceFromProforma: the id of the invoice made from the pro-forma.
     std::function<QCoro::Task<qint64>(DateTime now, qint64 proformaId)> convertProforma;
     // The central bank's middle rate (exchangeRateServiceProvider); fails with

@@ -10,6 +10,7 @@
 #include "features/clients/presentation/client_form_page.h"
 #include "features/invoices/domain/invoice_discount.h"
 #include "features/invoices/presentation/editor/invoice_limit_decision_dialog.h"
+#include "features/invoices/presentation/editor/invoice_recovery_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ InvoiceEditorDialogs InvoiceEditorDialogs::standard()
         co_return InvoiceEditorLimitDecision{decision.proceed, decision.confirmed,
                                              decision.warning.value_or(QString())};
     };
+    dialogs.recoveryChoice = showInvoiceRecoveryDialog;
     addForeignDialogs(dialogs);
     return dialogs;
 }

@@ -57,6 +57,9 @@ struct InvoiceEditorDialogs
     std::function<QCoro::Task<std::optional<qint64>>(QWidget *context)> globalDiscount;
     std::function<QCoro::Task<InvoiceEditorLimitDecision>(QWidget *context, InvoiceIssueLimitCheck check, QString verb)>
         limitDecision;
+    // A stored draft was found: yes resumes it, no discards it, none leaves it (`matches`
+    // false: the document changed since).
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *context, bool matches)> recoveryChoice;
 
     // Foreign documents, advances and the pro-forma link (invoice_editor_foreign_dialogs.cpp).
     // "Dodaj devizni račun": the bank-account dialog of the agency for a new account in

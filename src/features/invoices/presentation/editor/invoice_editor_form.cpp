@@ -23,6 +23,7 @@
 #include "features/invoices/presentation/editor/invoice_limit_preview.h"
 #include "features/invoices/presentation/editor/invoice_notes_editor.h"
 #include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
+#include "features/invoices/presentation/editor/invoice_recovery_notice.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -228,6 +229,7 @@ void InvoiceEditorForm::build()
     m_limitPreview->setObjectName(names::limitPreview);
     column->addWidget(m_limitPreview);
     column->addStretch(1);
+    column->insertWidget(0, new InvoiceRecoveryNotice(m_state));
 
     // The preview stands beside the form from 1120 px, under it below; the action bar under both.
     m_workspace = new design::DocumentWorkspace({content}, buildPreviewCard(), buildActionBar());

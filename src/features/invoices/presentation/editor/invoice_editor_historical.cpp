@@ -4,6 +4,7 @@
 #include "app/navigation/navigator.h"
 #include "core/forms/ui/action_feedback.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery.h"
 
 namespace korvik::invoices {
 
@@ -11,11 +12,14 @@ QCoro::Task<bool> InvoiceEditorPage::saveHistoricalDraft(bool popOnSuccess)
 {
     bool saved = false;
     try {
-        if (!m_recoveryStateWriter)
-            throw StateError(QStringLiteral("Nacrt nije sačuvan. Ostanite u editoru i pokušajte ponovo."));
-        const QString state = m_state->fingerprint();
-        m_recoveryStateWriter(state);
-        m_state->set(&InvoiceEditorFields::baseline, std::optional<QString>(state));
+        if (m_recoveryStateWriter) {
+            const QString state = m_state->fingerprint();
+            m_recoveryStateWriter(state);
+            m_state->set(&InvoiceEditorFields::baseline, std::optional<QString>(state));
+        } else {
+            // Refused when the page holds no slot (nobody signed in, or another editor holds it).
+            m_recovery->saveHistoricalDraft();
+        }
         saved = true;
     } catch (...) {
         saved = false;

@@ -14,6 +14,7 @@
 #include "features/invoices/domain/invoice_exchange_rate_policy.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -85,7 +86,14 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
             co_return false;
         co_return co_await self->save(false, false);
     };
-    options.onDiscard = []() -> QCoro::Task<> { co_return; };
+    options.onDiscard = [self, hasChanges = options.hasChanges]() -> QCoro::Task<> {
+        // Only the user's answer discards: the guard also lets go without asking (nothing
+        // changed, or a save still running whose input must stay recoverable), and a
+        // historical entry left without changes keeps its slot, which is its saved draft.
+        if (self && hasChanges())
+            self->m_recovery->discard();
+        co_return;
+    };
     options.title = QStringLiteral("Imate nesačuvane izmene.");
     options.stayLabel = QStringLiteral("Nastavi uređivanje");
     options.discardLabel = QStringLiteral("Odbaci izmene");
@@ -95,10 +103,29 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
     outer->addWidget(m_guard);
 
     connect(m_state, &InvoiceEditorPageState::changed, this, &InvoiceEditorPage::scheduleRefresh);
+    if (m_state->isHistorical()) {
+        // The historical entry's own part of the recovery state: its draft lives only in the slot.
+        InvoiceEditorPageState::HistoricalRecovery historical;
+        historical.read = [state = m_state] {
+            const InvoiceEditorFields &f = state->fields();
+            return InvoiceHistoricalRecoveryValues{f.historicalNumber, f.historicalPaid, f.historicalPaidOn};
+        };
+        historical.apply = [state = m_state](const InvoiceHistoricalRecoveryValues &values) {
+            state->set(&InvoiceEditorFields::historicalNumber, values.number);
+            state->set(&InvoiceEditorFields::historicalPaid, values.paid);
+            state->set(&InvoiceEditorFields::historicalPaidOn, values.paidOn);
+        };
+        m_state->setHistoricalRecovery(std::move(historical));
+    }
+    m_recovery = new InvoiceEditorRecovery(m_state, this);
     showPhase();
 }
 
-InvoiceEditorPage::~InvoiceEditorPage() = default;
+InvoiceEditorPage::~InvoiceEditorPage()
+{
+    // The last checkpoint, while the state and the widgets are still whole.
+    m_recovery->dispose();
+}
 
 InvoiceEditorForm *InvoiceEditorPage::form() const
 {
@@ -172,6 +199,8 @@ QCoro::Task<> InvoiceEditorPage::start()
     std::exception_ptr failure;
     try {
         co_await load();
+        if (self)
+            co_await startRecovery();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -318,8 +347,15 @@ void InvoiceEditorPage::refresh()
         return;
     ++m_refreshCount;
     // The rules the form applies at every redraw run on the state first.
-    if (m_accountsLoaded)
+    if (m_accountsLoaded) {
+        // The account the rule fills into an untouched new document is no change of the
+        // user's: the baseline follows it, or a fresh editor would count as changed and
+        // leave a recovery draft behind.
+        const bool untouched = m_state->isNew() && !m_state->hasUnsavedChanges();
         m_state->applyBankAccountRule(m_accounts);
+        if (untouched)
+            m_state->set(&InvoiceEditorFields::baseline, std::optional<QString>(m_state->fingerprint()));
+    }
     m_form->refresh();
     refreshOverflow();
     handleInitialAction();

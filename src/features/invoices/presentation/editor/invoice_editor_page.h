@@ -23,6 +23,7 @@ class DraftBackGuard;
 namespace korvik::invoices {
 
 class InvoiceEditorForm;
+class InvoiceEditorRecovery;
 
 // The two dates that the date picker of the basic data changes.
 enum class InvoiceEditorDateKind { issue, supply };
@@ -70,8 +71,8 @@ public:
     void refresh();
 
     // The historical entry. Its draft lives only in the page's recovery slot: "Sačuvaj kao
-    // nacrt" writes the recovery state through this writer, which the recovery of the page
-    // sets while its slot is open; without one there is no slot and the draft is not saved.
+    // nacrt" writes the recovery state into it, refused while the page holds no slot. A test
+    // may take the state through a writer of its own instead.
     using RecoveryStateWriter = std::function<void(const QString &state)>;
     void setRecoveryStateWriter(RecoveryStateWriter writer) { m_recoveryStateWriter = std::move(writer); }
     QCoro::Task<bool> saveHistoricalDraft(bool popOnSuccess);
@@ -82,6 +83,8 @@ public:
     {
         return m_backend.buildPreview;
     }
+    // Draft recovery of this page.
+    InvoiceEditorRecovery *recovery() const { return m_recovery; }
     // The overflow menu "invoiceEditorOverflow" and what it runs (invoice_editor_overflow.cpp).
     // Its entries: "Pregled PDF-a" alone for a new document; for a stored one the actions
     // it offers now, without those of the open editor (view, edit, complete, convert).
@@ -118,6 +121,8 @@ private:
     QString limitVerb(bool issue) const;
     QCoro::Task<bool> runSaveTransaction(bool issue, bool popOnSuccess, InvoiceContent content, bool allowOverride,
                                          QString warning);
+    // After loading: offers a stored draft and starts the checkpoints of an editable document.
+    QCoro::Task<> startRecovery();
 
     QWidget *makeOverflowButton();
     void refreshOverflow();
@@ -147,6 +152,7 @@ private:
     quint64 m_refreshCount = 0;
     RecoveryStateWriter m_recoveryStateWriter;
     QCoro::Task<> confirmTypeSwitch(InvoiceType type);
+    InvoiceEditorRecovery *m_recovery = nullptr;
     // The overflow menu's inputs: the company's storno switch (false until it has a value).
     QPointer<QWidget> m_overflow;
     QObject *m_companySubscription = nullptr;

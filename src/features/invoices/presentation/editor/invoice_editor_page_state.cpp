@@ -14,10 +14,6 @@
 #include "features/invoices/presentation/editor/invoice_editor_preview_data.h"
 #include "features/settings/domain/invoice_settings.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace korvik::invoices {
 
 using database::BankAccount;
@@ -59,16 +55,6 @@ QString fixedDiscountText(qint64 minor)
     const quint64 magnitude = minor < 0 ? quint64(0) - quint64(minor) : quint64(minor);
     return (minor < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.') +
            QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
-QJsonValue jsonText(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue();
-}
-
-QJsonValue jsonDay(const std::optional<QDate> &day)
-{
-    return day ? QJsonValue(day->toString(Qt::ISODate)) : QJsonValue();
 }
 
 } // namespace
@@ -340,7 +326,6 @@ void InvoiceEditorPageState::finishLoading()
 {
     m_fields.baseline = fingerprint();
     m_fields.loading = false;
-    m_fields.recoveryStarting = false;
     markChanged();
 }
 
@@ -538,63 +523,7 @@ std::optional<qint64> InvoiceEditorPageState::total(QString *refusal) const
 
 QString InvoiceEditorPageState::fingerprint() const
 {
-    // Stands for the recovery state: every value the user can change, nothing derived.
-    const InvoiceEditorFields &f = m_fields;
-    QJsonArray rows;
-    for (const auto &row : m_items) {
-        rows.append(QJsonObject{
-            {QStringLiteral("description"), row->description()->text()},
-            {QStringLiteral("descriptionJson"), row->description()->document().encode()},
-            {QStringLiteral("quantity"), row->quantity()},
-            {QStringLiteral("unit"), row->unit()},
-            {QStringLiteral("price"), row->price()},
-            {QStringLiteral("discount"), row->discount()},
-            {QStringLiteral("catalog"), row->catalog()},
-            {QStringLiteral("turnoverKind"),
-             row->turnoverKind() ? QJsonValue(row->turnoverKind()->code()) : QJsonValue()},
-        });
-    }
-    QJsonArray advances;
-    for (const InvoiceDocumentAdvance &advance : f.advances)
-        advances.append(QJsonArray{advance.advanceInvoiceId, advance.appliedAmountMinor});
-    const QJsonObject state{
-        {QStringLiteral("clientId"), f.clientId ? QJsonValue(*f.clientId) : QJsonValue()},
-        {QStringLiteral("issueDate"), jsonDay(f.issueDate)},
-        {QStringLiteral("supplyDate"), jsonDay(f.supplyDate)},
-        {QStringLiteral("validUntil"), f.validUntil.toString(Qt::ISODate)},
-        {QStringLiteral("invoiceType"), f.invoiceType.code()},
-        {QStringLiteral("turnoverKind"), f.turnoverKind.code()},
-        {QStringLiteral("language"), f.language.code()},
-        {QStringLiteral("items"), rows},
-        {QStringLiteral("discount"), f.discountText},
-        {QStringLiteral("fixedDiscount"), f.fixedDiscountText},
-        {QStringLiteral("fixedDiscountMode"), f.fixedDiscountMode},
-        {QStringLiteral("terms"), f.termsText},
-        {QStringLiteral("dueDate"), jsonDay(f.paymentTerm.manualDueDate())},
-        {QStringLiteral("termDays"), f.paymentTerm.days() ? QJsonValue(*f.paymentTerm.days()) : QJsonValue()},
-        {QStringLiteral("currency"), f.currency},
-        {QStringLiteral("rate"), f.rateText},
-        {QStringLiteral("rateDate"), jsonDay(f.rateDate)},
-        {QStringLiteral("rateSource"), f.rateSource},
-        {QStringLiteral("annual"), f.includeInAnnualLimit},
-        {QStringLiteral("rolling"), f.includeInRollingLimit},
-        {QStringLiteral("paymentAccount"), jsonText(f.paymentAccount)},
-        {QStringLiteral("paymentIban"), jsonText(f.paymentIban)},
-        {QStringLiteral("paymentSwiftBic"), jsonText(f.paymentSwiftBic)},
-        {QStringLiteral("paymentBankName"), jsonText(f.paymentBankName)},
-        {QStringLiteral("issuePlace"), jsonText(f.issuePlace)},
-        {QStringLiteral("selectedNotes"), QJsonArray::fromStringList(f.selectedNotes)},
-        {QStringLiteral("notes"), f.notesText},
-        {QStringLiteral("advances"), advances},
-        {QStringLiteral("sourceProformaId"), f.sourceProformaId ? QJsonValue(*f.sourceProformaId) : QJsonValue()},
-    };
-    if (!m_inputs.historical)
-        return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
-    QJsonObject historical = state;
-    historical.insert(QStringLiteral("number"), f.historicalNumber);
-    historical.insert(QStringLiteral("paid"), f.historicalPaid);
-    historical.insert(QStringLiteral("payment"), jsonDay(f.historicalPaidOn));
-    return QString::fromUtf8(QJsonDocument(historical).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(json::toCompact(recoveryState()));
 }
 
 bool InvoiceEditorPageState::hasUnsavedChanges() const
@@ -818,6 +747,31 @@ bool InvoiceEditorPageState::asksTypeSwitch(InvoiceType type) const
     return std::any_of(m_items.begin(), m_items.end(), [](const auto &row) {
         return !row->description()->text().trimmed().isEmpty() || !row->price().trimmed().isEmpty();
     });
+}
+
+Json InvoiceEditorPageState::recoveryState() const
+{
+    std::optional<InvoiceHistoricalRecoveryValues> historical;
+    if (m_historicalRecovery.read)
+        historical = m_historicalRecovery.read();
+    return invoiceRecoveryState(*this, historical);
+}
+
+void InvoiceEditorPageState::applyRecoveryState(const Json &stored)
+{
+    const bool historical = isHistoricalEntry();
+    // A historical draft of the earlier format is rewritten over the present state first.
+    const Json state = historical && stored.is_object() && !stored.contains("invoiceType")
+                           ? upgradeEarlierHistoricalDraft(recoveryState(), stored)
+                           : stored;
+    const std::optional<InvoiceHistoricalRecoveryValues> values = applyInvoiceRecoveryState(*this, state, historical);
+    if (values && m_historicalRecovery.apply)
+        m_historicalRecovery.apply(*values);
+}
+
+void InvoiceEditorPageState::finishRecoveryStart()
+{
+    set(&InvoiceEditorFields::recoveryStarting, false);
 }
 
 } // namespace korvik::invoices

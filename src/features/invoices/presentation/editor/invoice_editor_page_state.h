@@ -13,6 +13,7 @@
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_number_format.h"
 #include "features/invoices/domain/invoice_payment_term.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery_state.h"
 #include "features/invoices/presentation/editor/invoice_item_fields.h"
 #include "features/settings/domain/invoice_note_library.h"
 
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -120,6 +122,8 @@ struct InvoiceEditorFields
     QString historicalNumber;
     bool historicalPaid = false;
     std::optional<QDate> historicalPaidOn;
+    // Draft recovery: shown in the error colour above the form.
+    std::optional<QString> recoveryNotice;
     // The number of the latest rate request: an answer of an older one, or one that comes
     // after a rate was typed or dropped, is not applied.
     quint64 rateGeneration = 0;
@@ -216,7 +220,7 @@ public:
     void applyPaymentAccount(const database::BankAccount &account);
     void applyStored(const InvoiceDetails &details, const settings::InvoiceSettings &settings,
                      std::optional<qint64> linkedInvoiceId, const std::optional<InvoiceDefaults> &defaults);
-    // The baseline becomes the current fingerprint; loading and recovery start end.
+    // The baseline becomes the current fingerprint; loading ends (recovery starts next).
     void finishLoading();
     void failLoading();
 
@@ -247,7 +251,7 @@ public:
     };
     std::optional<DiscountFigures> discountFigures(QString *refusal = nullptr) const;
 
-    // Unsaved changes: the fingerprint of every editable value against the baseline.
+    // Unsaved changes: the fingerprint (the recovery state's compact text) against the baseline.
     QString fingerprint() const;
     bool hasUnsavedChanges() const;
 
@@ -284,6 +288,20 @@ public:
     // The switch of the item type asks first: a historical entry with a row that has a
     // description or a price.
     bool asksTypeSwitch(InvoiceType type) const;
+    // Draft recovery. The recovery state in its key order, and its application (a failure
+    // leaves every field as it was). A historical entry hands in its own part of the state
+    // ("number", "paid", "payment"); without it the document is not a historical entry.
+    struct HistoricalRecovery
+    {
+        std::function<InvoiceHistoricalRecoveryValues()> read;
+        std::function<void(const InvoiceHistoricalRecoveryValues &)> apply;
+    };
+    void setHistoricalRecovery(HistoricalRecovery recovery) { m_historicalRecovery = std::move(recovery); }
+    bool isHistoricalEntry() const { return bool(m_historicalRecovery.read); }
+    Json recoveryState() const;
+    void applyRecoveryState(const Json &stored);
+    // Recovery has started (or stays off); the form may show.
+    void finishRecoveryStart();
     // Foreign documents: the rate, its lookups and the currency.
     // Starts a lookup (raises the number, sets the loading flag); none unless the document
     // is foreign and has an issue date.
@@ -319,6 +337,7 @@ private:
     InvoiceEditorFields m_fields;
     std::vector<std::unique_ptr<InvoiceItemFields>> m_items;
     quint64 m_changeCount = 0;
+    HistoricalRecovery m_historicalRecovery;
 };
 
 } // namespace korvik::invoices

@@ -9,6 +9,7 @@
 #include "core/forms/ui/form_validation.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
+#include "features/invoices/presentation/editor/invoice_editor_recovery.h"
 
 namespace korvik::invoices {
 
@@ -103,12 +104,15 @@ QCoro::Task<bool> InvoiceEditorPage::runSaveTransaction(bool issue, bool popOnSu
     job.content = std::move(content);
     qint64 id = 0;
     std::exception_ptr failure;
+    // Kept across the await: a commit clears the slot even when the page has closed meanwhile.
+    const std::shared_ptr<InvoiceRecoverySlotHold> recoveryHold = m_recovery->activeHold();
     try {
         id = co_await m_backend.save(std::move(job));
     } catch (...) {
         failure = std::current_exception();
     }
-    // A save that committed after the page closed changes nothing here.
+    const bool slotCleared = failure || InvoiceRecoverySlotHold::closeAfterCommit(recoveryHold);
+    // A save that committed after the page closed changes nothing else here.
     if (!self)
         co_return false;
     if (failure) {
@@ -138,6 +142,9 @@ QCoro::Task<bool> InvoiceEditorPage::runSaveTransaction(bool issue, bool popOnSu
     QString text = success;
     if (!warning.isEmpty())
         text += QLatin1Char('\n') + warning;
+    if (!slotCleared)
+        text += QStringLiteral("\nDokument je sačuvan, ali stari zapis za oporavak nije uklonjen. Ako bude ponuđen "
+                               "pri ponovnom otvaranju, odbacite ga.");
     forms::showActionFeedback(this, text, forms::FeedbackKind::Success);
     m_state->set(&InvoiceEditorFields::saving, false);
     if (popOnSuccess) {

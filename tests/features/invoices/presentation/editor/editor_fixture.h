@@ -10,6 +10,7 @@
 
 #include "app/design/design_label.h"
 #include "app/navigation/navigator.h"
+#include "core/documents/pdf_theme.h"
 #include "app/navigation/route.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
@@ -43,9 +44,21 @@ inline const QString euroAccountNumber = QStringLiteral("160-0000000000099-11");
 class EditorFixture
 {
 public:
-    EditorFixture()
+    // Existing: the workspace another process set up, opened again as it is.
+    enum Mode { Fresh, Existing };
+
+    // `fixedRoot`: a workspace folder that outlives the fixture (another process opens it).
+    explicit EditorFixture(const QString &fixedRoot = QString(), Mode mode = Fresh) : workspace(fixedRoot)
     {
+        // The editor renders its live preview, which needs the PDF fonts of the program's data
+        // folder; without them every preview fails and its notice covers the one a test reads.
+        documents::setPdfDataDirectory(qEnvironmentVariable("KORVIK_DATA_DIR"));
         database = workspace.database();
+        if (mode == Existing) {
+            clientId =
+                rows(QStringLiteral("SELECT id FROM clients ORDER BY id")).first().requireInteger(QStringLiteral("id"));
+            return;
+        }
         settings::InvoiceNoteLibrary library;
         library.templates = {{QStringLiteral("t1"), defaultNote, true}, {QStringLiteral("t2"), otherNote, false}};
         const QString notes = library.encode();
