@@ -228,7 +228,7 @@ void AppShell::renewRootPage(ShellSection section)
     QWidget *page = nullptr;
     switch (section) {
     case ShellSection::clients:
-        page = new clients::ClientsPage;
+        page = new clients::ClientsPage(makeClientDocumentPage);
         break;
     case ShellSection::catalog:
         page = new catalog::CatalogPage; // the catalog itself, not the picker

@@ -4,6 +4,7 @@
 #include "app/diagnostics/about_page.h"
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
+#include "features/clients/domain/client_enums.h"
 #include "features/clients/presentation/client_form_page.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/settings/presentation/agency_page.h"
@@ -103,6 +104,17 @@ QWidget *makeDesignActionPage(DesignAction action)
     default:
         return new PlaceholderPage(designActionLabel(action));
     }
+}
+
+QWidget *makeClientDocumentPage(const database::Client &client)
+{
+    if (clients::ClientMarket::fromDatabase(client.market) == clients::ClientMarket::foreign)
+        return makeDesignActionPage(DesignAction::foreignInvoice);
+    invoices::InvoiceEditorInputs inputs;
+    inputs.client = client;
+    inputs.market = invoices::InvoiceMarket::domestic;
+    inputs.documentKind = invoices::InvoiceDocumentKind::invoice;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
 const QList<DesignAction> &quickCreateActions()

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace korvik::database {
+struct Client;
+}
+
 namespace korvik::app::shell {
 
 // The actions the shell's menus, quick-create sheet and bar buttons offer, in declaration order.
@@ -39,6 +43,10 @@ QIcon designActionIcon(DesignAction action);
 // The page the action opens. Pages of subsystems that are not built yet are placeholder
 // pages with the action's title.
 QWidget *makeDesignActionPage(DesignAction action);
+
+// The page a client profile's "Nova faktura" opens: the editor of a new invoice for a
+// domestic client; for a foreign client the page of the foreign invoice action.
+QWidget *makeClientDocumentPage(const database::Client &client);
 
 // The quick-create sheet's actions, in order.
 const QList<DesignAction> &quickCreateActions();

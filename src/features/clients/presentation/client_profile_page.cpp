@@ -31,6 +31,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,7 +73,13 @@ QString joined(const QStringList &parts, const QString &separator)
 } // namespace
 
 ClientProfilePage::ClientProfilePage(Client client, QWidget *parent)
-    : QWidget(parent), m_client(std::move(client)), m_layout(new QVBoxLayout(this))
+    : ClientProfilePage(std::move(client), ClientDocumentPage(), parent)
+{
+}
+
+ClientProfilePage::ClientProfilePage(Client client, ClientDocumentPage newDocument, QWidget *parent)
+    : QWidget(parent), m_client(std::move(client)), m_layout(new QVBoxLayout(this)),
+      m_newDocument(std::move(newDocument))
 {
     setObjectName(QStringLiteral("clientProfilePage"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -133,8 +140,20 @@ void ClientProfilePage::rebuild()
             if (self)
                 app::startTask(self->edit());
         };
-    auto *header = new design::LumenoDetailHeader(m_client.name, std::move(onEdit),
-                                                  m_gone ? QList<QWidget *>{} : QList<QWidget *>{more});
+    QList<QWidget *> actions{more};
+    if (m_newDocument && !m_gone) {
+        auto *create = new QPushButton(QStringLiteral("Nova faktura"));
+        create->setObjectName(QStringLiteral("clientProfileNewDocument"));
+        create->setProperty("variant", QStringLiteral("add"));
+        create->setIcon(design::designIcon(design::DesignIcon::Add));
+        connect(create, &QPushButton::clicked, this, [self] {
+            if (self)
+                app::startTask(self->newDocument());
+        });
+        actions.prepend(create);
+    }
+    auto *header =
+        new design::LumenoDetailHeader(m_client.name, std::move(onEdit), m_gone ? QList<QWidget *>{} : actions);
     if (m_gone)
         delete more;
 
@@ -218,6 +237,17 @@ void ClientProfilePage::openMoreMenu(QWidget *anchor)
                                if (self && value.toInt() == 1)
                                    app::startTask(self->deleteClient());
                            });
+}
+
+QCoro::Task<> ClientProfilePage::newDocument()
+{
+    QPointer<Navigator> stack = Navigator::of(this);
+    if (!stack || !m_newDocument || m_gone)
+        co_return;
+    const ClientDocumentPage make = m_newDocument;
+    const Client client = m_client;
+    auto build = [make, client] { return make(client); };
+    co_await stack->push(std::move(build));
 }
 
 QCoro::Task<> ClientProfilePage::edit()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/rows/client.h"
+#include "features/clients/presentation/client_document_page.h"
 #include "features/invoices/domain/invoice_list_item.h"
 
 #include <QCoro/QCoroTask>
@@ -20,14 +21,15 @@ namespace korvik::clients {
 // opens the form; the further actions hold "Obriši klijenta", which asks first and is refused
 // while documents name the client.
 //
-// Left for the invoice workspace: the list of the client's documents and "new invoice for
-// this client", which open invoice pages.
+// "Nova faktura" ("clientProfileNewDocument") pushes the page `newDocument` makes for the
+// client. Left for the invoice workspace: the list of the client's documents.
 class ClientProfilePage : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ClientProfilePage(database::Client client, QWidget *parent = nullptr);
+    ClientProfilePage(database::Client client, ClientDocumentPage newDocument, QWidget *parent = nullptr);
 
     const database::Client &client() const { return m_client; }
     // Whether the collection figures are shown (the documents are known).
@@ -35,6 +37,7 @@ public:
 
     QCoro::Task<> edit();
     QCoro::Task<> deleteClient();
+    QCoro::Task<> newDocument();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +54,7 @@ private:
     QVBoxLayout *m_layout;
     bool m_following = false;
     bool m_gone = false;
+    ClientDocumentPage m_newDocument;
 };
 
 } // namespace korvik::clients

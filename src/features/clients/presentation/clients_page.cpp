@@ -85,7 +85,10 @@ QString countText(qsizetype count)
 
 } // namespace
 
-ClientsPage::ClientsPage(QWidget *parent) : QWidget(parent), m_search(new QLineEdit)
+ClientsPage::ClientsPage(QWidget *parent) : ClientsPage(ClientDocumentPage(), parent) {}
+
+ClientsPage::ClientsPage(ClientDocumentPage newDocument, QWidget *parent)
+    : QWidget(parent), m_search(new QLineEdit), m_newDocument(std::move(newDocument))
 {
     setObjectName(QStringLiteral("clientsPage"));
     auto *body = new design::LumenoScrollingBody;
@@ -248,7 +251,8 @@ QCoro::Task<> ClientsPage::openProfile(Client client)
     QPointer<Navigator> stack = Navigator::of(this);
     if (!stack)
         co_return;
-    auto build = [client] { return new ClientProfilePage(client); };
+    const ClientDocumentPage newDocument = m_newDocument;
+    auto build = [client, newDocument] { return new ClientProfilePage(client, newDocument); };
     co_await stack->push(std::move(build));
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/database/rows/client.h"
 
+#include "features/clients/presentation/client_document_page.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
@@ -29,6 +31,8 @@ public:
     static constexpr int pageSize = 100;
 
     explicit ClientsPage(QWidget *parent = nullptr);
+    // `newDocument` goes to every profile this page opens.
+    explicit ClientsPage(ClientDocumentPage newDocument, QWidget *parent = nullptr);
 
     // The ids of the rows shown, in order (for tests).
     QList<qint64> shownClientIds() const { return m_shownIds; }
@@ -53,6 +57,7 @@ private:
     bool m_following = false;
     bool m_loaded = false;
     int m_limit = pageSize;
+    ClientDocumentPage m_newDocument;
 };
 
 } // namespace korvik::clients
