@@ -15,6 +15,7 @@
 #include "core/formatters/quantity_formatter.h"
 #include "core/json/json.h"
 #include "core/time/date_time.h"
+#include "features/invoices/domain/sef_attachment.h"
 
 #include "../core/database/rows/golden_rows.h"
 
@@ -228,6 +229,31 @@ void nbsRatePageSeeds(const QString &root)
     corpus.add(QByteArrayLiteral("<p a='>'>&amp;&#x17D;&#0;&bogus;<script>x<y</script><!-- c -->t</p"));
 }
 
+// Attachment lists as the invoice row stores them, stored send errors and SEF's answers.
+void sefStoredFormatsSeeds(const QString &root)
+{
+    Corpus corpus(root, "sef_stored_formats_fuzzer");
+    const QString digest = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    Json list = Json::array();
+    for (int i = 1; i <= 3; ++i) {
+        const invoices::SefAttachment attachment{QStringLiteral("PDF-%1").arg(i),
+                                                 QStringLiteral("Prilog %1.PDF").arg(i),
+                                                 QStringLiteral("/home/ana/Prilog %1.pdf").arg(i), 1000 * i, digest};
+        list.push_back(attachment.toJson());
+        corpus.add(json::toCompact(list));
+    }
+    corpus.add(QByteArrayLiteral("[]"));
+    corpus.add(QByteArrayLiteral(R"({"id":"PDF-1"})"));
+    const QByteArray rejection = R"({"ErrorCode":"Invalid","Message":"Bad date","FieldName":"Invoice.IssueDate"})";
+    corpus.add(rejection);
+    corpus.add(QByteArray("HTTP 422: " + rejection));
+    corpus.add(
+        QByteArrayLiteral("HTTP 400: {\n \"errorcode\": \" FIELD_REQUIRED \",\n \"message\": 7, \"Message\": \"m\", "
+                          "\"FieldName\": \"Note\"}"));
+    corpus.add(QByteArrayLiteral(R"(HTTP 422: {"ErrorCode":"DuplicateInvoice","Message":"exists","FieldName":"ID"})"));
+    corpus.add(QByteArrayLiteral("HTTP unavailable: connection reset"));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -244,5 +270,6 @@ int main(int argc, char *argv[])
     diagnosticsSeeds(root);
     ipsQrSeeds(root);
     nbsRatePageSeeds(root);
+    sefStoredFormatsSeeds(root);
     return 0;
 }

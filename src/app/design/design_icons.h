@@ -47,11 +47,25 @@ enum class DesignIcon {
     Add,
     Delete,
     Star,
+    // The invoice list and its cards.
+    MoreVertical,
+    Hourglass,
+    Search,
+    FilterOff,
+    Receipt,
+    NoteAdd,
+    ArrowDropDown,
     // The account screens.
     Lock,
     Pin,
     Visibility,
     VisibilityOff,
+    // The incoming-document form: its date buttons, "Novi klijent" and the save button.
+    Calendar,
+    Event,
+    EventAvailable,
+    PersonAdd,
+    Save,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

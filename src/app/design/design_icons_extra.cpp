@@ -33,6 +33,18 @@ void addBuilding(QPainterPath &path)
     path.lineTo(10.5, 21);
 }
 
+// A calendar page with its two rings and the line under the heading.
+void addCalendarPage(QPainterPath &path)
+{
+    path.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+    path.moveTo(3.5, 9.5);
+    path.lineTo(20.5, 9.5);
+    path.moveTo(8, 3);
+    path.lineTo(8, 6.5);
+    path.moveTo(16, 3);
+    path.lineTo(16, 6.5);
+}
+
 void addArc(QPainterPath &path, const QPointF &centre, double radius, double startDegrees, double sweepDegrees)
 {
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
@@ -195,6 +207,81 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
         p.drawPolygon(star);
         break;
     }
+    case DesignIcon::MoreVertical:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (double y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+        break;
+    case DesignIcon::Hourglass:
+        path.moveTo(6, 3);
+        path.lineTo(18, 3);
+        path.moveTo(6, 21);
+        path.lineTo(18, 21);
+        path.moveTo(7.5, 3);
+        path.cubicTo(7.5, 8, 11, 9.5, 11, 12);
+        path.cubicTo(11, 14.5, 7.5, 16, 7.5, 21);
+        path.moveTo(16.5, 3);
+        path.cubicTo(16.5, 8, 13, 9.5, 13, 12);
+        path.cubicTo(13, 14.5, 16.5, 16, 16.5, 21);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Search:
+        p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        path.moveTo(15, 15);
+        path.lineTo(20.5, 20.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::FilterOff:
+        path.moveTo(3.5, 5);
+        path.lineTo(20.5, 5);
+        path.lineTo(14, 12.5);
+        path.lineTo(14, 19);
+        path.lineTo(10, 21);
+        path.lineTo(10, 12.5);
+        path.closeSubpath();
+        path.moveTo(3, 3);
+        path.lineTo(21, 21);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Receipt:
+        path.moveTo(5, 3);
+        path.lineTo(5, 21);
+        path.lineTo(7.5, 19.5);
+        path.lineTo(10, 21);
+        path.lineTo(12, 19.5);
+        path.lineTo(14, 21);
+        path.lineTo(16.5, 19.5);
+        path.lineTo(19, 21);
+        path.lineTo(19, 3);
+        path.closeSubpath();
+        for (double y : {8.0, 12.0, 16.0}) {
+            path.moveTo(8.5, y);
+            path.lineTo(15.5, y);
+        }
+        p.drawPath(path);
+        break;
+    case DesignIcon::NoteAdd:
+        path.moveTo(13.5, 3);
+        path.lineTo(5, 3);
+        path.lineTo(5, 21);
+        path.lineTo(19, 21);
+        path.lineTo(19, 8.5);
+        path.closeSubpath();
+        path.moveTo(13.5, 3);
+        path.lineTo(13.5, 8.5);
+        path.lineTo(19, 8.5);
+        path.moveTo(12, 11.5);
+        path.lineTo(12, 17.5);
+        path.moveTo(9, 14.5);
+        path.lineTo(15, 14.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::ArrowDropDown:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(17, 10), QPointF(12, 15)}));
+        break;
     case DesignIcon::Lock:
         path.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
         path.moveTo(8, 10.5);
@@ -226,6 +313,53 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
             path.moveTo(4, 3.5);
             path.lineTo(20, 20.5);
         }
+        break;
+    case DesignIcon::Calendar:
+        addCalendarPage(path);
+        for (double y : {13.0, 16.5}) {
+            for (double x : {8.0, 12.0, 16.0}) {
+                path.moveTo(x - 0.5, y);
+                path.lineTo(x + 0.5, y);
+            }
+        }
+        p.drawPath(path);
+        break;
+    case DesignIcon::Event:
+        addCalendarPage(path);
+        path.addRect(QRectF(13, 13.5, 4, 4));
+        p.drawPath(path);
+        break;
+    case DesignIcon::EventAvailable:
+        addCalendarPage(path);
+        path.moveTo(8.5, 15);
+        path.lineTo(11, 17.5);
+        path.lineTo(15.5, 12.5);
+        p.drawPath(path);
+        break;
+    case DesignIcon::PersonAdd:
+        p.drawEllipse(QPointF(10, 8), 3.6, 3.6);
+        path.moveTo(3, 20.5);
+        path.cubicTo(3, 16, 6.5, 14, 10, 14);
+        path.cubicTo(13.5, 14, 17, 16, 17, 20.5);
+        path.closeSubpath();
+        path.moveTo(19.5, 6);
+        path.lineTo(19.5, 12);
+        path.moveTo(16.5, 9);
+        path.lineTo(22.5, 9);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Save:
+        path.moveTo(4, 4);
+        path.lineTo(17, 4);
+        path.lineTo(20, 7);
+        path.lineTo(20, 20);
+        path.lineTo(4, 20);
+        path.closeSubpath();
+        path.moveTo(8, 4);
+        path.lineTo(8, 9);
+        path.lineTo(15, 9);
+        path.lineTo(15, 4);
+        path.addRect(QRectF(7.5, 13, 9, 7));
         p.drawPath(path);
         break;
     default:

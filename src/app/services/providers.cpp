@@ -20,8 +20,11 @@
 #include "features/invoices/application/invoice_service.h"
 #include "features/invoices/application/invoice_storno_service.h"
 #include "features/invoices/application/pdf_export_service.h"
+#include "features/invoices/application/sef_sales_document_service.h"
+#include "features/invoices/application/sef_send_coordinator.h"
 #include "features/invoices/application/sef_storno_gateways.h"
 #include "features/invoices/application/system_invoice_email_gateway.h"
+#include "features/invoices/data/incoming_invoice_repository.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/settings/data/bank_account_repository.h"
@@ -172,6 +175,17 @@ QCoro::Task<std::shared_ptr<invoices::InvoiceStornoService>> loadInvoiceStornoSe
         std::make_shared<invoices::UnavailableSefStatusGateway>());
 }
 
+// No SEF service is registered yet: the SEF clients bring theirs.
+QCoro::Task<std::shared_ptr<invoices::SefSendCoordinator>> noSefSendCoordinator(Ref)
+{
+    co_return {};
+}
+
+QCoro::Task<std::shared_ptr<invoices::SefSalesDocumentService>> noSefSalesDocumentService(Ref)
+{
+    co_return {};
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -238,6 +252,16 @@ const Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider
 
 const FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider{
     QStringLiteral("invoiceStornoServiceProvider"), loadInvoiceStornoService};
+
+const FutureProvider<std::shared_ptr<invoices::SefSendCoordinator>> sefSendCoordinatorProvider{
+    QStringLiteral("sefSendCoordinatorProvider"), noSefSendCoordinator};
+
+const FutureProvider<std::shared_ptr<invoices::SefSalesDocumentService>> sefSalesDocumentServiceProvider{
+    QStringLiteral("sefSalesDocumentServiceProvider"), noSefSalesDocumentService};
+
+const Provider<std::shared_ptr<invoices::IncomingInvoiceRepository>> incomingInvoiceRepositoryProvider{
+    QStringLiteral("incomingInvoiceRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<invoices::IncomingInvoiceRepository>(ref.watch(appDatabaseProvider)); }};
 
 const StreamProvider<QList<invoices::InvoiceListItem>> invoicesProvider{
     QStringLiteral("invoicesProvider"), [](Ref &ref, StreamSink<QList<invoices::InvoiceListItem>> sink) {

@@ -53,11 +53,14 @@ class PdfOutputGateway;
 
 namespace korvik::invoices {
 class ExchangeRateService;
+class IncomingInvoiceRepository;
 class InvoiceEmailGateway;
 class InvoiceRepository;
 class InvoiceService;
 class InvoiceStornoService;
 class PdfExportService;
+class SefSalesDocumentService;
+class SefSendCoordinator;
 } // namespace korvik::invoices
 
 namespace korvik::dashboard {
@@ -120,6 +123,18 @@ extern const providers::Provider<std::shared_ptr<invoices::InvoiceService>> invo
 // and status services fail with "SEF storno još nije dostupan." until the SEF clients exist,
 // so only the local route works.
 extern const providers::FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider;
+
+// The SEF send coordinator and the SEF sales-document service, awaited at the moment of use.
+// Both hold no service (a null pointer) until the SEF clients register theirs: the screens
+// offer the SEF document actions only while both are present, and nothing in the program
+// pretends to talk to SEF. Tests override them with fakes.
+extern const providers::FutureProvider<std::shared_ptr<invoices::SefSendCoordinator>> sefSendCoordinatorProvider;
+extern const providers::FutureProvider<std::shared_ptr<invoices::SefSalesDocumentService>>
+    sefSalesDocumentServiceProvider;
+
+// The one writer of the documents suppliers issued to the agency.
+extern const providers::Provider<std::shared_ptr<invoices::IncomingInvoiceRepository>>
+    incomingInvoiceRepositoryProvider;
 
 // The invoice list from the repository's watchAll: a new list after every committed write to
 // the tables it reads, without any invalidation.

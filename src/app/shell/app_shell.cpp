@@ -27,6 +27,7 @@
 #include "features/account/application/account_providers.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/clients/presentation/clients_page.h"
+#include "features/invoices/presentation/invoices_page.h"
 #include "features/more/presentation/more_page.h"
 
 #include <QDate>
@@ -227,8 +228,11 @@ void AppShell::renewRootPage(ShellSection section)
     // A fresh root page per revision: a new revision drops the old page and its state.
     QWidget *page = nullptr;
     switch (section) {
+    case ShellSection::invoices:
+        page = new invoices::InvoicesPage(invoices::InvoiceStatusFilter::all, invoicePages());
+        break;
     case ShellSection::clients:
-        page = new clients::ClientsPage(makeClientDocumentPage);
+        page = new clients::ClientsPage(invoicePages());
         break;
     case ShellSection::catalog:
         page = new catalog::CatalogPage; // the catalog itself, not the picker

@@ -205,7 +205,10 @@ QList<design::DesignMenuEntry> AppShell::menu(ShellSection section)
                                      {action(section, DesignAction::foreignInvoice),
                                       action(section, DesignAction::foreignProforma),
                                       action(section, DesignAction::foreignAdvance)}),
-            action(section, DesignAction::historical)};
+            action(section, DesignAction::historical),
+            DesignMenuEntry::divider(),
+            action(section, DesignAction::incomingDocument),
+            action(section, DesignAction::incomingForeignDocument)};
     case ShellSection::clients:
         return {action(section, DesignAction::client)};
     case ShellSection::taxes:

@@ -4,9 +4,9 @@
 #include "app/diagnostics/about_page.h"
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
-#include "features/clients/domain/client_enums.h"
 #include "features/clients/presentation/client_form_page.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
+#include "features/invoices/presentation/incoming_invoice_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -35,6 +35,8 @@ const ActionInfo &info(DesignAction action)
         {"Novi avansni račun", DesignIcon::Pencil},
         {"Devizni avansni račun", DesignIcon::Pencil},
         {"Unesi postojeću", DesignIcon::Pencil},
+        {"Unesi dokument", DesignIcon::Document},
+        {"Unesi devizni dokument", DesignIcon::Document},
         {"Novi klijent", DesignIcon::Person},
         {"Nova stavka", DesignIcon::StorageBox},
         {"Uvezi PDF rešenje", DesignIcon::BankBuilding},
@@ -52,6 +54,13 @@ const ActionInfo &info(DesignAction action)
         {"O aplikaciji", DesignIcon::Info},
     };
     return table[int(action)];
+}
+
+// A supplier's document: "Novi klijent" opens the client form for a supplier.
+QWidget *makeIncomingInvoicePage(bool foreign)
+{
+    auto newSupplier = [] { return new clients::ClientFormPage(clients::PartnerRole::supplier); };
+    return new invoices::IncomingInvoicePage(foreign, std::move(newSupplier));
 }
 
 } // namespace
@@ -78,6 +87,20 @@ QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
 
 } // namespace
 
+invoices::InvoicePages invoicePages()
+{
+    invoices::InvoicePages pages;
+    pages.editor = [](const invoices::InvoiceEditorRequest &request) -> QWidget * {
+        invoices::InvoiceEditorInputs inputs;
+        inputs.invoiceId = request.invoiceId;
+        inputs.market = request.market;
+        inputs.documentKind = request.documentKind;
+        inputs.client = request.client;
+        return new invoices::InvoiceEditorPage(std::move(inputs));
+    };
+    return pages;
+}
+
 QWidget *makeDesignActionPage(DesignAction action)
 {
     switch (action) {
@@ -87,6 +110,10 @@ QWidget *makeDesignActionPage(DesignAction action)
         return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
     case DesignAction::advance:
         return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
+    case DesignAction::incomingDocument:
+        return makeIncomingInvoicePage(false);
+    case DesignAction::incomingForeignDocument:
+        return makeIncomingInvoicePage(true);
     case DesignAction::client:
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:
@@ -104,17 +131,6 @@ QWidget *makeDesignActionPage(DesignAction action)
     default:
         return new PlaceholderPage(designActionLabel(action));
     }
-}
-
-QWidget *makeClientDocumentPage(const database::Client &client)
-{
-    if (clients::ClientMarket::fromDatabase(client.market) == clients::ClientMarket::foreign)
-        return makeDesignActionPage(DesignAction::foreignInvoice);
-    invoices::InvoiceEditorInputs inputs;
-    inputs.client = client;
-    inputs.market = invoices::InvoiceMarket::domestic;
-    inputs.documentKind = invoices::InvoiceDocumentKind::invoice;
-    return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
 const QList<DesignAction> &quickCreateActions()

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "features/invoices/presentation/invoice_pages.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
 
 class QWidget;
-
-namespace korvik::database {
-struct Client;
-}
 
 namespace korvik::app::shell {
 
@@ -21,6 +19,8 @@ enum class DesignAction {
     advance,
     foreignAdvance,
     historical,
+    incomingDocument,
+    incomingForeignDocument,
     client,
     catalog,
     taxImport,
@@ -44,9 +44,9 @@ QIcon designActionIcon(DesignAction action);
 // pages with the action's title.
 QWidget *makeDesignActionPage(DesignAction action);
 
-// The page a client profile's "Nova faktura" opens: the editor of a new invoice for a
-// domestic client; for a foreign client the page of the foreign invoice action.
-QWidget *makeClientDocumentPage(const database::Client &client);
+// The document pages the invoice list and the invoice cards open (every section's cards use
+// the same ones).
+invoices::InvoicePages invoicePages();
 
 // The quick-create sheet's actions, in order.
 const QList<DesignAction> &quickCreateActions();

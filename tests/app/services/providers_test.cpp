@@ -5,6 +5,8 @@
 #include "core/database/rows/company.h"
 #include "core/errors/errors.h"
 #include "features/dashboard/data/dashboard_repository.h"
+#include "features/invoices/application/sef_sales_document_service.h"
+#include "features/invoices/application/sef_send_coordinator.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "task_wait.h"
 #include "test_main.h"
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void activeAgencyIsTheOneCompanyRow();
     void separateWorkspacesShareNothing();
     void invoiceListFollowsWritesWithoutInvalidation();
+    void sefServicesWaitForTheSefClients();
 };
 
 void ProvidersTest::activeAgencyIsTheOneCompanyRow()
@@ -82,6 +85,16 @@ void ProvidersTest::invoiceListFollowsWritesWithoutInvalidation()
     const auto dashboard = container.read(korvik::app::dashboardRepositoryProvider);
     const auto summary = waitForFuture(dashboard->getSummary(2025, korvik::DateTime::local(2025, 6, 1)));
     QCOMPARE(summary.annualLimitMinor, qint64(600'000'000));
+}
+
+void ProvidersTest::sefServicesWaitForTheSefClients()
+{
+    // Nothing in the program stands in for SEF: until the SEF clients register their services
+    // both providers hold none, and the screens offer no SEF document action.
+    AccountWorkspaceFixture workspace;
+    auto &container = workspace.container();
+    QCOMPARE(waitForTask(container.future(korvik::app::sefSendCoordinatorProvider)), nullptr);
+    QCOMPARE(waitForTask(container.future(korvik::app::sefSalesDocumentServiceProvider)), nullptr);
 }
 
 KORVIK_TEST_GUILESS_MAIN(ProvidersTest)

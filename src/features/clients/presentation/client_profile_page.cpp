@@ -28,6 +28,8 @@
 #include "features/clients/domain/client_dossier.h"
 #include "features/clients/presentation/client_form_page.h"
 #include "features/clients/presentation/client_labels.h"
+#include "features/invoices/domain/invoice_list_filter.h"
+#include "features/invoices/presentation/invoice_card.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -72,14 +74,9 @@ QString joined(const QStringList &parts, const QString &separator)
 
 } // namespace
 
-ClientProfilePage::ClientProfilePage(Client client, QWidget *parent)
-    : ClientProfilePage(std::move(client), ClientDocumentPage(), parent)
-{
-}
-
-ClientProfilePage::ClientProfilePage(Client client, ClientDocumentPage newDocument, QWidget *parent)
-    : QWidget(parent), m_client(std::move(client)), m_layout(new QVBoxLayout(this)),
-      m_newDocument(std::move(newDocument))
+ClientProfilePage::ClientProfilePage(Client client, invoices::InvoicePages invoicePages, QWidget *parent)
+    : QWidget(parent), m_client(std::move(client)), m_invoicePages(std::move(invoicePages)),
+      m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("clientProfilePage"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +120,20 @@ void ClientProfilePage::follow()
         });
 }
 
+QWidget *ClientProfilePage::newDocumentButton()
+{
+    auto *create = new QPushButton(QStringLiteral("Nova faktura"));
+    create->setObjectName(QStringLiteral("clientProfileNewDocument"));
+    create->setProperty("variant", QStringLiteral("add"));
+    create->setIcon(design::designIcon(design::DesignIcon::Add));
+    QPointer<ClientProfilePage> self(this);
+    connect(create, &QPushButton::clicked, this, [self] {
+        if (self)
+            app::startTask(self->newDocument());
+    });
+    return create;
+}
+
 void ClientProfilePage::rebuild()
 {
     design::clearLayoutLater(m_layout);
@@ -140,20 +151,8 @@ void ClientProfilePage::rebuild()
             if (self)
                 app::startTask(self->edit());
         };
-    QList<QWidget *> actions{more};
-    if (m_newDocument && !m_gone) {
-        auto *create = new QPushButton(QStringLiteral("Nova faktura"));
-        create->setObjectName(QStringLiteral("clientProfileNewDocument"));
-        create->setProperty("variant", QStringLiteral("add"));
-        create->setIcon(design::designIcon(design::DesignIcon::Add));
-        connect(create, &QPushButton::clicked, this, [self] {
-            if (self)
-                app::startTask(self->newDocument());
-        });
-        actions.prepend(create);
-    }
-    auto *header =
-        new design::LumenoDetailHeader(m_client.name, std::move(onEdit), m_gone ? QList<QWidget *>{} : actions);
+    auto *header = new design::LumenoDetailHeader(
+        m_client.name, std::move(onEdit), m_gone ? QList<QWidget *>{} : QList<QWidget *>{newDocumentButton(), more});
     if (m_gone)
         delete more;
 
@@ -164,11 +163,13 @@ void ClientProfilePage::rebuild()
         body->addBlock(new design::LumenoSurface({note}));
     } else {
         QWidget *contact = new design::DesignSection(QStringLiteral("Podaci o klijentu"), contactCard());
-        if (m_documents)
+        if (m_documents) {
             body->addBlock(new design::DesignSplit(
                 contact, new design::DesignSection(QStringLiteral("Naplata"), dossierCard()), 1100));
-        else
+            body->addBlock(new design::DesignSection(QStringLiteral("Dokumenti"), documentsList()));
+        } else {
             body->addBlock(contact);
+        }
     }
     m_layout->addWidget(new design::LumenoPageScaffold(body, header));
 }
@@ -227,6 +228,26 @@ QWidget *ClientProfilePage::dossierCard() const
     return grid;
 }
 
+QWidget *ClientProfilePage::documentsList() const
+{
+    const QList<invoices::InvoiceListItem> items =
+        invoices::filterInvoiceList(*m_documents, invoices::InvoiceStatusFilter::all);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("clientDocuments"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (items.isEmpty()) {
+        auto *note = new design::DesignLabel(QStringLiteral("Još nema faktura"));
+        note->setObjectName(QStringLiteral("clientDocumentsEmpty"));
+        column->addWidget(new design::LumenoSurface({note}));
+    }
+    // A client has tens of documents, not thousands: plain cards, no reuse.
+    for (const invoices::InvoiceListItem &item : items)
+        column->addWidget(new invoices::InvoiceCard(item, false, false, m_invoicePages));
+    return box;
+}
+
 void ClientProfilePage::openMoreMenu(QWidget *anchor)
 {
     QPointer<ClientProfilePage> self(this);
@@ -242,11 +263,16 @@ void ClientProfilePage::openMoreMenu(QWidget *anchor)
 QCoro::Task<> ClientProfilePage::newDocument()
 {
     QPointer<Navigator> stack = Navigator::of(this);
-    if (!stack || !m_newDocument || m_gone)
+    if (!stack || m_gone)
         co_return;
-    const ClientDocumentPage make = m_newDocument;
-    const Client client = m_client;
-    auto build = [make, client] { return make(client); };
+    invoices::InvoiceEditorRequest request;
+    request.client = m_client;
+    request.market = ClientMarket::fromDatabase(m_client.market) == ClientMarket::foreign
+                         ? invoices::InvoiceMarket::foreign
+                         : invoices::InvoiceMarket::domestic;
+    request.documentKind = invoices::InvoiceDocumentKind::invoice;
+    const invoices::InvoicePages pages = m_invoicePages;
+    auto build = [pages, request] { return pages.makeEditor(request); };
     co_await stack->push(std::move(build));
 }
 

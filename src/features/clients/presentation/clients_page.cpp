@@ -85,10 +85,8 @@ QString countText(qsizetype count)
 
 } // namespace
 
-ClientsPage::ClientsPage(QWidget *parent) : ClientsPage(ClientDocumentPage(), parent) {}
-
-ClientsPage::ClientsPage(ClientDocumentPage newDocument, QWidget *parent)
-    : QWidget(parent), m_search(new QLineEdit), m_newDocument(std::move(newDocument))
+ClientsPage::ClientsPage(invoices::InvoicePages invoicePages, QWidget *parent)
+    : QWidget(parent), m_invoicePages(std::move(invoicePages)), m_search(new QLineEdit)
 {
     setObjectName(QStringLiteral("clientsPage"));
     auto *body = new design::LumenoScrollingBody;
@@ -251,8 +249,7 @@ QCoro::Task<> ClientsPage::openProfile(Client client)
     QPointer<Navigator> stack = Navigator::of(this);
     if (!stack)
         co_return;
-    const ClientDocumentPage newDocument = m_newDocument;
-    auto build = [client, newDocument] { return new ClientProfilePage(client, newDocument); };
+    auto build = [client, pages = m_invoicePages] { return new ClientProfilePage(client, pages); };
     co_await stack->push(std::move(build));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/database/rows/client.h"
-
-#include "features/clients/presentation/client_document_page.h"
+#include "features/invoices/presentation/invoice_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -30,9 +29,8 @@ class ClientsPage : public QWidget
 public:
     static constexpr int pageSize = 100;
 
-    explicit ClientsPage(QWidget *parent = nullptr);
-    // `newDocument` goes to every profile this page opens.
-    explicit ClientsPage(ClientDocumentPage newDocument, QWidget *parent = nullptr);
+    // `invoicePages` opens the documents of a profile's invoice cards.
+    explicit ClientsPage(invoices::InvoicePages invoicePages = {}, QWidget *parent = nullptr);
 
     // The ids of the rows shown, in order (for tests).
     QList<qint64> shownClientIds() const { return m_shownIds; }
@@ -48,6 +46,7 @@ private:
     QCoro::Task<> openProfile(database::Client client);
     QCoro::Task<> createClient();
 
+    invoices::InvoicePages m_invoicePages;
     QLineEdit *m_search;
     QVBoxLayout *m_figuresHolder;
     QVBoxLayout *m_listHolder;
@@ -57,7 +56,6 @@ private:
     bool m_following = false;
     bool m_loaded = false;
     int m_limit = pageSize;
-    ClientDocumentPage m_newDocument;
 };
 
 } // namespace korvik::clients

@@ -26,4 +26,10 @@ enum class LocalStornoResult { cancelled, alreadyCancelled };
 // a storno that SEF already confirmed, or nowhere because the document is already cancelled.
 enum class InvoiceStornoRoute { local, sef, reconcile, alreadyCancelled };
 
+// What the recovery of an uncertain SEF send proved: the document is on SEF and the invoice
+// now carries its ids; SEF explicitly refused the request and the send is marked failed;
+// nothing could be proven and sending stays blocked; or the user has to name the SEF sales
+// invoice id of the document to check.
+enum class SefRecoveryResult { confirmed, rejected, unresolved, needsSalesId };
+
 } // namespace korvik::invoices

@@ -66,17 +66,6 @@ QCoro::Task<std::optional<QColor>> askWithColorDialog(QWidget *parent, QColor in
     co_return dialog->selectedColor();
 }
 
-QWidget *card(const QString &title, QWidget *content)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(new forms::SectionHeading(title, true));
-    column->addWidget(content);
-    return new design::LumenoSurface({box});
-}
-
 } // namespace
 
 QString AppearancePage::failureText()
@@ -110,7 +99,7 @@ QWidget *AppearancePage::buildModeCard()
                                                       int(ThemeMode::Light),
                                                       [this](const int &mode) { chooseMode(ThemeMode(mode)); });
     m_mode->setObjectName(QStringLiteral("appearance-mode"));
-    return card(QStringLiteral("Tema"), m_mode);
+    return settingsCard(QStringLiteral("Tema"), m_mode);
 }
 
 QWidget *AppearancePage::buildAccentCard()
@@ -121,7 +110,7 @@ QWidget *AppearancePage::buildAccentCard()
     m_accent = design::makeTrevaloSegmentedControl<int>(segments, int(AppAccent::Blue),
                                                         [this](const int &accent) { chooseAccent(AppAccent(accent)); });
     m_accent->setObjectName(QStringLiteral("appearance-accent"));
-    return card(QStringLiteral("Akcentna boja"), m_accent);
+    return settingsCard(QStringLiteral("Akcentna boja"), m_accent);
 }
 
 QWidget *AppearancePage::buildPaletteCard()
@@ -183,7 +172,7 @@ QWidget *AppearancePage::buildPaletteCard()
     connect(m_gradient, &QSlider::sliderReleased, this, [this] { setGradient(m_gradient->value() / 100.0); });
     column->addWidget(m_gradient);
 
-    return card(QStringLiteral("Boje"), box);
+    return settingsCard(QStringLiteral("Boje"), box);
 }
 
 void AppearancePage::showEvent(QShowEvent *event)

@@ -1,10 +1,13 @@
 #include "features/settings/presentation/settings_page_support.h"
 
 #include "app/design/lumeno_design.h"
+#include "app/design/lumeno_surface.h"
 #include "core/forms/form_validators.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/required_field_label.h"
+#include "core/forms/ui/section_heading.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -49,6 +52,28 @@ forms::FormField *makeTextField(forms::Form &form, const QString &key, const QSt
 QLineEdit *lineEditOf(const forms::FormField *field)
 {
     return qobject_cast<QLineEdit *>(field->input());
+}
+
+QWidget *settingsCard(const QString &title, QWidget *content)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new forms::SectionHeading(title, true));
+    column->addWidget(content);
+    return new design::LumenoSurface({box});
+}
+
+QWidget *labelledInput(const QString &label, QWidget *input)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLabel(label));
+    column->addWidget(input);
+    return box;
 }
 
 std::optional<QString> blankAsAbsent(const QString &text)

@@ -26,6 +26,12 @@ forms::FormField *makeTextField(forms::Form &form, const QString &key, const QSt
                                 const std::optional<QString> &requiredMessage = std::nullopt);
 QLineEdit *lineEditOf(const forms::FormField *field);
 
+// A card of a settings page: the compact heading `title` over `content`.
+QWidget *settingsCard(const QString &title, QWidget *content);
+
+// `input` under a plain caption `label`.
+QWidget *labelledInput(const QString &label, QWidget *input);
+
 // A trimmed text, absent when blank: how the optional company texts are stored.
 std::optional<QString> blankAsAbsent(const QString &text);
 

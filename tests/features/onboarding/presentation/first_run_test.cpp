@@ -388,7 +388,8 @@ void FirstRunTest::appearanceStepEndsWhenTheInvoiceSettingsClose()
     QVERIFY(clickWhenShown(QStringLiteral("onboarding-Podesi izgled fakture")));
     settings::InvoiceSettingsPage *page = nullptr;
     QTRY_VERIFY((page = m_app->findChild<settings::InvoiceSettingsPage *>()));
-    QTest::qWait(100);
+    // The real page, loaded from the workspace; the step waits for it to close.
+    QTRY_VERIFY(page->isLoaded());
     QCOMPARE(onboardingPage()->progress().step, OnboardingStep::appearance);
     rootNavigator()->maybePop();
     QTRY_COMPARE(onboardingPage()->progress().step, OnboardingStep::ready);

@@ -406,6 +406,37 @@ private Q_SLOTS:
         QVERIFY(combo->hasFocus());
     }
 
+    void theBasicDataColumnsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("519") << 519 << 1;
+        QTest::newRow("520") << 520 << 2;
+        QTest::newRow("779") << 779 << 2;
+        QTest::newRow("780") << 780 << 3;
+    }
+    void theBasicDataColumnsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(InvoiceBasicDataRows::columnsFor(width), columns);
+        InvoiceBasicDataRows rows;
+        QList<QWidget *> first{new QLabel(QStringLiteral("a")), new QLabel(QStringLiteral("b"))};
+        QList<QWidget *> middle{new QLabel(QStringLiteral("c")), new QLabel(QStringLiteral("d")),
+                                new QLabel(QStringLiteral("e"))};
+        auto *last = new QLabel(QStringLiteral("f"));
+        rows.setFields(first, middle, last);
+        rows.resize(width, 400);
+        rows.show();
+        QTRY_COMPARE(rows.columns(), columns);
+        const int fieldWidth = (width - 12 * (columns - 1)) / columns;
+        QCOMPARE(last->width(), fieldWidth);
+        // The fields of one group stand side by side up to the column count.
+        QTRY_COMPARE(middle.at(columns - 1)->y(), middle.first()->y());
+        if (columns < 3)
+            QVERIFY(middle.at(columns)->y() > middle.first()->y());
+    }
+
 private:
     std::unique_ptr<EditorFixture> m_fixture;
 };

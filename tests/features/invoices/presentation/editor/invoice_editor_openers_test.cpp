@@ -5,7 +5,7 @@
 #include "test_main.h"
 
 #include "app/shell/design_destinations.h"
-#include "app/shell/placeholder_page.h"
+#include "features/clients/data/client_repository.h"
 #include "features/clients/presentation/clients_page.h"
 
 using namespace korvik::invoices;
@@ -24,7 +24,7 @@ private Q_SLOTS:
     void aDomesticClientsProfileOpensTheEditorForThatClient()
     {
         ScreenHost host(&m_fixture->workspace.container(),
-                        [] { return new korvik::clients::ClientsPage(korvik::app::shell::makeClientDocumentPage); });
+                        [] { return new korvik::clients::ClientsPage(korvik::app::shell::invoicePages()); });
         const QString row = QStringLiteral("client-row-") + QString::number(m_fixture->clientId);
         QTRY_VERIFY(host.find(row));
         host.click(row);
@@ -40,27 +40,27 @@ private Q_SLOTS:
         QCOMPARE(editorWidget<QPushButton>(host, names::primaryButton)->text(), QStringLiteral("Izdaj fakturu"));
     }
 
-    void aForeignClientGetsTheForeignInvoicesPage()
+    void aForeignClientsProfileOpensAForeignInvoice()
     {
-        database::Client foreign;
-        foreign.id = 99;
-        foreign.name = QStringLiteral("Abroad Ltd");
-        foreign.market = QStringLiteral("foreign");
-        std::unique_ptr<QWidget> page(korvik::app::shell::makeClientDocumentPage(foreign));
-        QVERIFY(!qobject_cast<InvoiceEditorPage *>(page.get()));
-        std::unique_ptr<QWidget> action(
-            korvik::app::shell::makeDesignActionPage(korvik::app::shell::DesignAction::foreignInvoice));
-        QCOMPARE(page->metaObject()->className(), action->metaObject()->className());
-    }
-
-    void aProfileWithoutAMakerOffersNoNewDocument()
-    {
-        ScreenHost host(&m_fixture->workspace.container(), [] { return new korvik::clients::ClientsPage; });
-        const QString row = QStringLiteral("client-row-") + QString::number(m_fixture->clientId);
+        korvik::clients::ClientFields fields;
+        fields.name = QStringLiteral("Abroad Ltd");
+        fields.country = QStringLiteral("Nemačka");
+        auto work = [fields](database::Session &session) {
+            return korvik::clients::ClientRepository::create(session, fields, korvik::clients::PartnerRole::customer,
+                                                             korvik::clients::ClientMarket::foreign);
+        };
+        const qint64 id = korvik::testsupport::waitForFuture(m_fixture->database->transaction(std::move(work)));
+        ScreenHost host(&m_fixture->workspace.container(),
+                        [] { return new korvik::clients::ClientsPage(korvik::app::shell::invoicePages()); });
+        const QString row = QStringLiteral("client-row-") + QString::number(id);
         QTRY_VERIFY(host.find(row));
         host.click(row);
-        QTRY_VERIFY(host.find(QStringLiteral("clientProfileMore")));
-        QVERIFY(!host.find(QStringLiteral("clientProfileNewDocument")));
+        QTRY_VERIFY(host.find(QStringLiteral("clientProfileNewDocument")));
+        host.click(QStringLiteral("clientProfileNewDocument"));
+        QTRY_VERIFY(editorOf(host));
+        InvoiceEditorPage *page = editorOf(host);
+        QCOMPARE(page->state()->fields().clientId, std::optional<qint64>(id));
+        QCOMPARE(page->state()->fields().market, InvoiceMarket(InvoiceMarket::foreign));
     }
 
 private:

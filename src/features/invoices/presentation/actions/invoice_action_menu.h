@@ -1,0 +1,31 @@
+#pragma once
+
+// The action menu of a document (the invoice card's "invoiceMenu-<id>", the detail page, the
+// editor's overflow): the entries the document offers, a divider between groups, cancel,
+// delete and cancelProforma drawn as destructive. Each entry yields its InvoiceAction.
+
+#include "app/design/design_menu_entry.h"
+#include "features/invoices/domain/invoice_actions.h"
+
+#include <QIcon>
+#include <QList>
+
+namespace korvik::database {
+struct Invoice;
+}
+
+namespace korvik::invoices {
+
+// The glyph of an action (edit and number share one, as do refreshSefStatus and
+// reconcileSefStorno).
+QIcon invoiceActionIcon(InvoiceAction action);
+
+// The menu entries of `actions`, in their order, for the document.
+QList<design::DesignMenuEntry> invoiceMenuEntries(const QList<InvoiceAction> &actions,
+                                                  const database::Invoice &invoice);
+
+// The card's menu: offeredInvoiceActions (without the SEF document actions) for the document.
+QList<design::DesignMenuEntry> invoiceMenuEntries(const database::Invoice &invoice, bool sefStatusRefreshed,
+                                                  bool sefStornoEnabled);
+
+} // namespace korvik::invoices

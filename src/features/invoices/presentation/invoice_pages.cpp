@@ -1,0 +1,23 @@
+#include "features/invoices/presentation/invoice_pages.h"
+
+#include "app/design/design_unavailable_page.h"
+
+namespace korvik::invoices {
+
+QWidget *InvoicePages::makeEditor(const InvoiceEditorRequest &request) const
+{
+    if (editor)
+        return editor(request);
+    // STAND-IN: the editor is not wired into this build.
+    return new design::DesignUnavailablePage(QStringLiteral("Faktura"));
+}
+
+QWidget *InvoicePages::makeHistoricalEntry() const
+{
+    if (historicalEntry)
+        return historicalEntry();
+    // STAND-IN: the editor has no entry of historical documents yet.
+    return new design::DesignUnavailablePage(QStringLiteral("Unesi postojeću fakturu"));
+}
+
+} // namespace korvik::invoices

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/database/rows/client.h"
+#include "features/invoices/domain/invoice_enums.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace korvik::invoices {
+
+// The document pages the invoice list and its cards push. The editor sits above the client
+// screens (it opens the client form), while the client screens show invoice cards, so the
+// composition root hands the builders down instead of the cards linking the editor.
+struct InvoiceEditorRequest
+{
+    std::optional<qint64> invoiceId;
+    InvoiceMarket market = InvoiceMarket::domestic;
+    InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+    // Opened by the card's "Pretvori u fakturu": the editor asks about the conversion once
+    // its form is shown.
+    bool convertOnOpen = false;
+    // A new document for this client (the client profile's "Nova faktura").
+    std::optional<database::Client> client;
+};
+
+struct InvoicePages
+{
+    std::function<QWidget *(const InvoiceEditorRequest &)> editor;
+    // The entry of a document issued before the program was used.
+    std::function<QWidget *()> historicalEntry;
+
+    // The builder, or a STAND-IN page while the composition root has none.
+    QWidget *makeEditor(const InvoiceEditorRequest &request) const;
+    QWidget *makeHistoricalEntry() const;
+};
+
+} // namespace korvik::invoices

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "features/invoices/domain/invoice_list_filter.h"
+#include "features/invoices/presentation/invoice_pages.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace korvik::design {
+class DesignLabel;
+class DesignTableHeading;
+class WindowWidthWatcher;
+} // namespace korvik::design
+
+namespace korvik::invoices {
+
+class InvoiceRowsView;
+class NewInvoiceMenu;
+
+// The filters of the invoice list; nothing of them is kept between visits.
+struct InvoiceListFilters
+{
+    QString search;
+    InvoiceStatusFilter status = InvoiceStatusFilter::all;
+    // None: every currency; true: foreign only; false: "RSD" only.
+    std::optional<bool> foreign;
+    // "all", "invoice", "proforma" or "advance".
+    QString kind = QStringLiteral("all");
+    // 0: every year.
+    int year = 0;
+
+    // A search of blanks only is no filter.
+    bool isActive() const;
+    QList<InvoiceWorkspaceEntry> apply(const QList<InvoiceListItem> &items) const;
+};
+
+// Every outgoing document of the workspace (invoices, pro-formas, advances): search, four
+// filters, the new-document menus and "Unesi postojeću". It follows invoicesProvider, so any
+// write anywhere redraws it; filtering and the year choices are worked out from the whole
+// list on every change. Below a window 1000 wide the documents are cards, from 1000 table
+// rows under a heading; either way only the rows near the view have widgets.
+class InvoicesPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int tableWindowWidth = 1000;
+    static constexpr int wideFilterWindowWidth = 600;
+    static constexpr int filterWidth = 190;
+
+    explicit InvoicesPage(InvoiceStatusFilter initialStatus = InvoiceStatusFilter::all, InvoicePages pages = {},
+                          QWidget *parent = nullptr);
+    ~InvoicesPage() override;
+
+    const InvoiceListFilters &filters() const { return m_filters; }
+    bool filtersActive() const { return m_filters.isActive(); }
+    void resetFilters();
+    // The unfiltered list of the last stream value (none before it arrived).
+    const std::optional<QList<InvoiceListItem>> &documents() const { return m_documents; }
+    const QList<InvoiceWorkspaceEntry> &shownEntries() const;
+    InvoiceRowsView *rows() const { return m_rows; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    bool usesTableRows() const;
+    NewInvoiceMenu *newMenu(InvoiceMarket market) const;
+
+    // What the stream's listener does with a new list or a failure (the benchmark feeds it).
+    void showDocuments(QList<InvoiceListItem> items);
+    void showFailure(std::exception_ptr failure);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *filterField(const QString &label, QComboBox *combo);
+    void follow();
+    void refresh();
+    void refreshYears();
+    void applyWindowWidth(int width);
+    void openNew(InvoiceMarket market, InvoiceDocumentKind kind);
+    void openHistorical();
+
+    InvoicePages m_pages;
+    InvoiceListFilters m_filters;
+    std::optional<QList<InvoiceListItem>> m_documents;
+    bool m_following = false;
+    design::WindowWidthWatcher *m_width;
+    QStackedWidget *m_phases;
+    QLabel *m_failure;
+    QScrollArea *m_scroll;
+    QLineEdit *m_search = nullptr;
+    QAction *m_clearSearch = nullptr;
+    QComboBox *m_currency = nullptr;
+    QComboBox *m_kind = nullptr;
+    QComboBox *m_status = nullptr;
+    QComboBox *m_year = nullptr;
+    QList<QWidget *> m_filterFields;
+    QPushButton *m_reset = nullptr;
+    NewInvoiceMenu *m_domestic = nullptr;
+    NewInvoiceMenu *m_foreign = nullptr;
+    QWidget *m_emptyState;
+    QWidget *m_noMatch;
+    QWidget *m_list;
+    design::DesignTableHeading *m_heading;
+    InvoiceRowsView *m_rows;
+    design::DesignLabel *m_count;
+};
+
+} // namespace korvik::invoices
