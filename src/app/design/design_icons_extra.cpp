@@ -313,6 +313,7 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
             path.moveTo(4, 3.5);
             path.lineTo(20, 20.5);
         }
+        p.drawPath(path);
         break;
     case DesignIcon::Calendar:
         addCalendarPage(path);

@@ -85,6 +85,14 @@ QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
+QWidget *newForeignDocument(invoices::InvoiceDocumentKind kind)
+{
+    invoices::InvoiceEditorInputs inputs;
+    inputs.market = invoices::InvoiceMarket::foreign;
+    inputs.documentKind = kind;
+    return new invoices::InvoiceEditorPage(std::move(inputs));
+}
+
 } // namespace
 
 invoices::InvoicePages invoicePages()
@@ -110,6 +118,12 @@ QWidget *makeDesignActionPage(DesignAction action)
         return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
     case DesignAction::advance:
         return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
+    case DesignAction::foreignInvoice:
+        return newForeignDocument(invoices::InvoiceDocumentKind::invoice);
+    case DesignAction::foreignProforma:
+        return newForeignDocument(invoices::InvoiceDocumentKind::proforma);
+    case DesignAction::foreignAdvance:
+        return newForeignDocument(invoices::InvoiceDocumentKind::advance);
     case DesignAction::incomingDocument:
         return makeIncomingInvoicePage(false);
     case DesignAction::incomingForeignDocument:

@@ -242,4 +242,25 @@ QList<ServiceUsage> InvoiceRepository::serviceUsages(Session &session)
     return usages;
 }
 
+QFuture<QList<database::Invoice>> InvoiceRepository::draftProformas(qint64 clientId, QString currency) const
+{
+    auto work = [clientId, currency](Session &session) { return draftProformas(session, clientId, currency); };
+    return m_database->run(std::move(work));
+}
+
+QList<database::Invoice> InvoiceRepository::draftProformas(Session &session, qint64 clientId, const QString &currency)
+{
+    QList<database::Invoice> result;
+    const QList<SqlRow> rows =
+        session.select(SelectQuery::from(kInvoices)
+                           .where(Filter::eq(QStringLiteral("document_kind"), QStringLiteral("proforma")) &&
+                                  Filter::eq(QStringLiteral("status"), QStringLiteral("draft")) &&
+                                  Filter::eq(QStringLiteral("client_id"), clientId) &&
+                                  Filter::eq(QStringLiteral("currency"), currency))
+                           .orderBy(QStringLiteral("id")));
+    for (const SqlRow &row : rows)
+        result.append(database::Invoice::fromSqlRow(row));
+    return result;
+}
+
 } // namespace korvik::invoices

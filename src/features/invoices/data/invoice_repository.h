@@ -53,6 +53,12 @@ public:
     QFuture<QList<ServiceUsage>> serviceUsages() const;
     static QList<ServiceUsage> serviceUsages(database::Session &session);
 
+    // The client's draft pro-formas in exactly that currency, in id order: those an invoice
+    // may be linked to.
+    QFuture<QList<database::Invoice>> draftProformas(qint64 clientId, QString currency) const;
+    static QList<database::Invoice> draftProformas(database::Session &session, qint64 clientId,
+                                                   const QString &currency);
+
 private:
     std::shared_ptr<database::AppDatabase> m_database;
 };

@@ -126,6 +126,11 @@ private:
     // A signed-in client side of a new confirmed user.
     AccountClientSide signedIn(QString *userId = nullptr, QString *email = nullptr);
     qsizetype authRequestCount() { return qsizetype(m_backend->authRequests().size()); }
+    QString lastAuthPath()
+    {
+        const auto requests = m_backend->authRequests();
+        return requests.empty() ? QString() : QString::fromStdString(requests.back()["path"].get<std::string>());
+    }
 
     std::unique_ptr<LiveBackend> m_backend;
     int m_counter = 0;
@@ -238,8 +243,15 @@ void AccountBackendClientTest::errorCodes()
     QString email;
     AccountClientSide side = signedIn(&id, &email);
     const QString stored = side.entries().value("session." + id);
-    if (row.operation == Operation::restoreRevoked || row.operation == Operation::changeSignedOut)
+    bool signedOut = false;
+    if (row.operation == Operation::restoreRevoked || row.operation == Operation::changeSignedOut) {
         waitForTask(side.backend->signOut());
+        signedOut = true;
+    }
+    // The server logs a request after its answer went out, so the set-up's last request can reach
+    // the log after the client saw its answer; counting before that would blame the operation.
+    const QString setUpPath = signedOut ? QStringLiteral("/auth/v1/logout") : QStringLiteral("/auth/v1/token");
+    QTRY_COMPARE(lastAuthPath(), setUpPath);
     const qsizetype before = authRequestCount();
     // Made here and run at once (tasks start when they are made), after the set-up above.
     const auto run = [&]() -> QCoro::Task<> {

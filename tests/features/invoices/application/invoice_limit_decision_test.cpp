@@ -56,6 +56,8 @@ const QString kBothWarning = QStringLiteral("Upozorenje: Korvik limit ") + rsd("
 } // namespace
 
 Q_DECLARE_METATYPE(DecisionCase)
+Q_DECLARE_METATYPE(LimitFigures)
+Q_DECLARE_METATYPE(InvoiceLimitPreviewText)
 
 class InvoiceLimitDecisionTest : public QObject
 {
@@ -235,9 +237,6 @@ private Q_SLOTS:
         QCOMPARE(InvoiceLimitInputs::of(huge, 7).accountingAmountRsdMinor, std::nullopt);
     }
 };
-
-Q_DECLARE_METATYPE(LimitFigures)
-Q_DECLARE_METATYPE(InvoiceLimitPreviewText)
 
 KORVIK_TEST_GUILESS_MAIN(InvoiceLimitDecisionTest)
 #include "invoice_limit_decision_test.moc"

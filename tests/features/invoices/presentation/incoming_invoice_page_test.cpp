@@ -399,7 +399,7 @@ void IncomingInvoicePageTest::removedSupplyDateIsNotStored()
     QVERIFY(!clear->isVisibleTo(m_page));
     QCOMPARE(buttonText(QStringLiteral("incomingSupplyDate")), QStringLiteral("Promet: Nije unet"));
     pick(QStringLiteral("incomingSupplyDate"), QDate(2025, 10, 1));
-    QVERIFY(clear->isVisibleTo(m_page));
+    QTRY_VERIFY(clear->isVisibleTo(m_page));
     QCOMPARE(clear->toolTip(), QStringLiteral("Ukloni datum prometa"));
     // The next pick opens at the supply date and selects it.
     pick(QStringLiteral("incomingSupplyDate"), std::nullopt);

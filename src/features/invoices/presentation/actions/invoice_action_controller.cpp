@@ -61,7 +61,9 @@ QString generalFailureText(InvoiceAction action)
            QStringLiteral("“ nije uspela. Proverite dokument i pokušajte ponovo.");
 }
 
-QString failureText(InvoiceAction action, std::exception_ptr failure)
+} // namespace
+
+QString invoiceActionFailureText(InvoiceAction action, std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -82,8 +84,6 @@ QString failureText(InvoiceAction action, std::exception_ptr failure)
         return generalFailureText(action);
     }
 }
-
-} // namespace
 
 InvoiceActionController::InvoiceActionController(QWidget *screen, InvoiceDetails details,
                                                  InvoiceActionCallbacks callbacks, bool hasUnsavedChanges,
@@ -291,7 +291,7 @@ QCoro::Task<> InvoiceActionController::handleFailure(InvoiceAction action, std::
     }
     if (!isScreenShown())
         co_return;
-    forms::showActionFeedback(m_screen, failureText(action, failure), FeedbackKind::Error);
+    forms::showActionFeedback(m_screen, invoiceActionFailureText(action, failure), FeedbackKind::Error);
     if (m_callbacks.onError)
         m_callbacks.onError(failure);
 }

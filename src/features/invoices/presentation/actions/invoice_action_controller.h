@@ -51,6 +51,12 @@ struct InvoiceActionCallbacks
     std::function<void(std::exception_ptr failure)> onError;
 };
 
+// The one error text of a failure of `action`: the local reconciliation text for
+// LocalStornoRecoveryException, SefStornoException's user message, a SefReadFailure's text
+// (for recoverSef with the blocked-retry sentence), a state error's message; anything else the
+// user-text boundary with the general "Akcija „<label>“ nije uspela. ..." as its fallback.
+QString invoiceActionFailureText(InvoiceAction action, std::exception_ptr failure);
+
 class InvoiceActionController : public QObject
 {
     Q_OBJECT

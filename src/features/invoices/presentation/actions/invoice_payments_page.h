@@ -10,6 +10,7 @@
 // "paymentDialog" with "paymentAmount", "paymentDateRow", "paymentClearDate",
 // "paymentNoteField", "paymentDialog-cancel", "paymentDialog-save", "paymentDialogError".
 
+#include "core/time/date_time.h"
 #include "features/invoices/domain/invoice_details.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,6 +26,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace korvik::invoices {
+
+class InvoiceRepository;
 
 class InvoicePaymentsPage : public QWidget
 {
@@ -50,6 +54,11 @@ private:
     QCoro::Task<> firstLoad();
     QCoro::Task<std::optional<InvoiceDetails>> load();
     QCoro::Task<> runChange(std::function<QCoro::Task<>()> change);
+    // Plain coroutines: their arguments live in their frames, whatever becomes of the page.
+    static QCoro::Task<> writePayment(std::shared_ptr<InvoiceRepository> repository, qint64 amountMinor,
+                                      std::optional<QString> note, std::optional<DateTime> paidOn, qint64 invoiceId,
+                                      std::optional<qint64> paymentId);
+    static QCoro::Task<> removePayment(std::shared_ptr<InvoiceRepository> repository, qint64 paymentId);
     void refresh();
     bool isOpen() const;
 

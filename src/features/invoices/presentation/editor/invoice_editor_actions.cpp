@@ -79,6 +79,11 @@ QCoro::Task<> InvoiceEditorPage::pickDate(InvoiceEditorDateKind kind)
         m_state->set(&InvoiceEditorFields::supplyDate, picked);
     else
         m_state->set(&InvoiceEditorFields::issueDate, picked);
+    // A foreign document's rate belongs to its issue day: dropped, then loaded for the new one.
+    if (kind == InvoiceEditorDateKind::issue && m_state->isForeign()) {
+        m_state->invalidateExchangeRate();
+        co_await loadExchangeRate(false);
+    }
 }
 
 QCoro::Task<> InvoiceEditorPage::pickProformaValidity()

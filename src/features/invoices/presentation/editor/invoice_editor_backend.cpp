@@ -4,6 +4,7 @@
 #include "app/services/providers.h"
 #include "core/database/app_database.h"
 #include "core/platform/clock.h"
+#include "features/invoices/data/invoice_advance_repository.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
@@ -62,6 +63,20 @@ InvoiceEditorBackend InvoiceEditorBackend::fromContainer(ProviderContainer *cont
         ProviderContainer &workspace = require(scope);
         auto save = saveThrough(workspace.read(app::appDatabaseProvider), workspace.read(app::invoiceServiceProvider));
         co_return co_await save(std::move(job));
+    };
+    backend.exchangeRate = [scope](QString currency, QDate date) -> QCoro::Task<ExchangeRateQuote> {
+        // The object graph holds the service; this copy keeps it alive while the lookup runs.
+        const auto service = require(scope).read(app::exchangeRateServiceProvider);
+        co_return co_await service->officialMiddleRate(std::move(currency), date);
+    };
+    backend.availableAdvances = [scope](qint64 clientId, QString currency,
+                                        std::optional<qint64> excluding) -> QCoro::Task<QList<AvailableAdvance>> {
+        const InvoiceAdvanceRepository repository(require(scope).read(app::appDatabaseProvider));
+        co_return co_await repository.available(clientId, std::move(currency), excluding);
+    };
+    backend.draftProformas = [scope](qint64 clientId, QString currency) -> QCoro::Task<QList<database::Invoice>> {
+        const auto repository = require(scope).read(app::invoiceRepositoryProvider);
+        co_return co_await repository->draftProformas(clientId, std::move(currency));
     };
     return backend;
 }

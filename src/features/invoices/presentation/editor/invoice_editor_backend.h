@@ -3,8 +3,10 @@
 #include "core/database/rows/bank_account.h"
 #include "core/database/rows/invoice.h"
 #include "core/time/date_time.h"
+#include "features/invoices/application/exchange_rate_service.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/invoices/presentation/editor/invoice_editor_page_state.h"
@@ -36,6 +38,15 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // The central bank's middle rate (exchangeRateServiceProvider); fails with
+    // ExchangeRateLookupException.
+    std::function<QCoro::Task<ExchangeRateQuote>(QString currency, QDate date)> exchangeRate;
+    // InvoiceAdvanceRepository::available.
+    std::function<QCoro::Task<QList<AvailableAdvance>>(qint64 clientId, QString currency,
+                                                       std::optional<qint64> excludingInvoiceId)>
+        availableAdvances;
+    // InvoiceRepository::draftProformas.
+    std::function<QCoro::Task<QList<database::Invoice>>(qint64 clientId, QString currency)> draftProformas;
 
     // The program's backend over a workspace container (read when each function runs).
     static InvoiceEditorBackend fromContainer(app::providers::ProviderContainer *container);

@@ -110,6 +110,7 @@ InvoiceEditorDialogs InvoiceEditorDialogs::standard()
         co_return InvoiceEditorLimitDecision{decision.proceed, decision.confirmed,
                                              decision.warning.value_or(QString())};
     };
+    addForeignDialogs(dialogs);
     return dialogs;
 }
 

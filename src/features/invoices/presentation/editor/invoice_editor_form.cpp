@@ -15,6 +15,7 @@
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/required_field_label.h"
 #include "features/invoices/domain/invoice_discount.h"
+#include "features/invoices/presentation/editor/invoice_editor_foreign_sections.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/editor/invoice_item_editor.h"
@@ -195,7 +196,11 @@ void InvoiceEditorForm::build()
     column->addWidget(m_kpoCard);
 
     column->addWidget(buildBasicData());
+    m_foreign = new InvoiceForeignSection(m_page, m_state, this, m_validation);
+    column->addWidget(m_foreign);
     column->addWidget(buildItems());
+    m_advances = new InvoiceAdvancesSection(m_page, m_state);
+    column->addWidget(m_advances);
     column->addWidget(buildPayment());
 
     auto *totalCard = new QWidget;
@@ -461,6 +466,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     });
     m_notesSlot = m_notes;
     m_responsible = line(names::responsiblePerson);
+    m_foreignBank = new InvoiceForeignBankFields(m_page, m_state, this, m_validation);
 
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
@@ -468,7 +474,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     layout->setSpacing(12);
     for (QWidget *widget :
          QList<QWidget *>{m_discountMode, m_fixedDiscountField, m_discountField, m_discountLine, m_afterDiscountLine,
-                          m_bankAccountField, m_missingAccount, m_notesSlot, m_responsible})
+                          m_bankAccountField, m_missingAccount, m_foreignBank, m_notesSlot, m_responsible})
         layout->addWidget(widget);
     return new design::DesignSection(QStringLiteral("Plaćanje i napomene"), body);
 }
@@ -489,8 +495,13 @@ QWidget *InvoiceEditorForm::buildActionBar()
     m_busy = line(names::busyMark);
     m_busy->setText(QStringLiteral("⌛"));
     m_busy->setToolTip(QStringLiteral("U toku..."));
+    m_calculator = new QPushButton(design::designIcon(design::DesignIcon::BarChart), QStringLiteral("NBS kalkulator"));
+    m_calculator->setObjectName(QStringLiteral("exchangeCalculatorButton"));
+    m_calculator->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_calculator, &QPushButton::clicked, this, [this] { app::startTask(m_page->openExchangeCalculator()); });
     flow->addWidget(m_saveDraft);
     flow->addWidget(m_primary);
+    flow->addWidget(m_calculator);
     flow->addWidget(m_busy);
     return m_actionBar;
 }
@@ -503,6 +514,11 @@ void InvoiceEditorForm::refresh()
     refreshPayment();
     refreshTotals();
     refreshActions();
+    m_foreign->refresh();
+    m_advances->refresh();
+    m_foreignBank->refresh();
+    m_calculator->setVisible(m_state->isEditable());
+    m_calculator->setEnabled(!m_state->isBusy());
 }
 
 void InvoiceEditorForm::refreshLocked()

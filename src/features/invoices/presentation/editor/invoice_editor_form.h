@@ -26,7 +26,10 @@ class FormField;
 
 namespace korvik::invoices {
 
+class InvoiceAdvancesSection;
 class InvoiceEditorPage;
+class InvoiceForeignBankFields;
+class InvoiceForeignSection;
 class ServiceHistory;
 class InvoiceEditorPageState;
 class InvoiceItemEditor;
@@ -164,6 +167,12 @@ private:
     QPushButton *m_saveDraft = nullptr;
     QPushButton *m_primary = nullptr;
     QLabel *m_busy = nullptr;
+
+    // Foreign documents, advances and the calculator (invoice_editor_foreign_sections.h).
+    InvoiceForeignSection *m_foreign = nullptr;
+    InvoiceAdvancesSection *m_advances = nullptr;
+    InvoiceForeignBankFields *m_foreignBank = nullptr;
+    QPushButton *m_calculator = nullptr;
 };
 
 } // namespace korvik::invoices

@@ -11,6 +11,7 @@
 #include "core/errors/user_text.h"
 #include "core/forms/ui/draft_back_guard.h"
 #include "features/invoices/application/invoice_editor_providers.h"
+#include "features/invoices/domain/invoice_exchange_rate_policy.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_object_names.h"
 
@@ -228,6 +229,13 @@ QCoro::Task<> InvoiceEditorPage::load()
     }
     m_state->applyStored(*details, settings, linked, defaults);
     m_state->finishLoading();
+    // A stored foreign document whose rate is not of its issue day fetches it, silently.
+    const InvoiceEditorFields &loaded = m_state->fields();
+    if (m_state->isForeign() && loaded.issueDate &&
+        !InvoiceExchangeRatePolicy::matches(
+            loaded.rateDate ? std::optional<DateTime>(DateTime::startOfDay(*loaded.rateDate)) : std::nullopt,
+            DateTime::startOfDay(*loaded.issueDate)))
+        app::startTask(loadExchangeRate(false));
 }
 
 void InvoiceEditorPage::scheduleRefresh()

@@ -69,6 +69,17 @@ public:
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
+    // Foreign documents, advances, the pro-forma link and the calculator
+    // (invoice_editor_foreign.cpp). Only the latest rate lookup, for an unchanged currency,
+    // writes the rate or ends the loading.
+    QCoro::Task<> loadExchangeRate(bool showSuccess = true);
+    void chooseCurrency(const QString &currency);
+    QCoro::Task<> addForeignAccount();
+    QCoro::Task<> selectProforma();
+    QCoro::Task<> selectAdvances();
+    void removeAdvance(qint64 advanceInvoiceId);
+    QCoro::Task<> openExchangeCalculator();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

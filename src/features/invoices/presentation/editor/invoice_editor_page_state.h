@@ -109,6 +109,18 @@ struct InvoiceEditorFields
     bool issueAttempted = false;
     // The fingerprint as loaded or last saved; absent counts as a change.
     std::optional<QString> baseline;
+    // The number of the latest rate request: an answer of an older one, or one that comes
+    // after a rate was typed or dropped, is not applied.
+    quint64 rateGeneration = 0;
+    bool loadingRate = false;
+};
+
+// One lookup of the central bank's rate, as the state started it.
+struct InvoiceRateRequest
+{
+    quint64 generation = 0;
+    QString currency;
+    QDate date;
 };
 
 // A row ticked for the catalog, as the save job writes it: its position from 1, the price
@@ -249,6 +261,29 @@ public:
     void applyGlobalDiscount(qint64 basisPoints);
     // A term the user chose: the term, and its stored label as the terms text.
     void choosePaymentTerm(const InvoicePaymentTerm &term);
+
+    // Foreign documents: the rate, its lookups and the currency.
+    // Starts a lookup (raises the number, sets the loading flag); none unless the document
+    // is foreign and has an issue date.
+    std::optional<InvoiceRateRequest> beginRateLoad();
+    // Whether `generation` is still the latest request.
+    bool isLatestRate(quint64 generation) const { return m_fields.rateGeneration == generation; }
+    // The quote of a request still the latest for an unchanged currency; false when dropped.
+    bool applyRateQuote(const InvoiceRateRequest &request, const QString &rateText, QDate date, const QString &source);
+    // Ends the loading state of the latest request only.
+    void endRateLoad(const InvoiceRateRequest &request);
+    // A rate typed by hand: source "manual", dated the issue day; a lookup in flight is dropped.
+    void typeRate(const QString &text);
+    // Forgets the rate (a new currency or issue date); a lookup in flight is dropped.
+    void invalidateExchangeRate();
+    void chooseCurrency(const QString &currency);
+    // The rate field's check once an issue was attempted: six decimals, at least 0,000001,
+    // an issue date, and a rate of that day.
+    bool rateValid() const;
+    // What the calculator hands back on a foreign document, applied as one change.
+    void applyCalculatedRate(const QString &rateText, const QString &source, QDate date);
+    // The most the advances may cover: the total less the stored payments, within 0..total.
+    qint64 advancesMaxAmount() const;
 
 Q_SIGNALS:
     void changed();

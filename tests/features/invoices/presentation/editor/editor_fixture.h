@@ -38,6 +38,7 @@ namespace names = editor_names;
 inline const QString defaultNote = QStringLiteral("Hvala na saradnji.");
 inline const QString otherNote = QStringLiteral("Plaćanje u roku.");
 inline const QString accountNumber = QStringLiteral("160-0000000000001-11");
+inline const QString euroAccountNumber = QStringLiteral("160-0000000000099-11");
 
 class EditorFixture
 {
@@ -77,6 +78,37 @@ public:
         input.bankName = QStringLiteral("Banka ") + label;
         return testsupport::waitForTask(
             workspace.container().read(app::bankAccountRepositoryProvider)->add(std::move(input)));
+    }
+
+    // A EUR account with its bank data, the only one in that currency.
+    void addEuroAccount()
+    {
+        settings::BankAccountInput input;
+        input.label = QStringLiteral("Devizni");
+        input.accountNumber = euroAccountNumber;
+        input.currency = QStringLiteral("EUR");
+        input.iban = QStringLiteral("RS35160000000000009911");
+        input.swiftBic = QStringLiteral("BANKRSBGXXX");
+        input.bankName = QStringLiteral("Banka Devizna");
+        testsupport::waitForTask(workspace.container().read(app::bankAccountRepositoryProvider)->add(std::move(input)));
+    }
+
+    // A customer of the foreign market.
+    qint64 addForeignClient()
+    {
+        auto work = [](database::Session &session) {
+            clients::ClientFields client;
+            client.name = QStringLiteral("Export GmbH");
+            client.taxId = QStringLiteral("DE811569869");
+            client.address = QStringLiteral("Friedrichstraße 12");
+            client.city = QStringLiteral("Berlin");
+            client.country = QStringLiteral("Nemačka");
+            const qint64 id = clients::ClientRepository::create(session, client);
+            session.execute(QStringLiteral("UPDATE clients SET market = 'foreign' WHERE id = ?"),
+                            {database::sqlInteger(id)});
+            return id;
+        };
+        return testsupport::waitForFuture(database->transaction(std::move(work)));
     }
 
     QList<database::SqlRow> rows(const QString &sql, QList<database::SqlValue> params = {})
