@@ -104,6 +104,8 @@ invoices::InvoicePages invoicePages()
         inputs.market = request.market;
         inputs.documentKind = request.documentKind;
         inputs.client = request.client;
+        if (request.convertOnOpen)
+            inputs.initialAction = invoices::InvoiceAction::convert;
         return new invoices::InvoiceEditorPage(std::move(inputs));
     };
     return pages;

@@ -16,9 +16,23 @@ namespace korvik::invoices {
 using app::navigation::Navigator;
 using app::navigation::RouteSpec;
 
+namespace {
+
+// The document is the view's child: QWidget's destructor deletes it after QPdfView's own
+// destructor ran, and the closing document's statusChanged would reach the half-destroyed
+// view. Letting go of it first leaves nobody listening.
+class PreviewPdfView : public QPdfView
+{
+public:
+    using QPdfView::QPdfView;
+    ~PreviewPdfView() override { setDocument(nullptr); }
+};
+
+} // namespace
+
 QWidget *makePdfPreviewPage(const QString &title, const QByteArray &pdfBytes)
 {
-    auto *view = new QPdfView;
+    auto *view = new PreviewPdfView(nullptr);
     view->setObjectName(QStringLiteral("invoicePdfPreview"));
     view->setPageMode(QPdfView::PageMode::MultiPage);
     view->setZoomMode(QPdfView::ZoomMode::FitToWidth);

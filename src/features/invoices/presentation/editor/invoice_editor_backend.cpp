@@ -64,6 +64,10 @@ InvoiceEditorBackend InvoiceEditorBackend::fromContainer(ProviderContainer *cont
         auto save = saveThrough(workspace.read(app::appDatabaseProvider), workspace.read(app::invoiceServiceProvider));
         co_return co_await save(std::move(job));
     };
+    backend.convertProforma = [scope](DateTime now, qint64 proformaId) -> QCoro::Task<qint64> {
+        const auto service = require(scope).read(app::invoiceServiceProvider);
+        co_return co_await service->createInvoiceFromProforma(now, proformaId);
+    };
     backend.exchangeRate = [scope](QString currency, QDate date) -> QCoro::Task<ExchangeRateQuote> {
         // The object graph holds the service; this copy keeps it alive while the lookup runs.
         const auto service = require(scope).read(app::exchangeRateServiceProvider);

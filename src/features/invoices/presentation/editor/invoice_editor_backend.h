@@ -38,6 +38,8 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // InvoiceService.createInvoiceFromProforma: the id of the invoice made from the pro-forma.
+    std::function<QCoro::Task<qint64>(DateTime now, qint64 proformaId)> convertProforma;
     // The central bank's middle rate (exchangeRateServiceProvider); fails with
     // ExchangeRateLookupException.
     std::function<QCoro::Task<ExchangeRateQuote>(QString currency, QDate date)> exchangeRate;

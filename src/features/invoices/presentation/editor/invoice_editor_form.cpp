@@ -491,7 +491,18 @@ QWidget *InvoiceEditorForm::buildActionBar()
     connect(m_saveDraft, &QPushButton::clicked, this, [this] { app::startTask(m_page->submit(false)); });
     m_primary = new QPushButton;
     m_primary->setObjectName(names::primaryButton);
-    connect(m_primary, &QPushButton::clicked, this, [this] { app::startTask(m_page->submit(true)); });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        // A stored pro-forma's primary button makes its invoice.
+        if (m_state->isProforma() && !m_state->isNew())
+            app::startTask(m_page->convertToInvoice());
+        else
+            app::startTask(m_page->submit(true));
+    });
+    m_openCreatedInvoice =
+        new QPushButton(design::designIcon(design::DesignIcon::ChevronRight), QStringLiteral("Otvori nastalu fakturu"));
+    m_openCreatedInvoice->setObjectName(names::openCreatedInvoiceButton);
+    m_openCreatedInvoice->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_openCreatedInvoice, &QPushButton::clicked, this, [this] { app::startTask(m_page->convertToInvoice()); });
     m_busy = line(names::busyMark);
     m_busy->setText(QStringLiteral("⌛"));
     m_busy->setToolTip(QStringLiteral("U toku..."));
@@ -502,6 +513,7 @@ QWidget *InvoiceEditorForm::buildActionBar()
     flow->addWidget(m_saveDraft);
     flow->addWidget(m_primary);
     flow->addWidget(m_calculator);
+    flow->addWidget(m_openCreatedInvoice);
     flow->addWidget(m_busy);
     return m_actionBar;
 }
@@ -884,7 +896,11 @@ void InvoiceEditorForm::refreshActions()
     m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Document : design::DesignIcon::CheckCircle));
     m_primary->setEnabled(!busy && (draft || m_state->hasUnsavedChanges()));
     m_busy->setVisible(busy);
-    m_actionBar->setVisible(editable);
+    // Shown whether or not the pro-forma may still change.
+    const bool openCreated = m_state->isProforma() && m_state->fields().linkedInvoiceId.has_value();
+    m_openCreatedInvoice->setVisible(openCreated);
+    m_openCreatedInvoice->setEnabled(!busy);
+    m_actionBar->setVisible(editable || openCreated);
 }
 
 void InvoiceEditorForm::setServiceHistory(const ServiceHistory &history)

@@ -173,6 +173,7 @@ private:
     InvoiceAdvancesSection *m_advances = nullptr;
     InvoiceForeignBankFields *m_foreignBank = nullptr;
     QPushButton *m_calculator = nullptr;
+    QPushButton *m_openCreatedInvoice = nullptr;
 };
 
 } // namespace korvik::invoices

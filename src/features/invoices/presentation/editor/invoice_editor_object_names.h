@@ -61,6 +61,8 @@ inline const QString limitPreview = QStringLiteral("invoiceLimitPreview");
 inline const QString saveDraftButton = QStringLiteral("invoiceSaveDraftButton");
 inline const QString primaryButton = QStringLiteral("invoicePrimaryButton");
 inline const QString busyMark = QStringLiteral("invoiceBusyMark");
+inline const QString overflow = QStringLiteral("invoiceEditorOverflow");
+inline const QString openCreatedInvoiceButton = QStringLiteral("invoiceOpenCreatedInvoiceButton");
 
 // Page states.
 inline const QString loadError = QStringLiteral("invoiceLoadError");

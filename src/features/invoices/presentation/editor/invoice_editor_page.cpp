@@ -77,7 +77,7 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
         if (!self)
             return false;
         const InvoiceEditorFields &f = self->m_state->fields();
-        return !f.loading && !f.loadError && !f.saving && self->m_state->isEditable() &&
+        return !f.loading && !f.loadError && !f.saving && !f.actionRunning && self->m_state->isEditable() &&
                self->m_state->hasUnsavedChanges();
     };
     options.onSaveDraft = [self]() -> QCoro::Task<bool> {
@@ -298,7 +298,10 @@ void InvoiceEditorPage::showPhase()
         m_form->setServiceHistory(m_history);
         body = m_form;
     }
-    auto *header = new design::LumenoDetailHeader(title);
+    QList<QWidget *> headerActions;
+    if (key == QStringLiteral("form") || key == QStringLiteral("lists") || key.startsWith(QStringLiteral("problem:")))
+        headerActions.append(makeOverflowButton());
+    auto *header = new design::LumenoDetailHeader(title, {}, headerActions);
     auto *scaffold = new design::LumenoPageScaffold(body, header);
     scaffold->setProperty("phase", key);
     if (m_phaseView) {
@@ -318,6 +321,8 @@ void InvoiceEditorPage::refresh()
     if (m_accountsLoaded)
         m_state->applyBankAccountRule(m_accounts);
     m_form->refresh();
+    refreshOverflow();
+    handleInitialAction();
 }
 
 } // namespace korvik::invoices

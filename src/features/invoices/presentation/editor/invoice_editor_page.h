@@ -69,6 +69,16 @@ public:
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
+    // The overflow menu "invoiceEditorOverflow" and what it runs (invoice_editor_overflow.cpp).
+    // Its entries: "Pregled PDF-a" alone for a new document; for a stored one the actions
+    // it offers now, without those of the open editor (view, edit, complete, convert).
+    QList<InvoiceAction> overflowActions() const;
+    // One action: the preview of the form as it stands, any other through the action
+    // controller for the stored document, with the form's unsaved-changes flag.
+    QCoro::Task<> runAction(InvoiceAction action);
+    // Makes or opens the invoice of the stored pro-forma and puts its editor in this page's
+    // place.
+    QCoro::Task<> convertToInvoice();
     // Foreign documents, advances, the pro-forma link and the calculator
     // (invoice_editor_foreign.cpp). Only the latest rate lookup, for an unchanged currency,
     // writes the rate or ends the loading.
@@ -96,6 +106,14 @@ private:
     QCoro::Task<bool> runSaveTransaction(bool issue, bool popOnSuccess, InvoiceContent content, bool allowOverride,
                                          QString warning);
 
+    QWidget *makeOverflowButton();
+    void refreshOverflow();
+    void handleInitialAction();
+    QCoro::Task<> previewForm();
+    QCoro::Task<> reloadDetails();
+    // This page's route, replaced by the editor of another document.
+    void replaceBy(qint64 invoiceId);
+
     InvoiceEditorPageState *m_state;
     std::optional<InvoiceEditorBackend> m_givenBackend;
     InvoiceEditorBackend m_backend;
@@ -114,6 +132,12 @@ private:
     bool m_started = false;
     bool m_refreshPending = false;
     quint64 m_refreshCount = 0;
+    // The overflow menu's inputs: the company's storno switch (false until it has a value).
+    QPointer<QWidget> m_overflow;
+    QObject *m_companySubscription = nullptr;
+    std::optional<qint64> m_followedCompany;
+    bool m_stornoEnabled = false;
+    bool m_initialActionHandled = false;
 };
 
 } // namespace korvik::invoices

@@ -5,6 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/time/date_time.h"
 #include "features/catalog/data/catalog_repository.h"
+#include "features/invoices/domain/invoice_actions.h"
 #include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
 #include "features/invoices/domain/invoice_details.h"
@@ -43,6 +44,8 @@ struct InvoiceEditorInputs
     std::optional<database::Client> client;
     InvoiceMarket market = InvoiceMarket::domestic;
     InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+    // Run once the form is first shown; only convert acts, on a draft pro-forma.
+    std::optional<InvoiceAction> initialAction;
 };
 
 // Every plain field of the document being edited, with its value before loading. Dates are
