@@ -5,6 +5,7 @@
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/invoices/presentation/editor/historical_invoice_page.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/incoming_invoice_page.h"
 #include "features/settings/presentation/agency_page.h"
@@ -120,6 +121,8 @@ QWidget *makeDesignActionPage(DesignAction action)
         return newDomesticDocument(invoices::InvoiceDocumentKind::proforma);
     case DesignAction::advance:
         return newDomesticDocument(invoices::InvoiceDocumentKind::advance);
+    case DesignAction::historical:
+        return new invoices::HistoricalInvoicePage;
     case DesignAction::foreignInvoice:
         return newForeignDocument(invoices::InvoiceDocumentKind::invoice);
     case DesignAction::foreignProforma:

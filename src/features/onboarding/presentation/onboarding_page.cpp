@@ -3,7 +3,6 @@
 #include "app/design/design_icon_view.h"
 #include "app/design/design_icons.h"
 #include "app/design/design_top_bar.h"
-#include "app/design/design_unavailable_page.h"
 #include "app/design/lumeno_content.h"
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_page_scaffold.h"
@@ -12,6 +11,7 @@
 #include "app/providers/provider_scope.h"
 #include "core/forms/ui/action_feedback.h"
 #include "core/forms/ui/confirmation_dialog.h"
+#include "features/invoices/presentation/editor/historical_invoice_page.h"
 #include "features/onboarding/application/onboarding_providers.h"
 #include "features/onboarding/data/onboarding_state.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -244,13 +244,12 @@ QCoro::Task<> OnboardingPage::run(Action action)
 
 QCoro::Task<> OnboardingPage::history(std::shared_ptr<OnboardingRepository>)
 {
-    // STAND-IN: the editor of an invoice issued before the program comes with the invoice
-    // editor. Until then the page says so; closing it leaves the step at history, as an
-    // editor closed without saving would.
+    // The repository is not called: when the entry recorded an invoice that proves earlier
+    // invoicing, the reloaded step is the next one; otherwise it stays here.
     QPointer<app::navigation::Navigator> navigator = app::navigation::Navigator::of(this);
     if (!navigator)
         co_return;
-    auto build = [] { return new design::DesignUnavailablePage(QStringLiteral("Unesi postojeću fakturu")); };
+    auto build = [] { return new invoices::HistoricalInvoicePage; };
     co_await navigator->push(std::move(build));
 }
 

@@ -2,6 +2,7 @@
 #include "app/background/platform_notification_delivery.h"
 #include "app/design/design_top_bar.h"
 #include "app/design/design_unavailable_page.h"
+#include "app/hooks/task_runner.h"
 #include "app/navigation/navigator.h"
 #include "app/providers/provider_container.h"
 #include "app/root/application_view.h"
@@ -13,7 +14,10 @@
 #include "app/shell/app_shell.h"
 #include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
+#include "core/database/session.h"
 #include "core/diagnostics/navigation_diagnostics.h"
+#include "core/documents/pdf_theme.h"
+#include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/preferences_store.h"
@@ -21,6 +25,9 @@
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
 #include "features/account/data/account_workspaces.h"
+#include "features/clients/data/client_repository.h"
+#include "features/invoices/presentation/editor/historical_invoice_page.h"
+#include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/onboarding/application/onboarding_providers.h"
 #include "features/onboarding/data/onboarding_state.h"
 #include "features/onboarding/presentation/getting_started_page.h"
@@ -80,6 +87,7 @@ private Q_SLOTS:
     void freshWorkspaceWalksThroughEveryStepToTheShell();
     void firstRunFormRefusesMissingRequiredFields();
     void historicalInvoiceEntryIsOfferedAndLeavesTheStep();
+    void aRecordedHistoricalInvoiceMovesOnToTheAppearance();
     void appearanceStepEndsWhenTheInvoiceSettingsClose();
     void firstRunAccountNumberBecomesTheDefaultAccount();
     void damagedProgressStillOpensTheWorkspace();
@@ -364,9 +372,11 @@ void FirstRunTest::historicalInvoiceEntryIsOfferedAndLeavesTheStep()
     QPushButton *none = button(QStringLiteral("onboarding-Firma još nema izdatih faktura"));
     QVERIFY(enter && none && enter->isEnabled() && none->isEnabled());
     enter->click();
-    design::DesignUnavailablePage *editor = nullptr;
-    QTRY_VERIFY((editor = m_app->findChild<design::DesignUnavailablePage *>()));
-    QCOMPARE(editor->title(), QStringLiteral("Unesi postojeću fakturu"));
+    invoices::InvoiceEditorPage *editor = nullptr;
+    QTRY_VERIFY((editor = m_app->findChild<invoices::InvoiceEditorPage *>()));
+    QVERIFY(qobject_cast<invoices::HistoricalInvoicePage *>(editor->parentWidget()));
+    QVERIFY(editor->state()->inputs().historical);
+    QCOMPARE(editor->state()->title(), QStringLiteral("Unesi postojeću fakturu"));
     // While the editor is open the page's buttons behind it are disabled.
     QVERIFY(onboardingPage()->isBusy());
     QVERIFY(!none->isEnabled());
@@ -374,6 +384,50 @@ void FirstRunTest::historicalInvoiceEntryIsOfferedAndLeavesTheStep()
     QTRY_VERIFY(!onboardingPage()->isBusy());
     QVERIFY(none->isEnabled());
     QCOMPARE(onboardingPage()->progress().step, OnboardingStep::history);
+}
+
+void FirstRunTest::aRecordedHistoricalInvoiceMovesOnToTheAppearance()
+{
+    documents::setPdfDataDirectory(qEnvironmentVariable("KORVIK_DATA_DIR"));
+    open();
+    setUpCompany();
+    settings::BankAccountInput account;
+    account.label = QStringLiteral("Tekući");
+    account.accountNumber = QStringLiteral("160-0000000012345-67");
+    account.currency = QStringLiteral("RSD");
+    waitForTask(container().read(app::bankAccountRepositoryProvider)->add(account));
+    auto addClient = [](database::Session &session) {
+        clients::ClientFields fields;
+        fields.name = QStringLiteral("Prvi klijent d.o.o.");
+        fields.taxId = QStringLiteral("100000001");
+        return clients::ClientRepository::create(session, fields);
+    };
+    database::Client client;
+    client.id = waitForFuture(container().read(app::appDatabaseProvider)->transaction(std::move(addClient)));
+    client.name = QStringLiteral("Prvi klijent d.o.o.");
+    QTRY_VERIFY(shows(Shown::Onboarding));
+    QVERIFY(clickWhenShown(QStringLiteral("onboarding-Unesi postojeću fakturu")));
+    invoices::InvoiceEditorPage *editor = nullptr;
+    QTRY_VERIFY((editor = m_app->findChild<invoices::InvoiceEditorPage *>()) && editor->form());
+
+    // The last invoice issued before the program, as the form would fill the state.
+    invoices::InvoiceEditorPageState *state = editor->state();
+    editor->selectClient(client);
+    state->set(&invoices::InvoiceEditorFields::historicalNumber, QStringLiteral("41/2024"));
+    state->set(&invoices::InvoiceEditorFields::issueDate, std::optional<QDate>(QDate(2024, 12, 20)));
+    state->set(&invoices::InvoiceEditorFields::supplyDate, std::optional<QDate>(QDate(2024, 12, 20)));
+    state->set(&invoices::InvoiceEditorFields::issuePlace, std::optional<QString>(QStringLiteral("Novi Sad")));
+    state->items().first()->description()->load(std::nullopt, QStringLiteral("Konsalting"));
+    state->items().first()->setPrice(QStringLiteral("12000"));
+    state->items().first()->setUnit(QStringLiteral("kom"));
+    // The form shows what the state holds on its next refresh, and validates what it shows.
+    const quint64 refreshed = editor->refreshCount();
+    QTRY_VERIFY(editor->refreshCount() > refreshed);
+    QTRY_COMPARE(state->fields().paymentAccount, std::optional<QString>(account.accountNumber));
+    app::startTask(editor->submit(true));
+    QTRY_VERIFY2(onboardingPage()->progress().step == OnboardingStep::appearance, qPrintable(notice()));
+    QTRY_VERIFY(!onboardingPage()->isBusy());
+    QVERIFY(!m_app->findChild<invoices::InvoiceEditorPage *>());
 }
 
 void FirstRunTest::appearanceStepEndsWhenTheInvoiceSettingsClose()

@@ -2,6 +2,7 @@
 // dates and one discount for every row. Each waits for its dialog or screen and changes the
 // state only while the page is still there.
 
+#include "app/hooks/task_runner.h"
 #include "core/forms/ui/action_feedback.h"
 #include "features/invoices/presentation/editor/invoice_editor_form.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
@@ -49,6 +50,10 @@ QCoro::Task<> InvoiceEditorPage::addClient()
 void InvoiceEditorPage::changeType(InvoiceType type)
 {
     // Every row keeps its texts; the new type only reads them by its own rules.
+    if (m_state->asksTypeSwitch(type)) {
+        app::startTask(confirmTypeSwitch(type));
+        return;
+    }
     m_state->set(&InvoiceEditorFields::invoiceType, type);
 }
 

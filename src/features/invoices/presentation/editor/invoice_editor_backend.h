@@ -4,6 +4,7 @@
 #include "core/database/rows/invoice.h"
 #include "core/time/date_time.h"
 #include "features/invoices/application/exchange_rate_service.h"
+#include "features/invoices/application/invoice_document_data.h"
 #include "features/invoices/application/invoice_limit_check.h"
 #include "features/invoices/application/invoice_service.h"
 #include "features/invoices/domain/invoice_advances.h"
@@ -38,6 +39,8 @@ struct InvoiceEditorBackend
         evaluateLimits;
     // The save transaction: one AppDatabase transaction running runInvoiceEditorSave.
     std::function<QCoro::Task<qint64>(InvoiceEditorSaveJob job)> save;
+    // The live preview's PDF; empty builds it with InvoicePdfDocument::buildData.
+    std::function<QCoro::Task<QByteArray>(InvoiceDocumentData data)> buildPreview;
     // InvoiceService.createInvoiceFromProforma: the id of the invoice made from the pro-forma.
     std::function<QCoro::Task<qint64>(DateTime now, qint64 proformaId)> convertProforma;
     // The central bank's middle rate (exchangeRateServiceProvider); fails with

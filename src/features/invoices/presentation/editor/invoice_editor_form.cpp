@@ -4,6 +4,7 @@
 #include "app/design/design_icons.h"
 #include "app/design/design_label.h"
 #include "app/design/design_section.h"
+#include "app/design/document_workspace.h"
 #include "app/design/flow_layout.h"
 #include "app/design/lumeno_surface.h"
 #include "app/design/trevalo_segmented_control.h"
@@ -110,6 +111,9 @@ void pushOptional(QLineEdit *input, const std::optional<QString> &value)
 InvoiceBasicDataRows::InvoiceBasicDataRows(QWidget *parent) : QWidget(parent)
 {
     setObjectName(names::basicData);
+    // The fields' widths follow this widget's own width; were they its minimum, a column
+    // once wide could never narrow again (the preview moving beside the form).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 int InvoiceBasicDataRows::columnsFor(int width)
@@ -171,13 +175,9 @@ void InvoiceEditorForm::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("invoiceFormScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 24);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
     m_lockedTitle = line();
@@ -190,6 +190,7 @@ void InvoiceEditorForm::build()
     m_lockedNotice = new design::LumenoSurface({m_lockedTitle, m_lockedLine, m_lockedPaid, m_lockedCancelled});
     m_lockedNotice->setObjectName(names::lockedNotice);
     column->addWidget(m_lockedNotice);
+    column->addWidget(buildSettlementCard());
     m_kpoState = line();
     m_kpoCard = new design::LumenoSurface({line(), m_kpoState});
     qobject_cast<QLabel *>(m_kpoCard->findChildren<QLabel *>().first())->setText(QStringLiteral("KPO stavka"));
@@ -202,6 +203,7 @@ void InvoiceEditorForm::build()
     m_advances = new InvoiceAdvancesSection(m_page, m_state);
     column->addWidget(m_advances);
     column->addWidget(buildPayment());
+    column->addWidget(buildHistoricalRecord());
 
     auto *totalCard = new QWidget;
     auto *totalLayout = new QHBoxLayout(totalCard);
@@ -227,9 +229,10 @@ void InvoiceEditorForm::build()
     column->addWidget(m_limitPreview);
     column->addStretch(1);
 
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
-    outer->addWidget(buildActionBar());
+    // The preview stands beside the form from 1120 px, under it below; the action bar under both.
+    m_workspace = new design::DocumentWorkspace({content}, buildPreviewCard(), buildActionBar());
+    m_scroll = m_workspace->formScroll();
+    outer->addWidget(m_workspace, 1);
 }
 
 QWidget *InvoiceEditorForm::buildBasicData()
@@ -240,6 +243,7 @@ QWidget *InvoiceEditorForm::buildBasicData()
     m_number = new QLineEdit;
     m_number->setReadOnly(true);
     m_numberField = makeField(nullptr, m_number, names::numberLabel, QStringLiteral("Broj fakture"), false);
+    prepareHistoricalNumber();
 
     m_client = new QComboBox;
     m_client->setMaxVisibleItems(8);
@@ -312,6 +316,7 @@ QWidget *InvoiceEditorForm::buildBasicData()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     layout->addWidget(m_basicData);
+    layout->addWidget(buildHistoricalBasics());
     layout->addWidget(m_partyCard);
 
     m_newClient = new QPushButton(design::designIcon(design::DesignIcon::Person), QStringLiteral("Novi klijent"));
@@ -526,6 +531,8 @@ void InvoiceEditorForm::refresh()
     refreshPayment();
     refreshTotals();
     refreshActions();
+    refreshHistorical();
+    refreshPreview();
     m_foreign->refresh();
     m_advances->refresh();
     m_foreignBank->refresh();
@@ -593,10 +600,11 @@ void InvoiceEditorForm::refreshBasicData()
     pushText(m_documentType, kind + QStringLiteral(" (") +
                                  (m_state->isForeign() ? QStringLiteral("devizna") : QStringLiteral("domaća")) +
                                  QLatin1Char(')'));
-    m_numberField->setLabelText(m_state->isProforma()  ? QStringLiteral("Broj predračuna")
-                                : m_state->isAdvance() ? QStringLiteral("Broj avansnog računa")
-                                                       : QStringLiteral("Broj fakture"));
-    pushText(m_number, m_state->numberLabel());
+    if (!m_state->isHistorical())
+        m_numberField->setLabelText(m_state->isProforma()  ? QStringLiteral("Broj predračuna")
+                                    : m_state->isAdvance() ? QStringLiteral("Broj avansnog računa")
+                                                           : QStringLiteral("Broj fakture"));
+    pushText(m_number, m_state->isHistorical() ? f.historicalNumber : m_state->numberLabel());
     refreshClients();
     m_client->setEnabled(editable);
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvik::design {
 class DesignLabel;
+class DocumentWorkspace;
 class FlowLayout;
 class TrevaloSegmentedControl;
 } // namespace korvik::design
@@ -37,6 +40,10 @@ class InvoiceItemFields;
 class InvoiceLimitPreview;
 class InvoiceNotesEditor;
 class InvoicePaymentTermsField;
+class InvoiceLivePreview;
+class InvoiceSettlementSummary;
+class HistoricalYearWarning;
+struct InvoiceDocumentData;
 
 // The basic data in one, two or three columns by the width they get (three from 780, two
 // from 520), in three groups: type, number and client; the dates and terms; the place.
@@ -99,6 +106,16 @@ private:
     void refreshTotals();
     void refreshActions();
     void syncCards();
+
+    // The preview card, the settlement summary and the historical entry's fields
+    // (invoice_editor_form_extras.cpp).
+    QWidget *buildPreviewCard();
+    QWidget *buildSettlementCard();
+    void prepareHistoricalNumber();
+    QWidget *buildHistoricalBasics();
+    QWidget *buildHistoricalRecord();
+    void refreshPreview();
+    void refreshHistorical();
 
     InvoiceEditorPage *m_page;
     InvoiceEditorPageState *m_state;
@@ -168,6 +185,25 @@ private:
     QPushButton *m_primary = nullptr;
     QLabel *m_busy = nullptr;
 
+    design::DocumentWorkspace *m_workspace = nullptr;
+    InvoiceLivePreview *m_preview = nullptr;
+    std::shared_ptr<const InvoiceDocumentData> m_previewData;
+    quint64 m_previewChange = 0;
+    QWidget *m_settlementCard = nullptr;
+    InvoiceSettlementSummary *m_settlement = nullptr;
+    QWidget *m_historicalCurrencyField = nullptr;
+    QComboBox *m_historicalCurrency = nullptr;
+    HistoricalYearWarning *m_yearWarning = nullptr;
+    QWidget *m_historicalRecord = nullptr;
+    QComboBox *m_historicalStatus = nullptr;
+    QPushButton *m_historicalPaidOn = nullptr;
+    forms::FormField *m_historicalPaidOnField = nullptr;
+
+public:
+    design::DocumentWorkspace *workspace() const { return m_workspace; }
+    InvoiceLivePreview *preview() const { return m_preview; }
+    InvoiceSettlementSummary *settlementSummary() const { return m_settlement; }
+    HistoricalYearWarning *yearWarning() const { return m_yearWarning; }
     // Foreign documents, advances and the calculator (invoice_editor_foreign_sections.h).
     InvoiceForeignSection *m_foreign = nullptr;
     InvoiceAdvancesSection *m_advances = nullptr;

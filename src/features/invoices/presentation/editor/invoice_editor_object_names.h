@@ -72,4 +72,12 @@ inline const QString lockedNotice = QStringLiteral("invoiceLockedNotice");
 inline const QString listProblem = QStringLiteral("invoiceListProblem");
 inline const QString form = QStringLiteral("invoiceEditorForm");
 
+// The preview, the settlement summary and the historical entry.
+inline const QString previewCard = QStringLiteral("invoicePreviewCard");
+inline const QString settlementCard = QStringLiteral("invoiceSettlementCard");
+inline const QString historicalCurrencyField = QStringLiteral("invoiceHistoricalCurrencyField");
+inline const QString historicalRecord = QStringLiteral("invoiceHistoricalRecord");
+inline const QString historicalStatusField = QStringLiteral("invoiceHistoricalStatusField");
+inline const QString historicalPaidOnField = QStringLiteral("invoiceHistoricalPaidOnField");
+
 } // namespace korvik::invoices::editor_names

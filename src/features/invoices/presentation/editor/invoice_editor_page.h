@@ -69,6 +69,19 @@ public:
     // The refresh a change schedules, run now (the benchmark's baseline calls the form's).
     void refresh();
 
+    // The historical entry. Its draft lives only in the page's recovery slot: "Sačuvaj kao
+    // nacrt" writes the recovery state through this writer, which the recovery of the page
+    // sets while its slot is open; without one there is no slot and the draft is not saved.
+    using RecoveryStateWriter = std::function<void(const QString &state)>;
+    void setRecoveryStateWriter(RecoveryStateWriter writer) { m_recoveryStateWriter = std::move(writer); }
+    QCoro::Task<bool> saveHistoricalDraft(bool popOnSuccess);
+    QCoro::Task<> pickHistoricalPaidOn();
+    void setHistoricalPaid(bool paid);
+    // The live preview's PDF builder of the backend (empty: the program's).
+    std::function<QCoro::Task<QByteArray>(InvoiceDocumentData)> previewBuilder() const
+    {
+        return m_backend.buildPreview;
+    }
     // The overflow menu "invoiceEditorOverflow" and what it runs (invoice_editor_overflow.cpp).
     // Its entries: "Pregled PDF-a" alone for a new document; for a stored one the actions
     // it offers now, without those of the open editor (view, edit, complete, convert).
@@ -132,6 +145,8 @@ private:
     bool m_started = false;
     bool m_refreshPending = false;
     quint64 m_refreshCount = 0;
+    RecoveryStateWriter m_recoveryStateWriter;
+    QCoro::Task<> confirmTypeSwitch(InvoiceType type);
     // The overflow menu's inputs: the company's storno switch (false until it has a value).
     QPointer<QWidget> m_overflow;
     QObject *m_companySubscription = nullptr;

@@ -11,6 +11,7 @@
 #include "features/invoices/domain/invoice_exchange_rate_policy.h"
 #include "features/invoices/domain/invoice_numbering.h"
 #include "features/invoices/domain/sef_document_rules.h"
+#include "features/invoices/presentation/editor/invoice_editor_preview_data.h"
 #include "features/settings/domain/invoice_settings.h"
 
 #include <QJsonArray>
@@ -94,6 +95,11 @@ qint64 runInvoiceEditorSave(database::Session &session, const InvoiceService &se
                 QStringLiteral("Stavke nisu sačuvane u katalog. Faktura nije promenjena. Pokušajte ponovo."));
         }
     }
+    if (job.historical) {
+        HistoricalInvoiceInput input = *job.historical;
+        input.content = job.content;
+        return service.importHistoricalInvoice(session, job.allowLimitOverride, input, job.now);
+    }
     const qint64 id = job.documentId
                           ? *job.documentId
                           : service.createDraft(session, job.content.clientId, job.kind, job.market, job.now);
@@ -119,7 +125,8 @@ InvoiceEditorPageState::InvoiceEditorPageState(InvoiceEditorInputs inputs, QDate
     }
     m_fields.dateFallback = today;
     m_fields.validUntil = today.addDays(15);
-    if (isNew()) {
+    // A historical entry starts without dates: the invoice was issued on a day of its own.
+    if (isNew() && !m_inputs.historical) {
         m_fields.issueDate = today;
         m_fields.supplyDate = today;
     }
@@ -383,6 +390,8 @@ QString InvoiceEditorPageState::numberLabel() const
 QString InvoiceEditorPageState::title() const
 {
     const bool stored = m_fields.details.has_value();
+    if (m_inputs.historical)
+        return QStringLiteral("Unesi postojeću fakturu");
     if (isAdvance())
         return stored ? QStringLiteral("Avansni račun ") + numberLabel() : QStringLiteral("Avansni račun");
     if (!stored) {
@@ -402,6 +411,8 @@ QString InvoiceEditorPageState::title() const
 
 QString InvoiceEditorPageState::primaryLabel() const
 {
+    if (m_inputs.historical)
+        return QStringLiteral("Sačuvaj");
     if (!isDraft())
         return QStringLiteral("Sačuvaj izmene");
     if (isProforma())
@@ -591,7 +602,13 @@ QString InvoiceEditorPageState::buildFingerprint() const
         {QStringLiteral("advances"), advances},
         {QStringLiteral("sourceProformaId"), f.sourceProformaId ? QJsonValue(*f.sourceProformaId) : QJsonValue()},
     };
-    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    if (!m_inputs.historical)
+        return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    QJsonObject historical = state;
+    historical.insert(QStringLiteral("number"), f.historicalNumber);
+    historical.insert(QStringLiteral("paid"), f.historicalPaid);
+    historical.insert(QStringLiteral("payment"), jsonDay(f.historicalPaidOn));
+    return QString::fromUtf8(QJsonDocument(historical).toJson(QJsonDocument::Compact));
 }
 
 bool InvoiceEditorPageState::hasUnsavedChanges() const
@@ -711,11 +728,13 @@ bool InvoiceEditorPageState::runsLimitCheck(bool issue) const
 
 bool InvoiceEditorPageState::asksIssueConfirmation(bool issue) const
 {
-    return issue && isDraft() && !isProformaIssue(issue);
+    return issue && isDraft() && !isProformaIssue(issue) && !m_inputs.historical;
 }
 
 QString InvoiceEditorPageState::successMessage(bool issue) const
 {
+    if (m_inputs.historical)
+        return QStringLiteral("Postojeća faktura je sačuvana.");
     if (isProformaIssue(issue))
         return QStringLiteral("Predračun je izdat.");
     if (issue && isAdvance())
@@ -757,12 +776,14 @@ InvoiceEditorSaveJob InvoiceEditorPageState::saveJob(bool issue, bool allowLimit
     job.send = issue && !isProformaIssue(issue);
     job.allowLimitOverride = allowLimitOverride;
     job.now = now;
+    if (m_inputs.historical)
+        job.historical = historicalInput();
     return job;
 }
 
 void InvoiceEditorPageState::afterCommit(qint64 documentId)
 {
-    if (!m_inputs.invoiceId)
+    if (!m_inputs.invoiceId && !m_inputs.historical)
         set(&InvoiceEditorFields::createdDraftId, std::optional<qint64>(documentId));
     for (const auto &row : m_items)
         row->setCatalog(false);
@@ -780,6 +801,37 @@ void InvoiceEditorPageState::applyGlobalDiscount(qint64 basisPoints)
     const QString text = InvoiceDiscount::format(basisPoints);
     for (const auto &row : m_items)
         row->setDiscount(text);
+}
+
+HistoricalInvoiceInput InvoiceEditorPageState::historicalInput() const
+{
+    HistoricalInvoiceInput input;
+    input.numberText = m_fields.historicalNumber;
+    input.content = content();
+    input.paid = m_fields.historicalPaid;
+    if (m_fields.historicalPaid)
+        input.paidOn = startOf(m_fields.historicalPaidOn);
+    return input;
+}
+
+InvoiceDocumentData InvoiceEditorPageState::previewData(const std::optional<Client> &client) const
+{
+    InvoiceDocumentData data = invoiceEditorPreviewData(*this, client);
+    // A historical entry prints the number it was issued with, and no QR once it is paid.
+    if (m_inputs.historical) {
+        data.numberLabel = m_fields.historicalNumber;
+        data.paid = data.paid || m_fields.historicalPaid;
+    }
+    return data;
+}
+
+bool InvoiceEditorPageState::asksTypeSwitch(InvoiceType type) const
+{
+    if (!m_inputs.historical || type == m_fields.invoiceType)
+        return false;
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto &row) {
+        return !row->description()->text().trimmed().isEmpty() || !row->price().trimmed().isEmpty();
+    });
 }
 
 } // namespace korvik::invoices

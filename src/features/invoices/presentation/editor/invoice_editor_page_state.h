@@ -5,6 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/time/date_time.h"
 #include "features/catalog/data/catalog_repository.h"
+#include "features/invoices/application/invoice_service.h"
 #include "features/invoices/domain/invoice_actions.h"
 #include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
@@ -36,6 +37,7 @@ namespace korvik::invoices {
 
 class InvoiceService;
 struct InvoiceDefaults;
+struct InvoiceDocumentData;
 
 // What the editor is opened with; fixed for the life of the page.
 struct InvoiceEditorInputs
@@ -44,6 +46,8 @@ struct InvoiceEditorInputs
     std::optional<database::Client> client;
     InvoiceMarket market = InvoiceMarket::domestic;
     InvoiceDocumentKind documentKind = InvoiceDocumentKind::invoice;
+    // The entry of an invoice issued before the program: always new, domestic, an invoice.
+    bool historical = false;
     // Run once the form is first shown; only convert acts, on a draft pro-forma.
     std::optional<InvoiceAction> initialAction;
 };
@@ -112,6 +116,10 @@ struct InvoiceEditorFields
     bool issueAttempted = false;
     // The fingerprint as loaded or last saved; absent counts as a change.
     std::optional<QString> baseline;
+    // The historical entry: the number it was issued with, and whether and when it was paid.
+    QString historicalNumber;
+    bool historicalPaid = false;
+    std::optional<QDate> historicalPaidOn;
     // The number of the latest rate request: an answer of an older one, or one that comes
     // after a rate was typed or dropped, is not applied.
     quint64 rateGeneration = 0;
@@ -150,6 +158,8 @@ struct InvoiceEditorSaveJob
     bool send = false;
     bool allowLimitOverride = false;
     DateTime now;
+    // A historical entry is imported instead (its content is the job's).
+    std::optional<HistoricalInvoiceInput> historical;
 };
 
 // A row that the catalog refused: the text is final ("Stavka 2: ..."), and raising it inside
@@ -265,6 +275,15 @@ public:
     // A term the user chose: the term, and its stored label as the terms text.
     void choosePaymentTerm(const InvoicePaymentTerm &term);
 
+    // The historical entry and the live preview.
+    bool isHistorical() const { return m_inputs.historical; }
+    // What the historical import gets: the typed number, the content, paid and its date.
+    HistoricalInvoiceInput historicalInput() const;
+    // The render model of the live preview for the current client (or none).
+    InvoiceDocumentData previewData(const std::optional<database::Client> &client) const;
+    // The switch of the item type asks first: a historical entry with a row that has a
+    // description or a price.
+    bool asksTypeSwitch(InvoiceType type) const;
     // Foreign documents: the rate, its lookups and the currency.
     // Starts a lookup (raises the number, sets the loading flag); none unless the document
     // is foreign and has an issue date.

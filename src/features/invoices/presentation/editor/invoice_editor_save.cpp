@@ -54,6 +54,8 @@ QCoro::Task<bool> InvoiceEditorPage::save(bool issue, bool popOnSuccess)
     QPointer<InvoiceEditorPage> self(this);
     if (!m_form || m_state->fields().saving)
         co_return false;
+    if (m_state->isHistorical() && !issue)
+        co_return co_await saveHistoricalDraft(popOnSuccess);
     // Built once: every step below, the transaction included, uses this content.
     const InvoiceContent content = m_state->content();
     bool allowOverride = false;
@@ -139,8 +141,9 @@ QCoro::Task<bool> InvoiceEditorPage::runSaveTransaction(bool issue, bool popOnSu
     forms::showActionFeedback(this, text, forms::FeedbackKind::Success);
     m_state->set(&InvoiceEditorFields::saving, false);
     if (popOnSuccess) {
+        // A historical entry tells its opener which invoice it recorded.
         if (auto *navigator = app::navigation::Navigator::of(this))
-            navigator->pop();
+            navigator->pop(m_state->isHistorical() ? QVariant(id) : QVariant());
     }
     co_return true;
 }

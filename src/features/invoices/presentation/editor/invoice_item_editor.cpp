@@ -170,6 +170,9 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
     m_amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_values = new QWidget;
+    // Its fields take their widths from this widget's own; as its minimum they would keep the
+    // card from narrowing when the preview moves beside the form.
+    m_values->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *flow = new design::FlowLayout(8, 8, m_values);
     auto *pair = new QWidget;
     pair->setObjectName(QStringLiteral("itemQuantityUnit"));
