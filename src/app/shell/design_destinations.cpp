@@ -104,6 +104,7 @@ invoices::InvoicePages invoicePages()
         inputs.invoiceId = request.invoiceId;
         inputs.market = request.market;
         inputs.documentKind = request.documentKind;
+        inputs.client = request.client;
         if (request.convertOnOpen)
             inputs.initialAction = invoices::InvoiceAction::convert;
         return new invoices::InvoiceEditorPage(std::move(inputs));

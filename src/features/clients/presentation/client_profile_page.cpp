@@ -33,6 +33,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -119,6 +120,20 @@ void ClientProfilePage::follow()
         });
 }
 
+QWidget *ClientProfilePage::newDocumentButton()
+{
+    auto *create = new QPushButton(QStringLiteral("Nova faktura"));
+    create->setObjectName(QStringLiteral("clientProfileNewDocument"));
+    create->setProperty("variant", QStringLiteral("add"));
+    create->setIcon(design::designIcon(design::DesignIcon::Add));
+    QPointer<ClientProfilePage> self(this);
+    connect(create, &QPushButton::clicked, this, [self] {
+        if (self)
+            app::startTask(self->newDocument());
+    });
+    return create;
+}
+
 void ClientProfilePage::rebuild()
 {
     design::clearLayoutLater(m_layout);
@@ -136,8 +151,8 @@ void ClientProfilePage::rebuild()
             if (self)
                 app::startTask(self->edit());
         };
-    auto *header = new design::LumenoDetailHeader(m_client.name, std::move(onEdit),
-                                                  m_gone ? QList<QWidget *>{} : QList<QWidget *>{more});
+    auto *header = new design::LumenoDetailHeader(
+        m_client.name, std::move(onEdit), m_gone ? QList<QWidget *>{} : QList<QWidget *>{newDocumentButton(), more});
     if (m_gone)
         delete more;
 
@@ -243,6 +258,22 @@ void ClientProfilePage::openMoreMenu(QWidget *anchor)
                                if (self && value.toInt() == 1)
                                    app::startTask(self->deleteClient());
                            });
+}
+
+QCoro::Task<> ClientProfilePage::newDocument()
+{
+    QPointer<Navigator> stack = Navigator::of(this);
+    if (!stack || m_gone)
+        co_return;
+    invoices::InvoiceEditorRequest request;
+    request.client = m_client;
+    request.market = ClientMarket::fromDatabase(m_client.market) == ClientMarket::foreign
+                         ? invoices::InvoiceMarket::foreign
+                         : invoices::InvoiceMarket::domestic;
+    request.documentKind = invoices::InvoiceDocumentKind::invoice;
+    const invoices::InvoicePages pages = m_invoicePages;
+    auto build = [pages, request] { return pages.makeEditor(request); };
+    co_await stack->push(std::move(build));
 }
 
 QCoro::Task<> ClientProfilePage::edit()

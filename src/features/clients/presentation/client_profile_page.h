@@ -22,7 +22,8 @@ namespace korvik::clients {
 // the form; the further actions hold "Obriši klijenta", which asks first and is refused while
 // documents name the client.
 //
-// Left for later: "new invoice for this client".
+// "Nova faktura" ("clientProfileNewDocument") opens the editor of a new invoice for the
+// client, in the client's market, through the given pages.
 class ClientProfilePage : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
 
     QCoro::Task<> edit();
     QCoro::Task<> deleteClient();
+    QCoro::Task<> newDocument();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -48,6 +50,7 @@ private:
     QWidget *dossierCard() const;
     QWidget *documentsList() const;
     void openMoreMenu(QWidget *anchor);
+    QWidget *newDocumentButton();
 
     database::Client m_client;
     invoices::InvoicePages m_invoicePages;

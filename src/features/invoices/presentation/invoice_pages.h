@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/rows/client.h"
 #include "features/invoices/domain/invoice_enums.h"
 
 #include <QtGlobal>
@@ -22,6 +23,8 @@ struct InvoiceEditorRequest
     // Opened by the card's "Pretvori u fakturu": the editor asks about the conversion once
     // its form is shown.
     bool convertOnOpen = false;
+    // A new document for this client (the client profile's "Nova faktura").
+    std::optional<database::Client> client;
 };
 
 struct InvoicePages

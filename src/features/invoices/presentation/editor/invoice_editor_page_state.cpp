@@ -442,6 +442,13 @@ InvoiceItemDraft InvoiceEditorPageState::itemDraft(qsizetype index, const Invoic
 
 InvoiceContent InvoiceEditorPageState::content() const
 {
+    if (!m_contentCache || m_contentCache->first != m_changeCount)
+        m_contentCache.emplace(m_changeCount, buildContent());
+    return m_contentCache->second;
+}
+
+InvoiceContent InvoiceEditorPageState::buildContent() const
+{
     const InvoiceEditorFields &f = m_fields;
     InvoiceContent content;
     content.clientId = f.clientId;
@@ -522,6 +529,13 @@ std::optional<qint64> InvoiceEditorPageState::total(QString *refusal) const
 }
 
 QString InvoiceEditorPageState::fingerprint() const
+{
+    if (!m_fingerprintCache || m_fingerprintCache->first != m_changeCount)
+        m_fingerprintCache.emplace(m_changeCount, buildFingerprint());
+    return m_fingerprintCache->second;
+}
+
+QString InvoiceEditorPageState::buildFingerprint() const
 {
     return QString::fromUtf8(json::toCompact(recoveryState()));
 }

@@ -338,6 +338,14 @@ private:
     std::vector<std::unique_ptr<InvoiceItemFields>> m_items;
     quint64 m_changeCount = 0;
     HistoricalRecovery m_historicalRecovery;
+
+    // One refresh reads the content and the fingerprint several times (totals, preview,
+    // buttons, the leave guard); each is built once per change, as every change of a field,
+    // a row or a description raises the change counter.
+    InvoiceContent buildContent() const;
+    QString buildFingerprint() const;
+    mutable std::optional<std::pair<quint64, InvoiceContent>> m_contentCache;
+    mutable std::optional<std::pair<quint64, QString>> m_fingerprintCache;
 };
 
 } // namespace korvik::invoices

@@ -1,0 +1,174 @@
+// Typing into the invoice editor: in a detailed document of 20 rows, one key into row 10's
+// price until the event loop is idle (the state's change, the one refresh and the layouts it
+// asks for), against the same key into the same field of a second editor built by the same
+// widget code whose field and state are cut loose (no state object hears the key). The goal
+// is at most 2 times the bare field: the "ratio" counter of the editor case says how it fares.
+//
+// The pages stand on a temporary workspace (the tests' EditorFixture); the limit evaluation
+// answers at once, so no database read lands inside or after a measured key.
+
+#include "editor_fixture.h"
+#include "test_environment.h"
+
+#include "app/providers/provider_scope.h"
+#include "core/forms/description_editor/description_controller.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace korvik;
+using namespace korvik::invoices;
+
+namespace {
+
+constexpr int kRows = 20;
+constexpr int kTypedRow = 10;
+
+double g_bareSeconds = 0;
+
+QCoro::Task<InvoiceIssueLimitCheck> quietLimits(InvoiceContent, std::optional<qint64>)
+{
+    InvoiceIssueLimitCheck check;
+    check.projection.annualLimitMinor = 600000000;
+    check.projection.rollingLimitMinor = 800000000;
+    co_return check;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// One editor of a new detailed invoice with kRows rows on its own window.
+struct EditorWindow
+{
+    explicit EditorWindow(testing::EditorFixture &fixture)
+    {
+        app::providers::ProviderScope::attach(&window, &fixture.workspace.container());
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *navigator = new app::navigation::Navigator;
+        layout->addWidget(navigator);
+        InvoiceEditorBackend backend = InvoiceEditorBackend::fromContainer(&fixture.workspace.container());
+        backend.evaluateLimits = quietLimits;
+        navigator->pushRoute(app::navigation::RouteSpec::page([backend] {
+            return new InvoiceEditorPage(InvoiceEditorInputs{}, backend, InvoiceEditorDialogs::standard());
+        }));
+        window.resize(1400, 900);
+        window.show();
+        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&window));
+        ready =
+            QTest::qWaitFor([this] { return (page = window.findChild<InvoiceEditorPage *>()) && page->form(); }, 30000);
+        if (!ready)
+            return;
+        page->changeType(InvoiceType::detailed);
+        for (int i = 1; i < kRows; ++i) {
+            InvoiceItemFields *row = page->state()->addItem();
+            row->description()->load(std::nullopt, QStringLiteral("Stavka %1").arg(i + 1));
+            row->setPrice(QStringLiteral("1500"));
+            row->setUnit(QStringLiteral("sat"));
+        }
+        ready =
+            ready &&
+            QTest::qWaitFor([this] { return page->findChild<QWidget *>(editor_names::item(kRows)) != nullptr; }, 30000);
+        price =
+            page->findChild<QWidget *>(editor_names::item(kTypedRow))->findChild<QLineEdit *>(editor_names::itemPrice);
+        price->setText(QStringLiteral("1500"));
+        price->setFocus();
+        settle();
+    }
+
+    // A key and its undoing, so the text stays the same length over the iterations.
+    void type(bool add)
+    {
+        if (add)
+            QTest::keyClick(price, '7');
+        else
+            QTest::keyClick(price, Qt::Key_Backspace);
+        settle();
+    }
+
+    QWidget window;
+    bool ready = false;
+    InvoiceEditorPage *page = nullptr;
+    QLineEdit *price = nullptr;
+};
+
+// Made in main, after the application object, and dropped before it.
+testing::EditorFixture *g_fixture = nullptr;
+
+testing::EditorFixture &fixture()
+{
+    return *g_fixture;
+}
+
+void BM_BarePriceField(benchmark::State &state)
+{
+    EditorWindow editor(fixture());
+    if (!editor.ready) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    // The same widgets, cut loose: the key reaches the field and nothing else.
+    QObject::disconnect(editor.price, nullptr, nullptr, nullptr);
+    QObject::disconnect(editor.page->state(), nullptr, nullptr, nullptr);
+    bool add = false;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        editor.type(add = !add);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    g_bareSeconds = total / double(state.iterations());
+}
+
+void BM_EditorPriceField(benchmark::State &state)
+{
+    EditorWindow editor(fixture());
+    if (!editor.ready) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    const quint64 refreshes = editor.page->refreshCount();
+    bool add = false;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        editor.type(add = !add);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["refreshes"] = double(editor.page->refreshCount() - refreshes) / double(state.iterations());
+    state.counters["rows"] = double(editor.page->state()->items().size());
+    if (g_bareSeconds > 0)
+        state.counters["ratio"] = total / double(state.iterations()) / g_bareSeconds;
+}
+
+} // namespace
+
+BENCHMARK(BM_BarePriceField)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_EditorPriceField)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+int main(int argc, char **argv)
+{
+    korvik::testsupport::isolateEnvironment();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    auto workspace = std::make_unique<testing::EditorFixture>();
+    g_fixture = workspace.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture = nullptr;
+    return 0;
+}
