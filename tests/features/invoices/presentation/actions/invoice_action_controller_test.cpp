@@ -230,6 +230,36 @@ private slots:
         QCOMPARE(fx.changes, 1);
     }
 
+    // The remainder leaves out both the payment so far and the advance the invoice applies.
+    void paidMarkWithAnAppliedAdvance()
+    {
+        ActionsFixture fx;
+        InvoiceContent advanceContent = issuableContent(fx.clientId, day(2025, 6, 1), 30000);
+        advanceContent.advanceReceivedAt = day(2025, 6, 1);
+        const qint64 advance = fx.issue(advanceContent, InvoiceDocumentKind::advance);
+        InvoiceContent content = issuableContent(fx.clientId, day(2025, 6, 2), 100000);
+        content.advanceApplications = {AdvanceApplication{advance, 20000}};
+        const qint64 id = fx.issue(content);
+        testsupport::waitForTask(PaymentService(fx.database).add(30000, id, std::nullopt, day(2025, 6, 3)));
+        QCOMPARE(fx.invoice(id).status, QStringLiteral("sent"));
+
+        QCoro::Task<> task = fx.start(id, InvoiceAction::pay);
+        QVERIFY(fx.waitFor(QStringLiteral("paidMarkDialog-confirm")));
+        fx.host->click(QStringLiteral("paidMarkDialog-confirm"));
+        testsupport::waitForTask(std::move(task));
+        QTRY_COMPARE(fx.host->notice(), QStringLiteral("Uplata je evidentirana; faktura je zaključana."));
+        const auto rows =
+            fx.rows(QStringLiteral("SELECT amount_minor, paid_on, method FROM payments WHERE invoice_id = ? "
+                                   "ORDER BY id"),
+                    {database::sqlInteger(id)});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).requireInteger(QStringLiteral("amount_minor")), 50000);
+        QVERIFY(std::holds_alternative<std::monostate>(rows.at(1).value(QStringLiteral("paid_on"))));
+        QCOMPARE(rows.at(1).requireText(QStringLiteral("method")), QStringLiteral("bank_transfer"));
+        QCOMPARE(fx.invoice(id).status, QStringLiteral("paid"));
+        QCOMPARE(fx.changes, 1);
+    }
+
     void historicalNumber()
     {
         ActionsFixture fx;
