@@ -416,6 +416,57 @@ private slots:
         QCOMPARE(fx.count(QStringLiteral("kpo_entries")), 0);
     }
 
+    void advanceDeletion()
+    {
+        ActionsFixture fx;
+        const auto advance = [&fx] {
+            InvoiceContent content = issuableContent(fx.clientId, day(2025, 6, 1), 30000);
+            content.advanceReceivedAt = day(2025, 6, 1);
+            return fx.issue(content, InvoiceDocumentKind::advance);
+        };
+
+        // In use by a final invoice: the blocked dialog can only be closed.
+        const qint64 inUse = advance();
+        InvoiceContent final = issuableContent(fx.clientId, day(2025, 6, 3));
+        final.advanceApplications = {AdvanceApplication{inUse, 10000}};
+        fx.issue(final);
+        QCoro::Task<> task = fx.start(inUse, InvoiceAction::deleteDocument);
+        QVERIFY(fx.waitFor(QStringLiteral("advanceDeletionDialog-cancel")));
+        QVERIFY(fx.host->find<QLabel>(QStringLiteral("advanceDeletionText"))
+                    ->text()
+                    .contains(u"Brisanje je blokirano jer bi uklonilo osnov za njihove avansne obračune."));
+        QVERIFY(!fx.host->find(QStringLiteral("advanceDeletionDialog-confirm")));
+        QStringList buttons;
+        for (auto *button : fx.host->top()->findChildren<QPushButton *>())
+            buttons.append(button->text());
+        QCOMPARE(buttons, QStringList{QStringLiteral("Otkaži")});
+        fx.host->click(QStringLiteral("advanceDeletionDialog-cancel"));
+        testsupport::waitForTask(std::move(task));
+        QCOMPARE(fx.deletions, 0);
+        QCOMPARE(fx.count(QStringLiteral("invoices WHERE id = ") + QString::number(inUse)), 1);
+
+        // A SEF record that must stay: only the local copy goes.
+        const qint64 preserved = advance();
+        fx.execute(
+            QStringLiteral("UPDATE invoices SET sef_status = 'sent', sef_sales_invoice_id = 55, sef_invoice_id = "
+                           "77, sef_import_environment = 'demo', sef_remote_status = 'Approved', "
+                           "sef_status_checked_at = 1749540000 WHERE id = %1")
+                .arg(preserved));
+        task = fx.start(preserved, InvoiceAction::deleteDocument);
+        auto *confirm = fx.waitFor<QPushButton>(QStringLiteral("advanceDeletionDialog-confirm"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->text(), QStringLiteral("Ukloni lokalnu kopiju"));
+        QVERIFY(fx.host->find<QLabel>(QStringLiteral("advanceDeletionText"))
+                    ->text()
+                    .endsWith(u"Dokument ostaje na SEF-u. Ne šalje se SEF zahtev za brisanje ili storno. Lokalnu "
+                              u"kopiju možete ponovo uvesti kroz postojeći SEF pregled i uvoz."));
+        confirm->click();
+        testsupport::waitForTask(std::move(task));
+        QTRY_COMPARE(fx.host->notice(), QStringLiteral("Lokalna kopija je uklonjena. Dokument ostaje na SEF-u."));
+        QCOMPARE(fx.deletions, 1);
+        QCOMPARE(fx.count(QStringLiteral("invoices WHERE id = ") + QString::number(preserved)), 0);
+    }
+
     void cancelProforma()
     {
         ActionsFixture fx;
