@@ -13,9 +13,9 @@
 #include "features/invoices/domain/sef_storno_exception.h"
 #include "features/invoices/presentation/actions/action_dialog.h"
 
+#include "design_test_support.h"
 #include "test_main.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +43,8 @@ private slots:
     {
         documents::setPdfDataDirectory(qEnvironmentVariable("KORVIK_DATA_DIR"));
         files::installNativePdfOutputDialogs();
+        design::testing::useBundledFont();
+        design::testing::applySampleTheme(false);
     }
 
     void deletedDocumentCallsNothing()
@@ -341,11 +343,10 @@ private slots:
         QVERIFY2(details.contains(u"Broj fakture: ") && details.contains(u"Klijent: Klijent d.o.o.") &&
                      details.contains(u"Iznos: ") && details.contains(u"Datum plaćanja: 04.06.2025."),
                  qPrintable(details));
-        {
-            const QString folder = qEnvironmentVariable("KORVIK_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
-            QDir().mkpath(folder);
-            fx.host->window()->grab().toImage().save(folder + QStringLiteral("/invoice-storno-dialog.png"));
-        }
+        // The copy in docs/screenshots/ comes from a run under Xvfb.
+        design::testing::settle(fx.host->window());
+        QVERIFY(fx.host->window()->grab().toImage().save(design::testing::screenshotFolder() +
+                                                         QStringLiteral("/invoice-storno-dialog.png")));
         fx.host->click(QStringLiteral("stornoDateRow"));
         QVERIFY(ActionsFixture::pickDay(QDate(2025, 6, 5)));
         QTRY_VERIFY(fx.host->find<QPushButton>(QStringLiteral("stornoDateRow"))->text().contains(u"05.06.2025."));
