@@ -111,6 +111,16 @@ private:
     bool m_oneRow = true;
 };
 
+// The app theme sizes its font in pixels, where pointSizeF() is -1.
+QFont scaled(QFont font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
 } // namespace
 
 KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<QDate> selectedDate, QDate firstDate,
@@ -130,7 +140,7 @@ KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("datePickerTitle"));
     QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.5);
+    headingFont = scaled(headingFont, 1.5);
     heading->setFont(headingFont);
     layout->addWidget(heading);
 
@@ -180,7 +190,7 @@ KorvikDatePickerDialog::KorvikDatePickerDialog(QDate initialDate, std::optional<
         auto *label = new QLabel(locale.dayName(day, QLocale::NarrowFormat), weekdays);
         label->setAlignment(Qt::AlignCenter);
         QFont small = label->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        small = scaled(small, 0.85);
         label->setFont(small);
         weekdayLayout->addWidget(label, 0, column);
         weekdayLayout->setColumnStretch(column, 1);

@@ -22,9 +22,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvik::invoices {
 
@@ -129,13 +131,13 @@ InvoiceEmailDialog::InvoiceEmailDialog(InvoiceEmailMessageLoader loadMessage,
     m_error->setObjectName(QStringLiteral("invoiceEmailError"));
     contentColumn->addWidget(m_error);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(460);
-    column->addWidget(scroll, 1);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    m_scroll->setMinimumWidth(460);
+    column->addWidget(m_scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -326,6 +328,9 @@ void InvoiceEmailDialog::refresh()
     m_close->setEnabled(!m_busy);
     m_save->setVisible(!m_busy && m_message);
     m_save->setText(m_attachmentPath ? QStringLiteral("Sačuvaj kopiju PDF-a") : QStringLiteral("Sačuvaj PDF"));
+    // A scroll area does not grow with its content: without this the path and its buttons sit
+    // behind a scroll bar in a dialog sized for the progress line.
+    m_scroll->setMinimumHeight(std::min(m_scroll->widget()->sizeHint().height(), 420));
 }
 
 QCoro::Task<std::optional<QString>> showInvoiceEmailDialog(QWidget *context, InvoiceEmailMessageLoader loadMessage,

@@ -23,6 +23,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 
@@ -86,6 +87,7 @@ private:
     std::optional<QString> m_errorText;
 
     QProgressBar *m_progress = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QLabel *m_progressLabel = nullptr;
     QLabel *m_explanation = nullptr;
     QLabel *m_fileName = nullptr;

@@ -398,7 +398,11 @@ void InvoicePaymentsPage::refresh()
     title->setObjectName(QStringLiteral("paymentsTitle"));
     title->setProperty("textStyle", QStringLiteral("headlineSmall"));
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    // The app theme sizes its font in pixels, where pointSizeF() is -1.
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    else
+        titleFont.setPixelSize(qRound(titleFont.pixelSize() * 1.6));
     titleFont.setBold(true);
     title->setFont(titleFont);
     m_bodyLayout->addWidget(title);

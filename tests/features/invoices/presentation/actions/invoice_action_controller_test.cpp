@@ -13,9 +13,9 @@
 #include "features/invoices/domain/sef_storno_exception.h"
 #include "features/invoices/presentation/actions/action_dialog.h"
 
+#include "design_test_support.h"
 #include "test_main.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +43,8 @@ private slots:
     {
         documents::setPdfDataDirectory(qEnvironmentVariable("KORVIK_DATA_DIR"));
         files::installNativePdfOutputDialogs();
+        design::testing::useBundledFont();
+        design::testing::applySampleTheme(false);
     }
 
     void deletedDocumentCallsNothing()
@@ -230,6 +232,36 @@ private slots:
         QCOMPARE(fx.changes, 1);
     }
 
+    // The remainder leaves out both the payment so far and the advance the invoice applies.
+    void paidMarkWithAnAppliedAdvance()
+    {
+        ActionsFixture fx;
+        InvoiceContent advanceContent = issuableContent(fx.clientId, day(2025, 6, 1), 30000);
+        advanceContent.advanceReceivedAt = day(2025, 6, 1);
+        const qint64 advance = fx.issue(advanceContent, InvoiceDocumentKind::advance);
+        InvoiceContent content = issuableContent(fx.clientId, day(2025, 6, 2), 100000);
+        content.advanceApplications = {AdvanceApplication{advance, 20000}};
+        const qint64 id = fx.issue(content);
+        testsupport::waitForTask(PaymentService(fx.database).add(30000, id, std::nullopt, day(2025, 6, 3)));
+        QCOMPARE(fx.invoice(id).status, QStringLiteral("sent"));
+
+        QCoro::Task<> task = fx.start(id, InvoiceAction::pay);
+        QVERIFY(fx.waitFor(QStringLiteral("paidMarkDialog-confirm")));
+        fx.host->click(QStringLiteral("paidMarkDialog-confirm"));
+        testsupport::waitForTask(std::move(task));
+        QTRY_COMPARE(fx.host->notice(), QStringLiteral("Uplata je evidentirana; faktura je zaključana."));
+        const auto rows =
+            fx.rows(QStringLiteral("SELECT amount_minor, paid_on, method FROM payments WHERE invoice_id = ? "
+                                   "ORDER BY id"),
+                    {database::sqlInteger(id)});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).requireInteger(QStringLiteral("amount_minor")), 50000);
+        QVERIFY(std::holds_alternative<std::monostate>(rows.at(1).value(QStringLiteral("paid_on"))));
+        QCOMPARE(rows.at(1).requireText(QStringLiteral("method")), QStringLiteral("bank_transfer"));
+        QCOMPARE(fx.invoice(id).status, QStringLiteral("paid"));
+        QCOMPARE(fx.changes, 1);
+    }
+
     void historicalNumber()
     {
         ActionsFixture fx;
@@ -311,11 +343,10 @@ private slots:
         QVERIFY2(details.contains(u"Broj fakture: ") && details.contains(u"Klijent: Klijent d.o.o.") &&
                      details.contains(u"Iznos: ") && details.contains(u"Datum plaćanja: 04.06.2025."),
                  qPrintable(details));
-        {
-            const QString folder = qEnvironmentVariable("KORVIK_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
-            QDir().mkpath(folder);
-            fx.host->window()->grab().toImage().save(folder + QStringLiteral("/invoice-storno-dialog.png"));
-        }
+        // The copy in docs/screenshots/ comes from a run under Xvfb.
+        design::testing::settle(fx.host->window());
+        QVERIFY(fx.host->window()->grab().toImage().save(design::testing::screenshotFolder() +
+                                                         QStringLiteral("/invoice-storno-dialog.png")));
         fx.host->click(QStringLiteral("stornoDateRow"));
         QVERIFY(ActionsFixture::pickDay(QDate(2025, 6, 5)));
         QTRY_VERIFY(fx.host->find<QPushButton>(QStringLiteral("stornoDateRow"))->text().contains(u"05.06.2025."));
@@ -384,6 +415,57 @@ private slots:
         QCOMPARE(fx.count(QStringLiteral("invoices")), 0);
         QCOMPARE(fx.count(QStringLiteral("payments")), 0);
         QCOMPARE(fx.count(QStringLiteral("kpo_entries")), 0);
+    }
+
+    void advanceDeletion()
+    {
+        ActionsFixture fx;
+        const auto advance = [&fx] {
+            InvoiceContent content = issuableContent(fx.clientId, day(2025, 6, 1), 30000);
+            content.advanceReceivedAt = day(2025, 6, 1);
+            return fx.issue(content, InvoiceDocumentKind::advance);
+        };
+
+        // In use by a final invoice: the blocked dialog can only be closed.
+        const qint64 inUse = advance();
+        InvoiceContent final = issuableContent(fx.clientId, day(2025, 6, 3));
+        final.advanceApplications = {AdvanceApplication{inUse, 10000}};
+        fx.issue(final);
+        QCoro::Task<> task = fx.start(inUse, InvoiceAction::deleteDocument);
+        QVERIFY(fx.waitFor(QStringLiteral("advanceDeletionDialog-cancel")));
+        QVERIFY(fx.host->find<QLabel>(QStringLiteral("advanceDeletionText"))
+                    ->text()
+                    .contains(u"Brisanje je blokirano jer bi uklonilo osnov za njihove avansne obračune."));
+        QVERIFY(!fx.host->find(QStringLiteral("advanceDeletionDialog-confirm")));
+        QStringList buttons;
+        for (auto *button : fx.host->top()->findChildren<QPushButton *>())
+            buttons.append(button->text());
+        QCOMPARE(buttons, QStringList{QStringLiteral("Otkaži")});
+        fx.host->click(QStringLiteral("advanceDeletionDialog-cancel"));
+        testsupport::waitForTask(std::move(task));
+        QCOMPARE(fx.deletions, 0);
+        QCOMPARE(fx.count(QStringLiteral("invoices WHERE id = ") + QString::number(inUse)), 1);
+
+        // A SEF record that must stay: only the local copy goes.
+        const qint64 preserved = advance();
+        fx.execute(
+            QStringLiteral("UPDATE invoices SET sef_status = 'sent', sef_sales_invoice_id = 55, sef_invoice_id = "
+                           "77, sef_import_environment = 'demo', sef_remote_status = 'Approved', "
+                           "sef_status_checked_at = 1749540000 WHERE id = %1")
+                .arg(preserved));
+        task = fx.start(preserved, InvoiceAction::deleteDocument);
+        auto *confirm = fx.waitFor<QPushButton>(QStringLiteral("advanceDeletionDialog-confirm"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->text(), QStringLiteral("Ukloni lokalnu kopiju"));
+        QVERIFY(fx.host->find<QLabel>(QStringLiteral("advanceDeletionText"))
+                    ->text()
+                    .endsWith(u"Dokument ostaje na SEF-u. Ne šalje se SEF zahtev za brisanje ili storno. Lokalnu "
+                              u"kopiju možete ponovo uvesti kroz postojeći SEF pregled i uvoz."));
+        confirm->click();
+        testsupport::waitForTask(std::move(task));
+        QTRY_COMPARE(fx.host->notice(), QStringLiteral("Lokalna kopija je uklonjena. Dokument ostaje na SEF-u."));
+        QCOMPARE(fx.deletions, 1);
+        QCOMPARE(fx.count(QStringLiteral("invoices WHERE id = ") + QString::number(preserved)), 0);
     }
 
     void cancelProforma()

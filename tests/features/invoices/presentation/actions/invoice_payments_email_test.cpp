@@ -8,10 +8,10 @@
 #include "features/invoices/presentation/actions/invoice_payments_page.h"
 
 #include "app/hooks/completer.h"
+#include "design_test_support.h"
 #include "test_main.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,11 +46,13 @@ QCoro::Task<InvoiceEmailMessage> messageWith(QByteArray bytes)
     co_return message;
 }
 
+// Into build/<preset>/screenshots/; the copies in docs/screenshots/ come from a run under Xvfb
+// (xvfb-run -a -s "-screen 0 1400x900x24" build/dev/tests/invoice_payments_email_test), since the
+// offscreen platform renders fonts differently.
 void saveScreenshot(QWidget *window, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("KORVIK_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
-    QDir().mkpath(folder);
-    window->grab().toImage().save(folder + QLatin1Char('/') + name);
+    design::testing::settle(window);
+    QVERIFY(window->grab().toImage().save(design::testing::screenshotFolder() + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -88,7 +90,12 @@ class InvoicePaymentsEmailTest : public QObject
     }
 
 private slots:
-    void initTestCase() { files::installNativePdfOutputDialogs(); }
+    void initTestCase()
+    {
+        files::installNativePdfOutputDialogs();
+        design::testing::useBundledFont();
+        design::testing::applySampleTheme(false);
+    }
 
     void legacyPaymentOnFirstOpening()
     {
