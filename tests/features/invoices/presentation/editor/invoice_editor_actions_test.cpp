@@ -12,6 +12,7 @@
 #include "core/documents/pdf_theme.h"
 #include "features/invoices/presentation/invoice_pages.h"
 
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
@@ -262,6 +263,13 @@ private Q_SLOTS:
         QCOMPARE(page->state()->fields().details->payments.size(), 1);
         QTRY_VERIFY(!page->state()->fields().actionRunning);
         QTRY_VERIFY(editorWidget(host, names::lockedNotice)->isVisibleTo(page));
+        // The settlement card follows the reloaded details: the whole total paid.
+        auto *settlement = host.window()->findChild<QWidget *>(QStringLiteral("invoiceSettlementSummary"));
+        QVERIFY(settlement);
+        QTRY_VERIFY(settlement->isVisibleTo(page));
+        auto *paid = settlement->findChild<QLabel *>(QStringLiteral("invoiceSettlementAmount-2"));
+        QVERIFY(paid);
+        QTRY_VERIFY2(paid->text().contains(QStringLiteral("1.000,00")), qPrintable(paid->text()));
         // What the user typed stays.
         QCOMPARE(page->state()->items().first()->price(), QStringLiteral("2000"));
         const auto rows = m_fixture->rows(
