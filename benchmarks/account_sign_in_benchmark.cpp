@@ -13,6 +13,7 @@
 #include "features/account/data/auth_client.h"
 #include "features/account/data/platform_account_store.h"
 #include "features/account/data/secure_auth_storage.h"
+#include "run_benchmarks.h"
 #include "task_wait.h"
 
 #include <QCoreApplication>
@@ -188,10 +189,5 @@ BENCHMARK(BM_SignInAgainstBareRequests)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

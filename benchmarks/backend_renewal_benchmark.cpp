@@ -7,6 +7,7 @@
 #include "backend/crypto.h"
 #include "backend/pg.h"
 #include "backend_harness.h"
+#include "run_benchmarks.h"
 
 #include <httplib.h>
 
@@ -151,10 +152,5 @@ BENCHMARK(BM_RenewalAgainstBareParts)->Unit(benchmark::kMicrosecond)->Iterations
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

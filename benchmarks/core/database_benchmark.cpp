@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "bare_sqlite_row.h"
+#include "run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -298,10 +299,5 @@ BENCHMARK(BM_LayerWatchedListReemits)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "core/database/workspace_migrator.h"
 #include "features/clients/data/client_repository.h"
 #include "features/clients/domain/client_rules.h"
+#include "run_benchmarks.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -198,10 +199,5 @@ BENCHMARK(BM_WatchedClientListReemits)->Unit(benchmark::kMillisecond)->Iteration
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "features/invoices/domain/invoice_list_filter.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/invoices_page.h"
+#include "run_benchmarks.h"
 
 #include <QApplication>
 #include <QListView>
@@ -168,10 +169,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "features/invoices/presentation/preview/invoice_live_preview.h"
 #include "features/invoices/presentation/preview/invoice_pdf_viewer.h"
 #include "invoice_document_fixtures.h"
+#include "run_benchmarks.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -131,10 +132,5 @@ int main(int argc, char **argv)
     documents::setPdfDataDirectory(QStringLiteral(KORVIK_BENCHMARK_DATA_DIR));
     // Fonts are registered once per process, outside the timed loop, as in the program.
     documents::loadPdfTheme();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

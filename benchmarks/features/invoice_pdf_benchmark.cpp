@@ -6,6 +6,7 @@
 #include "core/documents/pdf_theme.h"
 #include "features/invoices/application/invoice_pdf_document.h"
 #include "invoice_document_fixtures.h"
+#include "run_benchmarks.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -92,10 +93,5 @@ int main(int argc, char **argv)
     documents::setPdfDataDirectory(QStringLiteral(KORVIK_BENCHMARK_DATA_DIR));
     // Fonts are registered once per process, outside the timed loop, as in the program.
     documents::loadPdfTheme();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "bare_sqlite_row.h"
+#include "run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -285,10 +286,5 @@ int main(int argc, char **argv)
     qputenv("TZ", "Europe/Belgrade");
     tzset();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvik::benchmarks::runBenchmarks(argc, argv);
 }
