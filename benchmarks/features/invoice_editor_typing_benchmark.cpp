@@ -4,13 +4,17 @@
 // widget code whose field and state are cut loose (no state object hears the key). The goal
 // is at most 2 times the bare field: the "ratio" counter of the editor case says how it fares.
 //
-// The pages stand on a temporary workspace (the tests' EditorFixture); the limit evaluation
-// answers at once, so no database read lands inside or after a measured key.
+// The pages stand on a temporary workspace (the tests' EditorFixture) under the theme the
+// program applies at its start (default appearance, light); the limit evaluation answers at
+// once, so no database read lands inside or after a measured key.
 
 #include "editor_fixture.h"
+#include "run_benchmarks.h"
 #include "test_environment.h"
 
 #include "app/providers/provider_scope.h"
+#include "app/theme/appearance_settings.h"
+#include "app/theme/ui/app_theme_applier.h"
 #include "core/forms/description_editor/description_controller.h"
 
 #include <QApplication>
@@ -162,13 +166,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    const theme::AppearanceSettings appearance;
+    theme::applyAppTheme(
+        app, theme::buildAppTheme(theme::Brightness::Light, appearance.accent(), appearance.lightPalette()));
     auto workspace = std::make_unique<testing::EditorFixture>();
     g_fixture = workspace.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = korvik::benchmarks::runBenchmarks(argc, argv);
     g_fixture = nullptr;
-    return 0;
+    return result;
 }

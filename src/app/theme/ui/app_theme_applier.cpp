@@ -5,6 +5,7 @@
 #include "app/theme/system_color_scheme.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -57,9 +58,18 @@ AppVisualColors visualColorsOf(const QWidget *widget)
             return global.value<AppVisualColors>();
     }
     const QPalette palette = widget ? widget->palette() : QPalette();
-    const QColor highlight = palette.color(QPalette::Highlight);
+    const QRgb highlight = palette.color(QPalette::Highlight).rgba();
     const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
-    return AppVisualColors::fromScheme(tonalSpotScheme(highlight.rgba(), dark));
+    // Every paint of a themed widget asks for these before a theme is applied (and in
+    // subtrees with a palette of their own), and the scheme costs far more than the paint.
+    // Widgets live on the GUI thread only; a few palettes are ever in use at once.
+    static QHash<quint64, AppVisualColors> derived;
+    const quint64 key = (quint64(highlight) << 1) | quint64(dark);
+    if (const auto found = derived.constFind(key); found != derived.constEnd())
+        return *found;
+    if (derived.size() >= 16)
+        derived.clear();
+    return *derived.insert(key, AppVisualColors::fromScheme(tonalSpotScheme(highlight, dark)));
 }
 
 void setVisualColors(QWidget *widget, const AppVisualColors &colors)

@@ -101,8 +101,14 @@ bool FormField::validate()
 
 void FormField::setErrorText(std::optional<QString> error)
 {
+    std::optional<QString> shown = error && !error->isEmpty() ? error : std::nullopt;
+    // Forms push their checks at every redraw: an unchanged one must not repolish the input
+    // (a new style sheet pass and a relayout of the whole form).
+    const QVariant marked = m_input->property("error");
+    if (marked.isValid() && marked.toBool() == error.has_value() && m_invalid == error.has_value() && m_error == shown)
+        return;
     m_invalid = error.has_value();
-    m_error = error && !error->isEmpty() ? error : std::nullopt;
+    m_error = std::move(shown);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
     m_input->setProperty("error", m_invalid);

@@ -903,7 +903,11 @@ void InvoiceEditorForm::refreshActions()
     m_saveDraft->setEnabled(!busy);
     m_primary->setVisible(editable);
     m_primary->setText(m_state->primaryLabel());
-    m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Document : design::DesignIcon::CheckCircle));
+    // A new icon relayouts the bar and draws its artwork again: only when it changes.
+    if (m_primaryIconDraft != std::optional<bool>(draft)) {
+        m_primaryIconDraft = draft;
+        m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Document : design::DesignIcon::CheckCircle));
+    }
     m_primary->setEnabled(!busy && (draft || m_state->hasUnsavedChanges()));
     m_busy->setVisible(busy);
     // Shown whether or not the pro-forma may still change.

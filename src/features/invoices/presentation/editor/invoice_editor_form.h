@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -210,6 +211,10 @@ public:
     InvoiceForeignBankFields *m_foreignBank = nullptr;
     QPushButton *m_calculator = nullptr;
     QPushButton *m_openCreatedInvoice = nullptr;
+
+private:
+    // Which icon the primary button shows (a draft's or an issued document's).
+    std::optional<bool> m_primaryIconDraft;
 };
 
 } // namespace korvik::invoices

@@ -3,6 +3,7 @@
 #include "app/design/design_icons.h"
 #include "app/design/design_top_bar.h"
 #include "app/design/flow_layout.h"
+#include "app/design/height_cached_column.h"
 #include "core/formatters/currency_formatter.h"
 #include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
@@ -66,7 +67,8 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
     : QFrame(parent), m_fields(fields), m_callbacks(std::move(callbacks))
 {
     setProperty("role", QStringLiteral("itemCard"));
-    auto *column = new QVBoxLayout(this);
+    // Twenty cards in one scroll area: each answers its height from memory while it is unchanged.
+    auto *column = new design::HeightCachedColumn(this);
     column->setContentsMargins(12, 8, 12, 12);
     column->setSpacing(8);
 

@@ -23,6 +23,14 @@ design::DesignLabel *errorLine(const QString &key)
     return label;
 }
 
+// Only what changed: a new text, or a line shown or hidden, asks for a relayout.
+template <typename Label> void showLine(Label *label, const std::optional<QString> &text)
+{
+    if (text && label->text() != *text)
+        label->setText(*text);
+    label->setVisible(text.has_value());
+}
+
 } // namespace
 
 InvoiceLimitPreview::InvoiceLimitPreview(Evaluate evaluate, QWidget *parent)
@@ -61,10 +69,14 @@ void InvoiceLimitPreview::setInputs(const InvoiceContent &content, std::optional
     m_content = content;
     m_invoiceId = invoiceId;
     m_wanted = inputs;
-    clearLines();
-    m_progress->show();
     if (!m_running)
         app::startTask(run());
+    // An evaluation that answered at once has shown its result already: the old lines go
+    // and the bar shows only while one is still running, so typing does not flicker them.
+    if (m_running) {
+        clearLines();
+        m_progress->show();
+    }
 }
 
 QStringList InvoiceLimitPreview::shownLines() const
@@ -125,13 +137,10 @@ void InvoiceLimitPreview::showResult(const InvoiceIssueLimitCheck &check, const 
     const InvoiceLimitPreviewText text =
         invoiceLimitPreviewText(check, inputs.includeInAnnualLimit, inputs.includeInRollingLimit);
     m_progress->hide();
-    clearLines();
-    m_remaining->setText(text.remaining.value_or(QString()));
-    m_remaining->setVisible(text.remaining.has_value());
-    m_annualExcess->setText(text.annualExcess.value_or(QString()));
-    m_annualExcess->setVisible(text.annualExcess.has_value());
-    m_rollingExcess->setText(text.rollingExcess.value_or(QString()));
-    m_rollingExcess->setVisible(text.rollingExcess.has_value());
+    m_unavailable->hide();
+    showLine(m_remaining, text.remaining);
+    showLine(m_annualExcess, text.annualExcess);
+    showLine(m_rollingExcess, text.rollingExcess);
     emit settled();
 }
 

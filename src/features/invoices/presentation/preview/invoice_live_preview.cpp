@@ -196,6 +196,14 @@ void InvoiceLivePreview::showRendering()
 
 void InvoiceLivePreview::rebuildQrBlock()
 {
+    // Every keystroke hands a new document: a block of the same form only takes its texts.
+    if (m_qrBlock && m_document) {
+        auto *shown = qobject_cast<InvoicePaymentQrPreview *>(m_qrBlock);
+        if (!shown)
+            shown = m_qrBlock->findChild<InvoicePaymentQrPreview *>();
+        if (shown && shown->showDocument(*m_document))
+            return;
+    }
     delete m_qrBlock;
     m_qrBlock = nullptr;
     if (!m_document)

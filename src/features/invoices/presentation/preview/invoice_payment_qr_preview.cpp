@@ -25,6 +25,12 @@ public:
         setAccessibleName(QStringLiteral("NBS IPS QR za plaćanje dokumenta"));
     }
 
+    void setModules(documents::QrModules modules)
+    {
+        m_modules = std::move(modules);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -61,6 +67,26 @@ QLabel *line(const QString &text, QWidget *parent, bool strong = false)
     return label;
 }
 
+// The lines beside the code, in order.
+QStringList codeLines(const InvoiceDocumentData &document, const InvoicePaymentQr &qr)
+{
+    return {
+        QStringLiteral("Skeniraj i plati"),
+        document.issuerName,
+        QStringLiteral("Račun: ") + document.paymentAccount.value_or(QString()),
+        QStringLiteral("Iznos: ") + formatters::formatCurrency(document.outstandingMinor(), QStringLiteral("RSD")),
+        QStringLiteral("Šifra: ") + qr.paymentCode.value_or(QString()) + QStringLiteral(" · Model: ") +
+            QString::fromUtf16(InvoicePaymentQr::model),
+        QStringLiteral("Poziv na broj: ") + qr.reference.value_or(QString()),
+    };
+}
+
+void pushText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 } // namespace
 
 InvoicePaymentQrPreview::InvoicePaymentQrPreview(const InvoiceDocumentData &document, QWidget *parent) : QWidget(parent)
@@ -85,29 +111,43 @@ InvoicePaymentQrPreview::InvoicePaymentQrPreview(const InvoiceDocumentData &docu
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(new QrCodeView(documents::QrModules::encode(m_payload), card), 0, Qt::AlignTop);
+    m_code = new QrCodeView(documents::QrModules::encode(m_payload), card);
+    row->addWidget(m_code, 0, Qt::AlignTop);
     auto *text = new QWidget(card);
     text->setFixedWidth(textWidth);
     auto *column = new QVBoxLayout(text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_lines = {
-        line(QStringLiteral("Skeniraj i plati"), text, true),
-        line(document.issuerName, text),
-        line(QStringLiteral("Račun: ") + document.paymentAccount.value_or(QString()), text),
-        line(QStringLiteral("Iznos: ") + formatters::formatCurrency(document.outstandingMinor(), QStringLiteral("RSD")),
-             text),
-        line(QStringLiteral("Šifra: ") + qr.paymentCode.value_or(QString()) + QStringLiteral(" · Model: ") +
-                 QString::fromUtf16(InvoicePaymentQr::model),
-             text),
-        line(QStringLiteral("Poziv na broj: ") + qr.reference.value_or(QString()), text),
-    };
+    const QStringList texts = codeLines(document, qr);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_lines.append(line(texts[i], text, i == 0));
     for (QLabel *label : m_lines)
         column->addWidget(label);
     column->addStretch(1);
     row->addWidget(text, 0, Qt::AlignTop);
     row->addStretch(1);
     layout->addWidget(card);
+}
+
+bool InvoicePaymentQrPreview::showDocument(const InvoiceDocumentData &document)
+{
+    const InvoicePaymentQr qr = InvoicePaymentQr::fromDocument(document);
+    if (qr.message) {
+        if (m_code || m_lines.size() != 1)
+            return false;
+        pushText(m_lines.first(), QStringLiteral("QR: ") + *qr.message);
+        return true;
+    }
+    if (!qr.payload || !m_code)
+        return false;
+    if (*qr.payload != m_payload) {
+        m_payload = *qr.payload;
+        static_cast<QrCodeView *>(m_code)->setModules(documents::QrModules::encode(m_payload));
+    }
+    const QStringList texts = codeLines(document, qr);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        pushText(m_lines[i], texts[i]);
+    return true;
 }
 
 QStringList InvoicePaymentQrPreview::lines() const

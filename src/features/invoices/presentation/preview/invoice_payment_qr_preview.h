@@ -23,6 +23,9 @@ public:
 
     explicit InvoicePaymentQrPreview(const InvoiceDocumentData &document, QWidget *parent = nullptr);
 
+    // Shows `document` in place when its block keeps its form (a code, or a message), so a
+    // section the user opened stays open; false when the block must be made anew.
+    bool showDocument(const InvoiceDocumentData &document);
     // The payload drawn, or empty.
     const QString &payload() const { return m_payload; }
     // The lines shown beside the code, or the message line.
@@ -30,6 +33,7 @@ public:
 
 private:
     QString m_payload;
+    QWidget *m_code = nullptr;
     QList<QLabel *> m_lines;
 };
 

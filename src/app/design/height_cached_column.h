@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace korvik::design {
+
+// A QVBoxLayout that remembers its height and minimum height for the last few widths until
+// it is invalidated. A scroll area asks its content at two widths in turn (with and without
+// its scroll bar), and QBoxLayout keeps one: every relayout of a long form then measured
+// each column, and each word-wrapped label in it, again. Any change of an item invalidates
+// this layout as it does QBoxLayout's own single entry, so the answers stay the same.
+class HeightCachedColumn : public QVBoxLayout
+{
+public:
+    HeightCachedColumn() = default;
+    explicit HeightCachedColumn(QWidget *parent) : QVBoxLayout(parent) {}
+
+    int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
+    void invalidate() override;
+
+private:
+    struct Entry
+    {
+        int width = -1;
+        int height = 0;
+        int minimumHeight = 0;
+    };
+    const Entry &entryFor(int width) const;
+
+    mutable std::array<Entry, 3> m_entries;
+    mutable std::size_t m_next = 0;
+};
+
+} // namespace korvik::design
