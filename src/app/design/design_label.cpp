@@ -23,6 +23,7 @@ void DesignLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_heights.clear();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -104,9 +105,19 @@ bool DesignLabel::hasHeightForWidth() const
 
 int DesignLabel::heightForWidth(int width) const
 {
+    // Layouts ask again at every relayout (a scroll area at two widths in turn); breaking the
+    // text is the dear part, so the answers are kept until the text or the font changes.
+    for (const auto &[known, height] : m_heights) {
+        if (known == width)
+            return height;
+    }
     const int lines =
         m_text.isEmpty() ? 0 : std::max<int>(1, static_cast<int>(visibleLines(std::max(1, width)).size()));
-    return lines * QFontMetrics(font()).lineSpacing();
+    const int height = lines * QFontMetrics(font()).lineSpacing();
+    if (m_heights.size() >= 4)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
 }
 
 void DesignLabel::paintEvent(QPaintEvent *)
@@ -124,8 +135,10 @@ void DesignLabel::paintEvent(QPaintEvent *)
 
 void DesignLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_heights.clear();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

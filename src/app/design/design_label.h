@@ -2,7 +2,10 @@
 
 #include "app/design/design_colors.h"
 
+#include <QList>
 #include <QWidget>
+
+#include <utility>
 
 namespace korvik::design {
 
@@ -39,6 +42,8 @@ private:
     int m_maxLines;
     QColor m_color;
     DesignInk m_ink;
+    // Heights already measured at a width, for the current text and font.
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 } // namespace korvik::design

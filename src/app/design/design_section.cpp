@@ -2,6 +2,7 @@
 
 #include "app/design/design_label.h"
 #include "app/design/design_typography.h"
+#include "app/design/height_cached_layout.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ namespace korvik::design {
 DesignSection::DesignSection(const QString &title, QWidget *child, QWidget *action, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("design-section-") + title);
-    auto *column = new QVBoxLayout(this);
+    auto *column = new HeightCachedColumn(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *row = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "app/design/design_section.h"
 #include "app/design/document_workspace.h"
 #include "app/design/flow_layout.h"
+#include "app/design/height_cached_layout.h"
 #include "app/design/lumeno_surface.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
@@ -177,7 +178,9 @@ void InvoiceEditorForm::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
+    // The long column and its boxes answer their heights from memory while unchanged: a
+    // keystroke relayouts the boxes on its way up, not every label of the form.
+    auto *column = new design::HeightCachedColumn(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
@@ -207,7 +210,7 @@ void InvoiceEditorForm::build()
     column->addWidget(buildHistoricalRecord());
 
     auto *totalCard = new QWidget;
-    auto *totalLayout = new QHBoxLayout(totalCard);
+    auto *totalLayout = new design::HeightCachedRow(totalCard);
     m_totalTitle = line(names::totalTitle);
     m_total = line(names::total);
     QFont large = m_total->font();
@@ -387,7 +390,7 @@ QWidget *InvoiceEditorForm::buildItems()
     layout->setSpacing(12);
     layout->addWidget(m_itemToolbar);
     auto *items = new QWidget;
-    m_itemsLayout = new QVBoxLayout(items);
+    m_itemsLayout = new design::HeightCachedColumn(items);
     m_itemsLayout->setContentsMargins(0, 0, 0, 0);
     m_itemsLayout->setSpacing(12);
     layout->addWidget(items);

@@ -351,10 +351,7 @@ void InvoiceEditorPage::refresh()
         // The account the rule fills into an untouched new document is no change of the
         // user's: the baseline follows it, or a fresh editor would count as changed and
         // leave a recovery draft behind.
-        const bool untouched = m_state->isNew() && !m_state->hasUnsavedChanges();
-        m_state->applyBankAccountRule(m_accounts);
-        if (untouched)
-            m_state->set(&InvoiceEditorFields::baseline, std::optional<QString>(m_state->fingerprint()));
+        m_state->applyBankAccountRuleToBaseline(m_accounts);
     }
     m_form->refresh();
     refreshOverflow();

@@ -788,4 +788,23 @@ void InvoiceEditorPageState::finishRecoveryStart()
     set(&InvoiceEditorFields::recoveryStarting, false);
 }
 
+void InvoiceEditorPageState::applyBankAccountRuleToBaseline(const QList<BankAccount> &all)
+{
+    if (!isNew()) {
+        applyBankAccountRule(all);
+        return;
+    }
+    InvoiceEditorFields before = m_fields;
+    const quint64 count = m_changeCount;
+    applyBankAccountRule(all);
+    if (m_changeCount == count || !before.baseline)
+        return;
+    // The fingerprint of the fields as they were before the rule (the rows are not its).
+    std::swap(m_fields, before);
+    const QString previous = buildFingerprint();
+    std::swap(m_fields, before);
+    if (previous == *m_fields.baseline)
+        set(&InvoiceEditorFields::baseline, std::optional<QString>(fingerprint()));
+}
+
 } // namespace korvik::invoices

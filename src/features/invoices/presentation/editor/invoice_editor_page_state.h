@@ -324,6 +324,10 @@ public:
     void applyCalculatedRate(const QString &rateText, const QString &source, QDate date);
     // The most the advances may cover: the total less the stored payments, within 0..total.
     qint64 advancesMaxAmount() const;
+    // The bank-account rule of every refresh. The account it fills into an untouched new
+    // document is no change of the user's: the baseline follows it. Whether the document was
+    // untouched is asked only when the rule changed something, as it costs a fingerprint.
+    void applyBankAccountRuleToBaseline(const QList<database::BankAccount> &all);
 
 Q_SIGNALS:
     void changed();

@@ -3,7 +3,7 @@
 #include "app/design/design_icons.h"
 #include "app/design/design_top_bar.h"
 #include "app/design/flow_layout.h"
-#include "app/design/height_cached_column.h"
+#include "app/design/height_cached_layout.h"
 #include "core/formatters/currency_formatter.h"
 #include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
