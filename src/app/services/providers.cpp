@@ -192,7 +192,7 @@ QCoro::Task<bool> loadSefDocumentServicesPresent(Ref ref)
     auto documents = ref.watchFuture(sefSalesDocumentServiceProvider);
     const std::shared_ptr<invoices::SefSendCoordinator> send = co_await std::move(coordinator);
     const std::shared_ptr<invoices::SefSalesDocumentService> reads = co_await std::move(documents);
-    co_return send && reads;
+    co_return send &&reads;
 }
 
 // The dialogs are installed by the composition root after the providers exist, so they are

@@ -277,7 +277,8 @@ private slots:
     void menuOfALocalSentInvoice()
     {
         const database::Invoice row = sefRow({});
-        const QList<InvoiceActionMenuItem> items = invoiceActionMenuItems(offeredInvoiceActions(row, false, false, false), row);
+        const QList<InvoiceActionMenuItem> items =
+            invoiceActionMenuItems(offeredInvoiceActions(row, false, false, false), row);
         QStringList dividersBefore;
         QStringList destructive;
         for (const InvoiceActionMenuItem &item : items) {

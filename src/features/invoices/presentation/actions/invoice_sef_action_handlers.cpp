@@ -127,8 +127,8 @@ QHBoxLayout *buttonRow()
 // "Faktura nije spremna za SEF": closes with true for "Podešavanja agencije".
 QWidget *buildNotReadyDialog(const QString &message)
 {
-    QFrame *card = forms::makeDialogCard(QStringLiteral("Faktura nije spremna za SEF"),
-                                         QStringLiteral("sefNotReadyDialog"));
+    QFrame *card =
+        forms::makeDialogCard(QStringLiteral("Faktura nije spremna za SEF"), QStringLiteral("sefNotReadyDialog"));
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     column->addWidget(scrolling(paragraph(message, QStringLiteral("sefNotReadyText"))), 1);
     QHBoxLayout *buttons = buttonRow();
@@ -190,8 +190,8 @@ QWidget *buildRecoveryDialog()
     auto *form = new forms::Form(card);
     auto *input = new QLineEdit;
     input->setInputMethodHints(Qt::ImhDigitsOnly);
-    forms::FormField *field =
-        forms::FormField::labelled(*form, input, QStringLiteral("sefRecoverySalesId"), QStringLiteral("Sales Invoice ID"));
+    forms::FormField *field = forms::FormField::labelled(*form, input, QStringLiteral("sefRecoverySalesId"),
+                                                         QStringLiteral("Sales Invoice ID"));
     field->setValidator([](const std::optional<QString> &text) -> std::optional<QString> {
         if (positiveWholeNumber(text.value_or(QString())))
             return std::nullopt;
@@ -231,8 +231,7 @@ QString sendResultText(const SefSendResult &result, SefEnvironment environment, 
             for (const SefValidationIssue &issue : result.validation->errors)
                 messages.append(issue.message);
         }
-        return messages.isEmpty() ? QStringLiteral("Faktura nije spremna za SEF.")
-                                  : messages.join(QLatin1Char('\n'));
+        return messages.isEmpty() ? QStringLiteral("Faktura nije spremna za SEF.") : messages.join(QLatin1Char('\n'));
     }
     case SefSendState::alreadySent:
         return kAlreadySentText;
@@ -319,8 +318,9 @@ QCoro::Task<> InvoiceActionController::Handlers::sendToSef(InvoiceActionControll
     const InvoiceDetails sent = *preflight.details;
     const SefEnvironment environment = preflight.environment;
     const bool advance = isAdvance(sent.invoice);
-    const QString title = (advance ? QStringLiteral("Pošalji avansni račun na ") : QStringLiteral("Pošalji fakturu na ")) +
-                          environment.label() + QLatin1Char('?');
+    const QString title =
+        (advance ? QStringLiteral("Pošalji avansni račun na ") : QStringLiteral("Pošalji fakturu na ")) +
+        environment.label() + QLatin1Char('?');
     const QStringList lines = confirmationLines(sent, environment);
     auto build = [title, lines]() { return buildSendConfirmation(title, lines); };
     const QVariant answer = co_await pushActionDialog(screen(c), QStringLiteral("sefSendDialog"), std::move(build));
@@ -381,7 +381,8 @@ QCoro::Task<> InvoiceActionController::Handlers::recoverSef(InvoiceActionControl
         co_return;
     switch (result) {
     case SefRecoveryResult::confirmed:
-        forms::showActionFeedback(screen(c), QStringLiteral("Dokument je potvrđen na SEF-u. Nova faktura nije poslata."));
+        forms::showActionFeedback(screen(c),
+                                  QStringLiteral("Dokument je potvrđen na SEF-u. Nova faktura nije poslata."));
         break;
     case SefRecoveryResult::rejected:
         forms::showActionFeedback(screen(c),
@@ -446,9 +447,8 @@ QCoro::Task<> InvoiceActionController::Handlers::importedSefPdf(InvoiceActionCon
         co_return;
     if (action == InvoiceAction::print) {
         const PdfActions pdfActions(container(c).read(app::pdfOutputGatewayProvider));
-        const QString name =
-            QStringLiteral("SEF-") + QString::number(details(c).invoice.sefSalesInvoiceId.value_or(0)) +
-            QStringLiteral(".pdf");
+        const QString name = QStringLiteral("SEF-") +
+                             QString::number(details(c).invoice.sefSalesInvoiceId.value_or(0)) + QStringLiteral(".pdf");
         co_await pdfActions.printPdf(bytes, name);
         co_return;
     }

@@ -7,6 +7,7 @@
 #include "action_test_support.h"
 
 #include "app/design/design_menu_entry.h"
+#include "app/design/design_top_bar.h"
 #include "app/shell/design_destinations.h"
 #include "app/theme/providers/appearance_providers.h"
 #include "core/documents/pdf_theme.h"
@@ -14,7 +15,9 @@
 #include "core/files/file_save_native.h"
 #include "core/files/pdf_output_gateway.h"
 #include "core/files/pdf_print_native.h"
+#include "core/formatters/currency_formatter.h"
 #include "core/forms/feedback_kind.h"
+#include "core/forms/ui/form_field.h"
 #include "core/platform/memory_credential_store.h"
 #include "core/platform/memory_preferences_store.h"
 #include "features/account/application/account_providers.h"
@@ -23,6 +26,8 @@
 #include "features/invoices/application/sef_send_coordinator.h"
 #include "features/invoices/application/sef_storno_refresh.h"
 #include "features/invoices/domain/invoice_list_item.h"
+#include "features/invoices/domain/invoice_numbering.h"
+#include "features/invoices/domain/sef_document_rules.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/invoice_card.h"
 #include "features/settings/presentation/agency_page.h"
@@ -32,9 +37,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
-#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace korvik;
@@ -93,7 +99,7 @@ struct FakeSalesDocuments : SefSalesDocumentService
     int refreshes = 0;
     QList<SefRecoveryResult> recoveries;
     QList<std::optional<qint64>> candidates;
-    QByteArray xml = QByteArray("<?xml version=\"1.0\"?>\n<Invoice>\xc5\xa1\x00\x01</Invoice>", 44);
+    QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<Invoice>\xc5\xa1\x00\x01</Invoice>");
     QByteArray pdf = samplePdf();
 
     QCoro::Task<QString> refreshStatus(qint64) override
@@ -106,19 +112,28 @@ struct FakeSalesDocuments : SefSalesDocumentService
         }
         co_return QStringLiteral("Approved");
     }
-    QCoro::Task<QByteArray> downloadXml(qint64) override { co_return xml; }
+    // Copies: co_return would move from a member.
+    QCoro::Task<QByteArray> downloadXml(qint64) override
+    {
+        QByteArray bytes = xml;
+        co_return bytes;
+    }
     QCoro::Task<SefRecoveryResult> recover(qint64, std::optional<qint64> candidate) override
     {
         candidates.append(candidate);
         co_return recoveries.isEmpty() ? SefRecoveryResult::unresolved : recoveries.takeFirst();
     }
-    QCoro::Task<QByteArray> downloadPdf(qint64) override { co_return pdf; }
-    QCoro::Task<QByteArray> downloadPdfWhenReady(qint64, std::function<bool()> isActive,
-                                                 std::function<void()>) override
+    QCoro::Task<QByteArray> downloadPdf(qint64) override
+    {
+        QByteArray bytes = pdf;
+        co_return bytes;
+    }
+    QCoro::Task<QByteArray> downloadPdfWhenReady(qint64, std::function<bool()> isActive, std::function<void()>) override
     {
         if (!isActive())
             throw StateError(QStringLiteral("Preuzimanje je prekinuto."));
-        co_return pdf;
+        QByteArray bytes = pdf;
+        co_return bytes;
     }
 };
 
@@ -168,8 +183,8 @@ public:
     {
         const database::SqlRow company =
             rows(QStringLiteral("SELECT id, tax_id, registration_number FROM companies")).first();
-        const QString prefix = QStringLiteral("sef_agency_") +
-                               QString::number(company.requireInteger(QStringLiteral("id")));
+        const QString prefix =
+            QStringLiteral("sef_agency_") + QString::number(company.requireInteger(QStringLiteral("id")));
         preferences->setString(prefix + QStringLiteral("_identity"),
                                company.text(QStringLiteral("tax_id")).value_or(QString()) + QLatin1Char('|') +
                                    company.text(QStringLiteral("registration_number")).value_or(QString()));
@@ -318,7 +333,7 @@ private slots:
         details.invoice = fx.invoice(id);
         InvoiceActionCallbacks callbacks = fx.callbacks();
         // The builder the shell hands its screens.
-        callbacks.agencySettingsPage = app::invoicePages().agencySettings;
+        callbacks.agencySettingsPage = app::shell::invoicePages().agencySettings;
         auto controller = std::make_shared<InvoiceActionController>(fx.screen, details, callbacks);
         QCoro::Task<> task = ActionsFixture::runHeld(controller, InvoiceAction::sendToSef);
         QVERIFY(fx.waitFor(QStringLiteral("sefNotReadyDialog-settings")));
@@ -345,10 +360,9 @@ private slots:
         QTest::addColumn<bool>("advance");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("production invoice") << int(SefEnvironment::production) << false
-                                            << QStringLiteral("Pošalji fakturu na SEF?")
-                                            << QStringLiteral(
-                                                   "Dokument će biti poslat na SEF. Ovo nije testno okruženje.");
+        QTest::newRow("production invoice")
+            << int(SefEnvironment::production) << false << QStringLiteral("Pošalji fakturu na SEF?")
+            << QStringLiteral("Dokument će biti poslat na SEF. Ovo nije testno okruženje.");
         QTest::newRow("demo invoice") << int(SefEnvironment::demo) << false
                                       << QStringLiteral("Pošalji fakturu na DEMO SEF?") << QStringLiteral("DEMO SEF");
         QTest::newRow("demo advance") << int(SefEnvironment::demo) << true
@@ -367,9 +381,9 @@ private slots:
         if (advance)
             content.advanceReceivedAt = day(2025, 6, 1);
         const qint64 id = fx.issue(content, advance ? InvoiceDocumentKind::advance : InvoiceDocumentKind::invoice);
-        const QString attachments =
-            QLatin1Char('[') + attachmentJson(QStringLiteral("a.pdf"), 12345, 'a') + QLatin1Char(',') +
-            attachmentJson(QStringLiteral("b.pdf"), 12350, 'b') + QLatin1Char(']');
+        const QString attachments = QLatin1Char('[') + attachmentJson(QStringLiteral("a.pdf"), 12345, 'a') +
+                                    QLatin1Char(',') + attachmentJson(QStringLiteral("b.pdf"), 12350, 'b') +
+                                    QLatin1Char(']');
         fx.execute(QStringLiteral("UPDATE invoices SET sef_attachments_json = '%1'").arg(attachments));
         fx.ready(id, SefEnvironment::Value(environment));
         fx.coordinator->result.state = SefSendState::success;
@@ -380,15 +394,15 @@ private slots:
         const database::Invoice row = fx.invoice(id);
         const QString number = numberLabel(row);
         QCOMPARE(dialogLines(*fx.host),
-                 QStringList({firstLine,
-                              (advance ? QStringLiteral("Broj avansnog računa: ") : QStringLiteral("Broj fakture: ")) +
-                                  number,
-                              QStringLiteral("Kupac: Klijent d.o.o."),
-                              QStringLiteral("Iznos: ") + formatters::formatCurrency(row.totalAmountMinor, row.currency),
-                              QStringLiteral("Datum izdavanja: 02.06.2025."),
-                              advance ? QStringLiteral("Datum prijema avansa: 01.06.2025.")
-                                      : QStringLiteral("Datum prometa: 02.06.2025."),
-                              QStringLiteral("Prilog: a.pdf (12.3 kB)"), QStringLiteral("Prilog: b.pdf (12.4 kB)")}));
+                 QStringList(
+                     {firstLine,
+                      (advance ? QStringLiteral("Broj avansnog računa: ") : QStringLiteral("Broj fakture: ")) + number,
+                      QStringLiteral("Kupac: Klijent d.o.o."),
+                      QStringLiteral("Iznos: ") + formatters::formatCurrency(row.totalAmountMinor, row.currency),
+                      QStringLiteral("Datum izdavanja: 02.06.2025."),
+                      advance ? QStringLiteral("Datum prijema avansa: 01.06.2025.")
+                              : QStringLiteral("Datum prometa: 02.06.2025."),
+                      QStringLiteral("Prilog: a.pdf (12.3 kB)"), QStringLiteral("Prilog: b.pdf (12.4 kB)")}));
         QCOMPARE(fx.host->find<QPushButton>(QStringLiteral("sefSendDialog-cancel"))->text(),
                  QStringLiteral("Odustani"));
         fx.host->click(QStringLiteral("sefSendDialog-confirm"));
@@ -396,8 +410,8 @@ private slots:
         QCOMPARE(fx.coordinator->sends, 1);
         QCOMPARE(fx.coordinator->sentAttachments, std::optional<QString>(attachments));
         QCOMPARE(int(*fx.coordinator->sentEnvironment), environment);
-        const QString sefName = environment == int(SefEnvironment::demo) ? QStringLiteral("DEMO SEF")
-                                                                         : QStringLiteral("SEF");
+        const QString sefName =
+            environment == int(SefEnvironment::demo) ? QStringLiteral("DEMO SEF") : QStringLiteral("SEF");
         QTRY_COMPARE(fx.host->notice(), (advance ? QStringLiteral("Avansni račun je poslat na ")
                                                  : QStringLiteral("Faktura je poslata na ")) +
                                             sefName + QLatin1Char('.'));
@@ -427,19 +441,17 @@ private slots:
             r.state = state;
             return r;
         };
-        QTest::newRow("configurationFailed")
-            << SendResultCase{result(SefSendState::configurationFailed),
-                              QStringLiteral("SEF podešavanja nisu spremna. Proverite agenciju, okruženje i ključ."),
-                              warning};
+        QTest::newRow("configurationFailed") << SendResultCase{
+            result(SefSendState::configurationFailed),
+            QStringLiteral("SEF podešavanja nisu spremna. Proverite agenciju, okruženje i ključ."), warning};
         SefSendResult invalid = result(SefSendState::readinessValidationFailed);
         invalid.validation = SefValidationResult();
         invalid.validation->errors = {{QStringLiteral("issuerTaxId"), QStringLiteral("PIB izdavaoca nije ispravan.")},
                                       {QStringLiteral("attachments"), QStringLiteral("Prilozi su promenjeni.")}};
         QTest::newRow("readinessValidationFailed with its errors")
             << SendResultCase{invalid, QStringLiteral("PIB izdavaoca nije ispravan.\nPrilozi su promenjeni."), warning};
-        QTest::newRow("readinessValidationFailed without a validation")
-            << SendResultCase{result(SefSendState::readinessValidationFailed),
-                              QStringLiteral("Faktura nije spremna za SEF."), warning};
+        QTest::newRow("readinessValidationFailed without a validation") << SendResultCase{
+            result(SefSendState::readinessValidationFailed), QStringLiteral("Faktura nije spremna za SEF."), warning};
         QTest::newRow("alreadySent") << SendResultCase{result(SefSendState::alreadySent),
                                                        QStringLiteral("Ova faktura je već poslata na SEF."), warning};
         QTest::newRow("authenticationFailed")
@@ -517,7 +529,8 @@ private slots:
         fx.switchSefOn();
         const qint64 id = fx.issue(issuableContent(fx.clientId, day(2025, 6, 2)));
         fx.execute(kSent);
-        testsupport::ScreenHost cards(fx.container.get(), [&fx, id] { return new InvoiceCard(listItem(fx.invoice(id))); });
+        testsupport::ScreenHost cards(fx.container.get(),
+                                      [&fx, id] { return new InvoiceCard(listItem(fx.invoice(id))); });
         auto *card = cards.topAs<InvoiceCard>();
         // Without the refresh the menu has no storno of the exposed invoice.
         QTRY_VERIFY(menuActions(card->menuEntries()).contains(InvoiceAction::refreshSefStatus));
@@ -607,8 +620,8 @@ private slots:
             << RecoveryCase{{R::needsSalesId, R::confirmed}, true, confirmed, success};
         QTest::newRow("unresolved by the given id")
             << RecoveryCase{{R::needsSalesId, R::unresolved}, true, unresolved, warning};
-        QTest::newRow("another id asked for") << RecoveryCase{{R::needsSalesId, R::needsSalesId}, true, unresolved,
-                                                              warning};
+        QTest::newRow("another id asked for")
+            << RecoveryCase{{R::needsSalesId, R::needsSalesId}, true, unresolved, warning};
     }
 
     void recoveryResults()
@@ -662,15 +675,14 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("closed save dialog") << QStringLiteral("12/2024") << true << QString()
-                                            << QStringLiteral("SEF_12-2024.pdf") << QString();
-        QTest::newRow("letters with diacritics") << QStringLiteral("Š-1/2025 č") << true
-                                                 << QStringLiteral("/tmp/x.pdf")
-                                                 << QStringLiteral("SEF_--1-2025--.pdf")
-                                                 << QStringLiteral("Originalni SEF PDF je sačuvan.");
-        QTest::newRow("a path naming a failure") << QStringLiteral("7") << false
-                                                 << QStringLiteral("Something went wrong") << QStringLiteral("SEF_7.xml")
-                                                 << QStringLiteral("SEF dokument nije sačuvan.");
+        QTest::newRow("closed save dialog")
+            << QStringLiteral("12/2024") << true << QString() << QStringLiteral("SEF_12-2024.pdf") << QString();
+        QTest::newRow("letters with diacritics")
+            << QStringLiteral("Š-1/2025 č") << true << QStringLiteral("/tmp/x.pdf")
+            << QStringLiteral("SEF_--1-2025--.pdf") << QStringLiteral("Originalni SEF PDF je sačuvan.");
+        QTest::newRow("a path naming a failure")
+            << QStringLiteral("7") << false << QStringLiteral("Something went wrong") << QStringLiteral("SEF_7.xml")
+            << QStringLiteral("SEF dokument nije sačuvan.");
         QTest::newRow("a blank path") << QStringLiteral("7") << false << QStringLiteral("  ")
                                       << QStringLiteral("SEF_7.xml") << QStringLiteral("SEF dokument nije sačuvan.");
     }
@@ -720,10 +732,9 @@ private slots:
         QCoro::Task<> task = fx.start(id, InvoiceAction::preview);
         auto *view = fx.waitFor<QPdfView>(QStringLiteral("invoicePdfPreview"));
         QVERIFY(view);
-        QStringList texts;
-        for (auto *label : fx.host->top()->findChildren<QLabel *>())
-            texts.append(label->text());
-        QVERIFY2(texts.contains(QStringLiteral("Originalni SEF PDF")), qPrintable(texts.join(u", ")));
+        auto *bar = fx.host->top()->findChild<design::DesignTopBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->title(), QStringLiteral("Originalni SEF PDF"));
         QCOMPARE(view->document()->pageCount(), 1);
         fx.host->navigator()->pop();
         testsupport::waitForTask(std::move(task));
