@@ -757,6 +757,11 @@ private slots:
         app::providers::ProviderContainer &program = fx.workspace.container();
         QCOMPARE(testsupport::waitForTask(program.future(app::sefDocumentServicesPresentProvider)), false);
         QCOMPARE(testsupport::waitForTask(fx.container->future(app::sefDocumentServicesPresentProvider)), true);
+        // One service alone is not enough.
+        const std::shared_ptr<SefSendCoordinator> send = fx.coordinator;
+        app::providers::ProviderContainer oneService({app::sefSendCoordinatorProvider.overrideWith(
+            [send](app::providers::Ref) -> QCoro::Task<std::shared_ptr<SefSendCoordinator>> { co_return send; })});
+        QCOMPARE(testsupport::waitForTask(oneService.future(app::sefDocumentServicesPresentProvider)), false);
 
         for (app::providers::ProviderContainer *container : {&program, fx.container.get()}) {
             const bool present = container != &program;
