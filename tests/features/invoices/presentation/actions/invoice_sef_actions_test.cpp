@@ -32,6 +32,7 @@
 #include "features/invoices/presentation/invoice_card.h"
 #include "features/settings/presentation/agency_page.h"
 
+#include "design_test_support.h"
 #include "test_main.h"
 
 #include <QBuffer>
@@ -291,6 +292,8 @@ private slots:
     {
         documents::setPdfDataDirectory(qEnvironmentVariable("KORVIK_DATA_DIR"));
         files::installNativePdfOutputDialogs();
+        design::testing::useBundledFont();
+        design::testing::applySampleTheme(false);
     }
 
     void preflightWithAnUncertainSendOpensNoDialog()
@@ -301,6 +304,17 @@ private slots:
         fx.run(id, InvoiceAction::sendToSef);
         QTRY_COMPARE(fx.host->notice(), kUnknownOutcome);
         QCOMPARE(fx.noticeTitle(), forms::feedbackTitle(forms::FeedbackKind::Warning));
+        QCOMPARE(fx.host->depth(), 1);
+        QCOMPARE(fx.coordinator->sends, 0);
+    }
+
+    // The document went away between the fresh read and the preflight: a text, not a blank one.
+    void preflightWithoutTheDocument()
+    {
+        SefFixture fx;
+        const qint64 id = fx.issue(issuableContent(fx.clientId, day(2025, 6, 2)));
+        fx.run(id, InvoiceAction::sendToSef);
+        QTRY_COMPARE(fx.host->notice(), QStringLiteral("Dokument više nije dostupan."));
         QCOMPARE(fx.host->depth(), 1);
         QCOMPARE(fx.coordinator->sends, 0);
     }
@@ -405,6 +419,12 @@ private slots:
                       QStringLiteral("Prilog: a.pdf (12.3 kB)"), QStringLiteral("Prilog: b.pdf (12.4 kB)")}));
         QCOMPARE(fx.host->find<QPushButton>(QStringLiteral("sefSendDialog-cancel"))->text(),
                  QStringLiteral("Odustani"));
+        if (environment == int(SefEnvironment::production) && !advance) {
+            // The copy in docs/screenshots/ comes from a run under Xvfb.
+            design::testing::settle(fx.host->window());
+            QVERIFY(fx.host->window()->grab().toImage().save(design::testing::screenshotFolder() +
+                                                             QStringLiteral("/invoice-sef-send-dialog.png")));
+        }
         fx.host->click(QStringLiteral("sefSendDialog-confirm"));
         testsupport::waitForTask(std::move(task));
         QCOMPARE(fx.coordinator->sends, 1);
