@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace korvik::invoices;
 using namespace korvik::invoices::testing;
@@ -34,6 +36,14 @@ void say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// After typing newer than the last checkpoint: no tick may write it before the kill, however
+// slowly the parent reacts under load.
+[[noreturn]] void waitForTheKill()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // Everything typed in one turn of the event loop, so the next checkpoint holds all of it.
@@ -139,7 +149,7 @@ int main(int argc, char *argv[])
             say(QStringLiteral("ready ") + fingerprint);
             typePrice(host, 1, QStringLiteral("9999"));
             say(QStringLiteral("typed"));
-            return;
+            waitForTheKill();
         }
         if (scenario != QStringLiteral("between")) {
             say(QStringLiteral("ready ") + fingerprint);
@@ -152,6 +162,7 @@ int main(int argc, char *argv[])
             // Newer than the last checkpoint: the kill lands before the next tick.
             typePrice(host, 1, QStringLiteral("9999"));
             say(QStringLiteral("typed"));
+            waitForTheKill();
         }
     });
     if (scenario == QStringLiteral("stored"))
