@@ -173,6 +173,8 @@ public:
                 account::AccountConfig(QStringLiteral("production"), QStringLiteral("https://project.example.com"),
                                        QStringLiteral("sb_publishable_x"))),
             app::credentialStoreProvider.overrideWithValue(std::shared_ptr<platform::CredentialStore>(credentials)),
+            account::accountCredentialStoreProvider.overrideWithValue(
+                std::shared_ptr<platform::CredentialStore>(credentials)),
             theme::appearancePreferencesProvider.overrideWithValue(
                 std::shared_ptr<platform::PreferencesStore>(preferences)),
         };
