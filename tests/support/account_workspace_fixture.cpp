@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/memory_credential_store.h"
 #include "fake_account_backend.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_workspace_providers.h"
@@ -47,7 +48,12 @@ std::shared_ptr<database::AppDatabase> AccountWorkspaceFixture::database()
 std::unique_ptr<app::providers::ProviderContainer>
 AccountWorkspaceFixture::openWorkspace(const std::optional<QString> &path) const
 {
-    return account::createAccountWorkspaceContainer(m_config, m_access, m_user, path, m_workspaces);
+    // Secrets of the workspace (the SEF keys) stay in memory: a test never reaches the keyring.
+    std::vector<app::providers::Override> overrides;
+    overrides.push_back(app::credentialStoreProvider.overrideWithValue(
+        std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::MemoryCredentialStore>())));
+    return account::createAccountWorkspaceContainer(m_config, m_access, m_user, path, m_workspaces,
+                                                    std::move(overrides));
 }
 
 void AccountWorkspaceFixture::execute(const QString &sql)

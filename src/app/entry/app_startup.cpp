@@ -20,7 +20,8 @@ Q_LOGGING_CATEGORY(lcStartup, "korvik.app.startup")
 namespace korvik::app {
 
 QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMessenger *messenger,
-                               std::function<QCoro::Task<>()> initializeAgent)
+                               std::function<QCoro::Task<>()> initializeAgent,
+                               std::vector<providers::Override> rootOverrides)
 {
     if (!initializeAgent)
         initializeAgent = [] { return background::DesktopAgent::instance().initialize(); };
@@ -57,7 +58,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> window, channels::BinaryMesseng
         layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    layout->addWidget(new root::KorvikApp(workspaces, {}, window));
+    layout->addWidget(new root::KorvikApp(workspaces, std::move(rootOverrides), window));
 }
 
 } // namespace korvik::app

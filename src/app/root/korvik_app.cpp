@@ -7,6 +7,7 @@
 #include "app/root/application_view.h"
 #include "app/root/root_decision.h"
 #include "app/root/workspace_resolution.h"
+#include "app/services/providers.h"
 #include "core/errors/errors.h"
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
@@ -120,8 +121,13 @@ void KorvikApp::decide()
             return account::discoverAccountWorkspaces(workspaces, user, authority);
         };
         auto access = m_access;
-        auto factory = [config, access, user, workspaces](std::optional<QString> path) {
-            return account::createAccountWorkspaceContainer(config, access, user, path, workspaces);
+        // The workspace's secrets (the SEF keys) go through the root's keyring connection.
+        auto credentials = m_root->read(account::accountCredentialStoreProvider);
+        auto factory = [config, access, user, workspaces, credentials](std::optional<QString> path) {
+            std::vector<providers::Override> overrides;
+            overrides.push_back(credentialStoreProvider.overrideWithValue(credentials));
+            return account::createAccountWorkspaceContainer(config, access, user, path, workspaces,
+                                                            std::move(overrides));
         };
         showView(key, new WorkspaceResolution(m_access, discovery, factory));
         return;

@@ -78,11 +78,17 @@ QIcon designActionIcon(DesignAction action)
 
 namespace {
 
+QWidget *newAgencyPage()
+{
+    return new settings::AgencyPage;
+}
+
 QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
 {
     invoices::InvoiceEditorInputs inputs;
     inputs.market = invoices::InvoiceMarket::domestic;
     inputs.documentKind = kind;
+    inputs.agencySettingsPage = newAgencyPage;
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
@@ -91,6 +97,7 @@ QWidget *newForeignDocument(invoices::InvoiceDocumentKind kind)
     invoices::InvoiceEditorInputs inputs;
     inputs.market = invoices::InvoiceMarket::foreign;
     inputs.documentKind = kind;
+    inputs.agencySettingsPage = newAgencyPage;
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
@@ -107,8 +114,10 @@ invoices::InvoicePages invoicePages()
         inputs.client = request.client;
         if (request.convertOnOpen)
             inputs.initialAction = invoices::InvoiceAction::convert;
+        inputs.agencySettingsPage = newAgencyPage;
         return new invoices::InvoiceEditorPage(std::move(inputs));
     };
+    pages.agencySettings = newAgencyPage;
     return pages;
 }
 

@@ -3,6 +3,8 @@
 #include "core/channels/local_messenger_pair.h"
 #include "core/channels/method_channel.h"
 #include "core/errors/errors.h"
+#include "core/platform/memory_credential_store.h"
+#include "features/account/application/account_providers.h"
 #include "test_main.h"
 
 #include <QWidget>
@@ -67,7 +69,13 @@ void AppStartupTest::rootViewComesUp()
     std::function<QCoro::Task<>()> agent;
     if (!standIn)
         agent = agentFails ? failingAgent : workingAgent;
-    korvik::app::startTask(korvik::app::startApplication(&window, &messengers.applicationSide(), agent));
+    // The account's keys stay in memory: the test never reaches the keyring.
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(korvik::account::accountCredentialStoreProvider.overrideWithValue(
+        std::shared_ptr<korvik::platform::CredentialStore>(
+            std::make_shared<korvik::platform::MemoryCredentialStore>())));
+    korvik::app::startTask(
+        korvik::app::startApplication(&window, &messengers.applicationSide(), agent, std::move(overrides)));
     QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("korvikApp")));
     QCOMPARE(showCalls, shows);
 }

@@ -27,7 +27,8 @@ std::unique_ptr<ProviderContainer> createAccountWorkspaceContainer(const Account
                                                                    std::shared_ptr<AccountAccess> access,
                                                                    const QString &userId,
                                                                    const std::optional<QString> &path,
-                                                                   std::shared_ptr<const AccountWorkspaces> workspaces)
+                                                                   std::shared_ptr<const AccountWorkspaces> workspaces,
+                                                                   std::vector<app::providers::Override> extraOverrides)
 {
     const QString authority = workspaceAuthority(config);
     auto openDatabase = [authority, userId, path, workspaces](Ref &ref) {
@@ -44,6 +45,8 @@ std::unique_ptr<ProviderContainer> createAccountWorkspaceContainer(const Account
     overrides.push_back(accountAccessProvider.overrideWithValue(std::move(access)));
     overrides.push_back(workspaceUserProvider.overrideWithValue(std::optional<QString>(userId)));
     overrides.push_back(app::appDatabaseProvider.overrideWith(openDatabase));
+    for (app::providers::Override &override : extraOverrides)
+        overrides.push_back(std::move(override));
     return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 

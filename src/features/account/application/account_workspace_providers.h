@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/providers/provider_base.h"
 #include "features/account/domain/account_config.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvik::app::providers {
 class ProviderContainer;
@@ -20,11 +22,12 @@ class AccountWorkspaces;
 // overrides are the account configuration, the root's (already started) account state, the
 // workspace user and the database: AppDatabase::forAccount for the configuration's
 // authority, the user and `path` (absent: the account's main workspace), bound and checked
-// through `workspaces`. Every other provider is built afresh inside it. Destroying the
-// container closes the database.
+// through `workspaces`; then `extraOverrides` (tests: an in-memory credential store). Every
+// other provider is built afresh inside it. Destroying the container closes the database.
 std::unique_ptr<app::providers::ProviderContainer>
 createAccountWorkspaceContainer(const AccountConfig &config, std::shared_ptr<AccountAccess> access,
                                 const QString &userId, const std::optional<QString> &path,
-                                std::shared_ptr<const AccountWorkspaces> workspaces);
+                                std::shared_ptr<const AccountWorkspaces> workspaces,
+                                std::vector<app::providers::Override> extraOverrides = {});
 
 } // namespace korvik::account

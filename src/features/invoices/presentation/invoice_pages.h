@@ -32,6 +32,9 @@ struct InvoicePages
     std::function<QWidget *(const InvoiceEditorRequest &)> editor;
     // The entry of a document issued before the program was used.
     std::function<QWidget *()> historicalEntry;
+    // The agency settings (AgencyPage), which a SEF send that is not ready offers; the action
+    // controller shows a page saying it is not available without one.
+    std::function<QWidget *()> agencySettings;
 
     // The builder, or a STAND-IN page while the composition root has none.
     QWidget *makeEditor(const InvoiceEditorRequest &request) const;

@@ -40,6 +40,8 @@ struct SettingsPageFixture
         overrides.push_back(app::appDatabaseProvider.overrideWithValue(db));
         overrides.push_back(account::workspaceUserProvider.overrideWithValue(kUser));
         overrides.push_back(app::credentialStoreProvider.overrideWithValue(credentials));
+        overrides.push_back(account::accountCredentialStoreProvider.overrideWithValue(
+            std::shared_ptr<platform::CredentialStore>(credentials)));
         overrides.push_back(theme::appearancePreferencesProvider.overrideWithValue(
             std::shared_ptr<platform::PreferencesStore>(preferences)));
         container = std::make_unique<app::providers::ProviderContainer>(std::move(overrides));
