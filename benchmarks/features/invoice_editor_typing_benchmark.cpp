@@ -167,8 +167,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const theme::AppearanceSettings appearance;
-    theme::applyAppTheme(app,
-                         theme::buildAppTheme(theme::Brightness::Light, appearance.accent(), appearance.lightPalette()));
+    theme::applyAppTheme(
+        app, theme::buildAppTheme(theme::Brightness::Light, appearance.accent(), appearance.lightPalette()));
     auto workspace = std::make_unique<testing::EditorFixture>();
     g_fixture = workspace.get();
     const int result = korvik::benchmarks::runBenchmarks(argc, argv);

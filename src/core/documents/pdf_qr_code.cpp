@@ -2,20 +2,61 @@
 
 #include "core/errors/errors.h"
 
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <qrcodegen.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 namespace korvik::documents {
 
 namespace {
+
 constexpr int kQuietZone = 4;
+
+// The last codes made. The live preview writes a new PDF at every pause in typing, and the
+// editor shows the same code beside it; most edits (a description, a note, a date) leave
+// the payment and so the code unchanged, and choosing its mask is the dear part.
+struct RecentCodes
+{
+    QMutex mutex;
+    QList<std::pair<QString, QrModules>> codes;
+};
+
+RecentCodes &recentCodes()
+{
+    static RecentCodes recent;
+    return recent;
 }
 
+constexpr qsizetype kRecentCodes = 4;
+
+} // namespace
+
 QrModules QrModules::encode(const QString &text)
+{
+    RecentCodes &recent = recentCodes();
+    {
+        const QMutexLocker lock(&recent.mutex);
+        for (const auto &[known, modules] : std::as_const(recent.codes)) {
+            if (known == text)
+                return modules;
+        }
+    }
+    QrModules modules = encodeAnew(text);
+    const QMutexLocker lock(&recent.mutex);
+    if (recent.codes.size() >= kRecentCodes)
+        recent.codes.removeFirst();
+    recent.codes.append({text, modules});
+    return modules;
+}
+
+QrModules QrModules::encodeAnew(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     try {

@@ -27,6 +27,8 @@ public:
     QPainterPath path(const QRectF &square) const;
 
 private:
+    static QrModules encodeAnew(const QString &text);
+
     int m_size = 0;
     std::vector<bool> m_dark;
 };

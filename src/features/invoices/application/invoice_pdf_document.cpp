@@ -22,6 +22,9 @@ QThreadPool &pdfThread()
     static QThreadPool *pool = [] {
         auto *created = new QThreadPool;
         created->setMaxThreadCount(1);
+        // The thread stays: Qt keeps font engines and glyph caches per thread, and a thread
+        // made again after a pause in typing would build them anew for the next preview.
+        created->setExpiryTimeout(-1);
         return created;
     }();
     return *pool;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QScrollArea>
@@ -31,6 +30,35 @@ QToolButton *toolButton(const QString &text, const QString &tip, const QString &
     button->setObjectName(name);
     button->setAutoRaise(true);
     return button;
+}
+
+// The rendered page (ARGB32, transparent where it has no ink) over white paper, in place
+// and opaque: the blend QPainter makes of it drawn over white (premultiplied, then the rest
+// of white), in one pass and without a second page-sized image; an opaque image also goes
+// into a pixmap without a scan for transparent pixels.
+QImage onWhite(QImage page)
+{
+    if (page.format() != QImage::Format_ARGB32)
+        page.convertTo(QImage::Format_ARGB32);
+    // Most of a page is bare paper or full ink; the rest is blended two channels to a word,
+    // as qPremultiply() does.
+    auto *pixels = reinterpret_cast<QRgb *>(page.bits());
+    const qsizetype count = page.sizeInBytes() / qsizetype(sizeof(QRgb));
+    for (qsizetype i = 0; i < count; ++i) {
+        const QRgb pixel = pixels[i];
+        const uint alpha = pixel >> 24;
+        if (alpha == 0) {
+            pixels[i] = 0xffffffffu;
+        } else if (alpha != 255) {
+            uint redBlue = (pixel & 0x00ff00ffu) * alpha;
+            redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+            uint green = ((pixel >> 8) & 0xffu) * alpha;
+            green = ((green + (green >> 8) + 0x80u) >> 8) & 0xffu;
+            pixels[i] = 0xff000000u | (redBlue + (green << 8) + (255 - alpha) * 0x00010101u);
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+    return page;
 }
 
 } // namespace
@@ -133,16 +161,10 @@ void InvoicePdfViewer::renderPages()
             continue;
         const QSize size(width, int(std::lround(width * points.height() / points.width())));
         QImage image = m_document->render(i, size * ratio);
-        image.setDevicePixelRatio(ratio);
         // The page is paper: a transparent background would show the frame's colour through.
-        QImage paper(image.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage paper = onWhite(std::move(image));
         paper.setDevicePixelRatio(ratio);
-        paper.fill(Qt::white);
-        {
-            QPainter painter(&paper);
-            painter.drawImage(0, 0, image);
-        }
-        m_pages[i]->setPixmap(QPixmap::fromImage(paper));
+        m_pages[i]->setPixmap(QPixmap::fromImage(std::move(paper)));
     }
 }
 
