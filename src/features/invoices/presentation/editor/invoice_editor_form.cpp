@@ -8,6 +8,7 @@
 #include "app/design/flow_layout.h"
 #include "app/design/height_cached_layout.h"
 #include "app/design/lumeno_surface.h"
+#include "app/design/measured_label.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
 #include "app/providers/provider_scope.h"
@@ -86,7 +87,7 @@ QString dayText(const std::optional<QDate> &day)
 
 QLabel *line(const QString &name = QString())
 {
-    auto *label = new QLabel;
+    auto *label = new design::MeasuredLabel;
     label->setWordWrap(true);
     if (!name.isEmpty())
         label->setObjectName(name);

@@ -1,6 +1,7 @@
 #include "features/invoices/presentation/editor/invoice_limit_preview.h"
 
 #include "app/design/design_label.h"
+#include "app/design/measured_label.h"
 #include "app/hooks/task_runner.h"
 
 #include <QLabel>
@@ -34,7 +35,7 @@ template <typename Label> void showLine(Label *label, const std::optional<QStrin
 } // namespace
 
 InvoiceLimitPreview::InvoiceLimitPreview(Evaluate evaluate, QWidget *parent)
-    : QWidget(parent), m_evaluate(std::move(evaluate)), m_progress(new QProgressBar), m_remaining(new QLabel),
+    : QWidget(parent), m_evaluate(std::move(evaluate)), m_progress(new QProgressBar), m_remaining(new design::MeasuredLabel),
       m_annualExcess(errorLine(QStringLiteral("invoiceLimitPreviewAnnualExcess"))),
       m_rollingExcess(errorLine(QStringLiteral("invoiceLimitPreviewRollingExcess"))), m_unavailable(new QLabel)
 {
