@@ -153,6 +153,10 @@ InvoiceItemFields *InvoiceEditorPageState::activeItem() const
 
 void InvoiceEditorPageState::adopt(InvoiceItemFields *item)
 {
+    m_rowRevisions.insert(item, ++m_lastRowRevision);
+    // First, so that anything the change signal reaches reads the row's new draft.
+    connect(item, &InvoiceItemFields::changed, this,
+            [this, item] { m_rowRevisions.insert(item, ++m_lastRowRevision); });
     connect(item, &InvoiceItemFields::changed, this, &InvoiceEditorPageState::markChanged);
 }
 
@@ -172,6 +176,7 @@ void InvoiceEditorPageState::removeItem(InvoiceItemFields *item)
     if (found == m_items.end())
         return;
     const int index = int(found - m_items.begin());
+    m_rowRevisions.remove(item);
     m_items.erase(found);
     if (m_fields.activeItem > index)
         --m_fields.activeItem;
@@ -190,6 +195,7 @@ void InvoiceEditorPageState::setActiveItem(InvoiceItemFields *item)
 void InvoiceEditorPageState::replaceItems(std::vector<std::unique_ptr<InvoiceItemFields>> items)
 {
     m_items = std::move(items);
+    m_rowRevisions.clear();
     for (const auto &item : m_items)
         adopt(item.get());
     if (m_items.empty())
@@ -407,10 +413,15 @@ QString InvoiceEditorPageState::primaryLabel() const
     return QStringLiteral("Izdaj fakturu");
 }
 
-InvoiceItemDraft InvoiceEditorPageState::itemDraft(qsizetype index, const InvoiceItemFields &row) const
+InvoiceItemDraft InvoiceEditorPageState::rowDraft(const InvoiceItemFields &row) const
 {
-    InvoiceItemDraft item;
     const bool simple = m_fields.invoiceType == InvoiceType::simple;
+    const quint64 revision = m_rowRevisions.value(&row);
+    if (const auto found = m_rowDrafts.constFind(&row); found != m_rowDrafts.constEnd() && revision != 0 &&
+                                                        found->revision == revision && found->simple == simple &&
+                                                        found->fixedDiscountMode == m_fields.fixedDiscountMode)
+        return found->draft;
+    InvoiceItemDraft item;
     item.description = row.description()->text();
     item.descriptionJson = row.description()->document().encode();
     item.quantityMilli = simple ? 1000 : row.quantityMilli();
@@ -425,6 +436,13 @@ InvoiceItemDraft InvoiceEditorPageState::itemDraft(qsizetype index, const Invoic
     item.unitPriceTenThousandths = fine && *fine >= 0 ? fine : std::nullopt;
     item.discountBasisPoints = m_fields.fixedDiscountMode ? 0 : InvoiceDiscount::parse(row.discount()).value_or(0);
     item.turnoverKind = row.turnoverKind();
+    m_rowDrafts.insert(&row, RowDraft{revision, simple, m_fields.fixedDiscountMode, item});
+    return item;
+}
+
+InvoiceItemDraft InvoiceEditorPageState::itemDraft(qsizetype index, const InvoiceItemFields &row) const
+{
+    InvoiceItemDraft item = rowDraft(row);
     if (m_fields.details && index < m_fields.details->items.size()) {
         const database::InvoiceItem &stored = m_fields.details->items[index];
         const bool unchanged = stored.description == item.description && stored.quantityMilli == item.quantityMilli &&
@@ -472,6 +490,14 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     content.responsiblePerson = f.responsiblePerson;
     for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i)
         content.items.append(itemDraft(i, *m_items[size_t(i)]));
+    if (m_rowDrafts.size() > qsizetype(m_items.size())) {
+        // Removed rows' drafts go; their numbers are never handed out again.
+        for (auto it = m_rowDrafts.begin(); it != m_rowDrafts.end();) {
+            const bool kept =
+                std::any_of(m_items.begin(), m_items.end(), [&](const auto &row) { return row.get() == it.key(); });
+            it = kept ? std::next(it) : m_rowDrafts.erase(it);
+        }
+    }
     content.note = optionalText(settings::InvoiceNoteLibrary::compose(f.noteTemplates, f.selectedNotes, f.notesText));
     content.market = f.market;
     content.language = f.language;

@@ -18,6 +18,7 @@
 #include "features/settings/domain/invoice_note_library.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -355,6 +356,22 @@ private:
     QString buildFingerprint() const;
     mutable std::optional<std::pair<quint64, InvoiceContent>> m_contentCache;
     mutable std::optional<std::pair<quint64, QString>> m_fingerprintCache;
+
+    // A row's part of the content is built again only after that row changed: a keystroke
+    // in one row of twenty reads one row's numbers and description. Every change of a row,
+    // and every row taken in, gets a number never given before, so a row made at the address
+    // of a removed one never meets the removed one's draft.
+    struct RowDraft
+    {
+        quint64 revision = 0;
+        bool simple = false;
+        bool fixedDiscountMode = false;
+        InvoiceItemDraft draft;
+    };
+    InvoiceItemDraft rowDraft(const InvoiceItemFields &row) const;
+    QHash<const InvoiceItemFields *, quint64> m_rowRevisions;
+    quint64 m_lastRowRevision = 0;
+    mutable QHash<const InvoiceItemFields *, RowDraft> m_rowDrafts;
 };
 
 } // namespace korvik::invoices
