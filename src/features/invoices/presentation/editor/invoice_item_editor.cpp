@@ -249,7 +249,12 @@ void InvoiceItemEditor::refresh(const View &view)
         m_priceField->setLabelText(priceLabel);
         m_priceField->setCustomLabel(new forms::RequiredFieldLabel(priceLabel));
     }
-    if (m_amounts->isVisibleTo(this)) {
+    // The amounts read the row's quantity, price and discount: the nineteen rows a keystroke
+    // did not touch keep their text without parsing their numbers again.
+    const QString amountsInputs = m_fields->quantity() + QChar(0x1f) + m_fields->price() + QChar(0x1f) +
+                                  m_fields->discount() + QChar(0x1f) + view.currency;
+    if (m_amounts->isVisibleTo(this) && amountsInputs != m_amountsInputs) {
+        m_amountsInputs = amountsInputs;
         QString refusal;
         const auto amounts = m_fields->liveAmounts(&refusal);
         const QString text = amounts ? QStringLiteral("Rabat (") + view.currency + QStringLiteral("): ") +

@@ -76,6 +76,8 @@ private:
     Callbacks m_callbacks;
     View m_view;
     bool m_hasView = false;
+    // What the amounts line was computed from (quantity, price, discount, currency).
+    QString m_amountsInputs;
     bool m_selected = false;
     QPushButton *m_select;
     QToolButton *m_menu;

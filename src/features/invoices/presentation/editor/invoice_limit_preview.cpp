@@ -35,7 +35,8 @@ template <typename Label> void showLine(Label *label, const std::optional<QStrin
 } // namespace
 
 InvoiceLimitPreview::InvoiceLimitPreview(Evaluate evaluate, QWidget *parent)
-    : QWidget(parent), m_evaluate(std::move(evaluate)), m_progress(new QProgressBar), m_remaining(new design::MeasuredLabel),
+    : QWidget(parent), m_evaluate(std::move(evaluate)), m_progress(new QProgressBar),
+      m_remaining(new design::MeasuredLabel),
       m_annualExcess(errorLine(QStringLiteral("invoiceLimitPreviewAnnualExcess"))),
       m_rollingExcess(errorLine(QStringLiteral("invoiceLimitPreviewRollingExcess"))), m_unavailable(new QLabel)
 {

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void failedDownloadIsANotice();
     void qrBlockFollowsThePaymentQr();
     void qrCardShowsWhatItPays();
+    void aNewAmountUpdatesTheQrBlockInPlace();
 
 private:
     struct Host
@@ -335,6 +336,41 @@ void InvoiceLivePreviewTest::qrCardShowsWhatItPays()
     QVERIFY(code);
     QCOMPARE(code->size(), QSize(132, 132));
     QCOMPARE(code->accessibleName(), QStringLiteral("NBS IPS QR za plaćanje dokumenta"));
+}
+
+void InvoiceLivePreviewTest::aNewAmountUpdatesTheQrBlockInPlace()
+{
+    ManualPdfBuilder pdf;
+    Host host(pdf.builder());
+    host.show();
+    InvoiceDocumentData first = korvik::testsupport::fixtureDomesticInvoice(false);
+    host.panel->setDocument(std::make_shared<InvoiceDocumentData>(first));
+    auto *section = qobject_cast<forms::CollapsibleSection *>(host.panel->qrBlock());
+    QVERIFY(section);
+    section->setExpanded(!section->isExpanded());
+    const bool expanded = section->isExpanded();
+    const QString firstPayload = section->findChild<InvoicePaymentQrPreview *>()->payload();
+
+    // Every keystroke hands a new document: the block the user opened or closed stays, and
+    // shows the new amount and code.
+    InvoiceDocumentData second = first;
+    second.paymentsSumMinor = 100000;
+    host.panel->setDocument(std::make_shared<InvoiceDocumentData>(second));
+    QCOMPARE(host.panel->qrBlock(), section);
+    QCOMPARE(section->isExpanded(), expanded);
+    const InvoicePaymentQrPreview fresh(second);
+    auto *shown = section->findChild<InvoicePaymentQrPreview *>();
+    QCOMPARE(shown->lines(), fresh.lines());
+    QCOMPARE(shown->payload(), fresh.payload());
+    QVERIFY(shown->payload() != firstPayload);
+
+    // Another form (a message in place of the code) is a new block, and back again.
+    host.panel->setDocument(std::make_shared<InvoiceDocumentData>(korvik::testsupport::fixtureForeignInvoice()));
+    QVERIFY(qobject_cast<InvoicePaymentQrPreview *>(host.panel->qrBlock()));
+    host.panel->setDocument(std::make_shared<InvoiceDocumentData>(first));
+    auto *again = qobject_cast<forms::CollapsibleSection *>(host.panel->qrBlock());
+    QVERIFY(again);
+    QCOMPARE(again->findChild<InvoicePaymentQrPreview *>()->payload(), firstPayload);
 }
 
 KORVIK_TEST_MAIN(InvoiceLivePreviewTest)
