@@ -32,10 +32,19 @@ struct InvoicePages
     std::function<QWidget *(const InvoiceEditorRequest &)> editor;
     // The entry of a document issued before the program was used.
     std::function<QWidget *()> historicalEntry;
+    // The detail page of an invoice or advance invoice (the cards open pro-formas in the editor).
+    std::function<QWidget *(qint64 invoiceId)> detail;
+    // Pages of other features that the detail page opens: the client's profile and the agency's
+    // SEF settings.
+    std::function<QWidget *(const database::Client &client)> clientProfile;
+    std::function<QWidget *()> agency;
 
     // The builder, or a STAND-IN page while the composition root has none.
     QWidget *makeEditor(const InvoiceEditorRequest &request) const;
     QWidget *makeHistoricalEntry() const;
+    QWidget *makeDetail(qint64 invoiceId) const;
+    QWidget *makeClientProfile(const database::Client &client) const;
+    QWidget *makeAgency() const;
 };
 
 } // namespace korvik::invoices
