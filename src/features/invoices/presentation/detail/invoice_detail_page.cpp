@@ -26,6 +26,7 @@
 #include "core/formatters/currency_formatter.h"
 #include "core/formatters/date_formatter.h"
 #include "core/forms/ui/collapsible_section.h"
+#include "core/platform/clock.h"
 #include "features/invoices/application/invoice_detail_providers.h"
 #include "features/invoices/application/invoices_providers.h"
 #include "features/invoices/domain/sef_demo_validation_rejection.h"
@@ -395,7 +396,8 @@ QWidget *InvoiceDetailPage::body(const InvoiceDetails &details)
     // 1. State and dates.
     auto *stateRow = new QWidget;
     auto *flow = new design::FlowLayout(24, 12, stateRow);
-    flow->addWidget(new InvoiceStatusBadges(item));
+    const auto clock = ProviderScope::require(this).read(app::clockProvider);
+    flow->addWidget(new InvoiceStatusBadges(item, clock->now()));
     auto *dates = new QWidget;
     dates->setObjectName(QStringLiteral("invoiceDetailDates"));
     auto *dateColumn = new QVBoxLayout(dates);
@@ -574,7 +576,7 @@ QWidget *InvoiceDetailPage::summaryGrid(const InvoiceDetails &details)
             attachmentLines.append(names.join(QStringLiteral(", ")));
         }
         auto *attachments = new design::LumenoSummaryAction(
-            QStringLiteral("Prilozi"), design::designIcon(design::DesignIcon::NoteAdd), attachmentLines);
+            QStringLiteral("Prilozi"), design::designIcon(design::DesignIcon::PaperClip), attachmentLines);
         attachments->setObjectName(QStringLiteral("invoiceAttachmentsCard"));
         cards.append(attachments);
     }
@@ -593,7 +595,7 @@ QWidget *InvoiceDetailPage::summaryGrid(const InvoiceDetails &details)
                 app::startTask(self->run(InvoiceAction::payments));
         };
     auto *payment =
-        new design::LumenoSummaryAction(QStringLiteral("Naplata"), design::designIcon(design::DesignIcon::BankBuilding),
+        new design::LumenoSummaryAction(QStringLiteral("Naplata"), design::designIcon(design::DesignIcon::Wallet),
                                         paymentLines, std::move(openPayments));
     payment->setObjectName(QStringLiteral("invoicePaymentCard"));
     cards.append(payment);

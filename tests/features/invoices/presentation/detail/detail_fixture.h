@@ -7,6 +7,7 @@
 
 #include "action_test_support.h"
 
+#include "app/hooks/task_runner.h"
 #include "app/theme/providers/appearance_providers.h"
 #include "core/platform/memory_credential_store.h"
 #include "core/platform/memory_preferences_store.h"
@@ -75,12 +76,23 @@ public:
         container = std::make_unique<app::providers::ProviderContainer>(std::move(overrides));
     }
 
-    // Shows the detail page of the document and waits until its details are there.
+    // Shows the detail page of the document pushed over a root page, as a card pushes it, and
+    // waits until its details are there.
     InvoiceDetailPage *open(qint64 id, QSize size = {1280, 900})
     {
         host = std::make_unique<testsupport::ScreenHost>(
-            container.get(), [id] { return new InvoiceDetailPage(id, detailPages()); }, size);
-        auto *page = host->topAs<InvoiceDetailPage>();
+            container.get(),
+            [] {
+                auto *root = new QWidget;
+                root->setObjectName(QStringLiteral("rootPage"));
+                return root;
+            },
+            size);
+        InvoicePages pages = detailPages();
+        app::startTask(host->navigator()->push([pages, id] { return pages.makeDetail(id); }));
+        InvoiceDetailPage *page = nullptr;
+        for (int i = 0; i < 500 && !(page = host->topAs<InvoiceDetailPage>()); ++i)
+            QTest::qWait(10);
         for (int i = 0; i < 500 && page && !page->findChild<QWidget *>(QStringLiteral("invoicePaymentCard")); ++i)
             QTest::qWait(10);
         return page;

@@ -317,10 +317,10 @@ private slots:
         fx.host->click(QStringLiteral("invoiceAdvanceReference-") + QString::number(advance));
         QTRY_VERIFY(fx.host->topAs<InvoiceDetailPage>() && fx.host->topAs<InvoiceDetailPage>()->invoiceId() == advance);
         QTRY_VERIFY(fx.host->find(QStringLiteral("invoiceAdvanceUse-") + QString::number(final)));
-        QCOMPARE(fx.host->depth(), 2);
+        QCOMPARE(fx.host->depth(), 3);
         fx.host->click(QStringLiteral("invoiceAdvanceUse-") + QString::number(final));
         QTRY_VERIFY(fx.host->topAs<InvoiceDetailPage>() && fx.host->topAs<InvoiceDetailPage>()->invoiceId() == final);
-        QCOMPARE(fx.host->depth(), 3);
+        QCOMPARE(fx.host->depth(), 4);
     }
 
     void aDocumentDeletedElsewhereIsNoLongerAvailable()
@@ -351,7 +351,8 @@ private slots:
         QTRY_VERIFY(fx.host->find(QStringLiteral("deleteDraftDialog-confirm")));
         QVERIFY(page->isBusy());
         fx.host->click(QStringLiteral("deleteDraftDialog-confirm"));
-        QTRY_VERIFY(!fx.host->topAs<InvoiceDetailPage>());
+        QTRY_COMPARE(fx.host->depth(), 1);
+        QCOMPARE(fx.host->top()->objectName(), QStringLiteral("rootPage"));
         const QList<database::SqlValue> params{database::sqlInteger(id)};
         QCOMPARE(fx.rows(QStringLiteral("SELECT id FROM invoices WHERE id = ?"), params).size(), 0);
         QCOMPARE(fx.rows(QStringLiteral("SELECT id FROM invoice_items WHERE invoice_id = ?"), params).size(), 0);
@@ -410,7 +411,7 @@ private slots:
                  QStringLiteral("req-1"));
         // "Podešavanja agencije" opens the agency's page (a stand-in here).
         tap(panel->findChild<QPushButton *>(QStringLiteral("invoiceSefAgency")));
-        QTRY_COMPARE(fx.host->depth(), 2);
+        QTRY_COMPARE(fx.host->depth(), 3);
         QVERIFY(!fx.host->topAs<InvoiceDetailPage>());
     }
 

@@ -50,9 +50,6 @@ bool shoot(DetailFixture &fixture, qint64 id, bool dark, bool panel, const QStri
         fixture.host->click(QStringLiteral("invoiceSefCard"));
         if (!waitFor([] { return visibleWidget(QStringLiteral("invoiceSefPanel")) != nullptr; }))
             return false;
-        auto *ids = visibleWidget(QStringLiteral("invoiceSefIds"));
-        if (auto *section = qobject_cast<forms::CollapsibleSection *>(ids))
-            section->setExpanded(true);
         QTest::qWait(400);
     }
     QWidget *window = fixture.host->window();
