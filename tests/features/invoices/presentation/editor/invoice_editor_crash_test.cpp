@@ -8,8 +8,10 @@
 #include "app/shell/design_destinations.h"
 #include "core/diagnostics/navigation_diagnostics.h"
 #include "features/invoices/application/invoice_service.h"
+#include "features/invoices/presentation/editor/historical_invoice_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -281,6 +283,74 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(storedState(slot)->at("items").at(0).at("price").get<std::string>()),
                      QStringLiteral("4321"));
         }
+    }
+
+    // "Unesi postojeću" keeps its draft only in the recovery slot: saved as a draft, or only
+    // checkpointed when the kill comes before the save (the newer typing is then lost).
+    void aKilledHistoricalEntryIsOfferedByUnesiPostojecu_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("saved as a draft")
+            << QStringLiteral("historical") << QStringLiteral("ready") << QStringLiteral("25000");
+        QTest::newRow("killed before the save")
+            << QStringLiteral("historical-unsaved") << QStringLiteral("typed") << QStringLiteral("24000");
+    }
+    void aKilledHistoricalEntryIsOfferedByUnesiPostojecu()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, until);
+        QFETCH(QString, price);
+        const QString typed = typeAndKill({scenario}, until);
+        const RecoverySlot slot = slotOf(*m_fixture, QStringLiteral("new"), QStringLiteral("historical"));
+        const std::optional<Json> payload = slot.read();
+        QVERIFY(payload);
+        // A historical entry is always new: no baseline.
+        QVERIFY(payload->at("baseline").is_null());
+        QCOMPARE(compact(payload->at("state")), typed);
+        QCOMPARE(QString::fromStdString(payload->at("state").at("items").at(0).at("price").get<std::string>()), price);
+
+        // A new domestic invoice does not see the historical draft.
+        {
+            ScreenHost other(&m_fixture->workspace.container(), rootPage);
+            openAction(other, korvik::app::shell::DesignAction::invoice);
+            QTRY_VERIFY(formShown(editorOf(other)));
+            QVERIFY(!recoveryDialogShown(other));
+        }
+
+        ScreenHost host(&m_fixture->workspace.container(), rootPage);
+        openAction(host, korvik::app::shell::DesignAction::historical);
+        QTRY_VERIFY(recoveryDialogShown(host));
+        QVERIFY(host.window()->findChild<HistoricalInvoicePage *>());
+        QVERIFY(windowTexts(host.window()).contains(recoveryDialogTitle));
+        QVERIFY(windowTexts(host.window()).contains(resumeQuestion));
+        const int recovered = countLines(QStringLiteral("draft.recovered|reason=user_resume"));
+        answer(host, QStringLiteral("invoiceRecoveryDialog-resume"));
+        QTRY_VERIFY(formShown(editorOf(host)));
+        InvoiceEditorPage *page = editorOf(host);
+        QVERIFY(page->state()->isHistoricalEntry());
+        QCOMPARE(page->state()->fingerprint(), typed);
+        const InvoiceEditorFields &f = page->state()->fields();
+        QCOMPARE(f.historicalNumber, QStringLiteral("5/2024"));
+        QVERIFY(f.historicalPaid);
+        QCOMPARE(f.historicalPaidOn, std::optional<QDate>(QDate(2024, 12, 2)));
+        QCOMPARE(f.issueDate, std::optional<QDate>(QDate(2024, 11, 20)));
+        QCOMPARE(f.currency, QStringLiteral("EUR"));
+        QCOMPARE(f.clientId, std::optional<qint64>(m_fixture->clientId));
+        QCOMPARE(page->state()->items().first()->description()->text(), QStringLiteral("Konsalting"));
+        QCOMPARE(page->state()->items().first()->price(), price);
+        // As the widgets show them too.
+        QTRY_COMPARE(editorWidget<QLineEdit>(host, names::numberLabel)->text(), QStringLiteral("5/2024"));
+        QTRY_COMPARE(editorWidget<QComboBox>(host, names::historicalStatusField)->currentText(),
+                     QStringLiteral("PLAĆENA"));
+        QTRY_COMPARE(inRow<QLineEdit>(host, 1, names::itemPrice)->text(), price);
+        QCOMPARE(countLines(QStringLiteral("draft.recovered|reason=user_resume")), recovered + 1);
+        // The restored draft is not saved input of this screen: leaving asks.
+        QVERIFY(!host.navigator()->maybePop());
+        QTRY_VERIFY(windowTexts(host.window()).contains(QStringLiteral("Imate nesačuvane izmene.")));
+        answer(host, QStringLiteral("draftLeaveStay"));
+        QCOMPARE(compact(*storedState(slot)), typed);
     }
 };
 
