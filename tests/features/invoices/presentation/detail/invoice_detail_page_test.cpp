@@ -5,10 +5,15 @@
 #include "app/design/design_menu_panel.h"
 #include "app/hooks/task_runner.h"
 #include "core/formatters/currency_formatter.h"
+#include "features/invoices/application/invoice_detail_providers.h"
 #include "features/invoices/presentation/detail/invoice_detail_texts.h"
 #include "features/invoices/presentation/invoice_card.h"
 
+#include <QCoro/QCoroTimer>
 #include <QTest>
+#include <QToolButton>
+
+#include <chrono>
 
 using namespace korvik;
 using namespace korvik::invoices;
@@ -323,6 +328,98 @@ private slots:
         QCOMPARE(fx.host->depth(), 4);
     }
 
+    void sefCardFollowsTheSefFlagAndTheSend_data()
+    {
+        QTest::addColumn<QString>("sefColumns");
+        QTest::addColumn<int>("sefEnabled");
+        QTest::addColumn<QStringList>("lines");
+        // -1: the flag is still loading (its provider never completes here).
+        QTest::newRow("not sent, SEF off") << QString() << 0 << QStringList{QStringLiteral("SEF nije uključen")};
+        QTest::newRow("not sent, SEF on") << QString() << 1 << QStringList{QStringLiteral("Nije poslato")};
+        QTest::newRow("not sent, flag loading") << QString() << -1 << QStringList{QStringLiteral("Nije poslato")};
+        QTest::newRow("failed send, SEF off")
+            << QStringLiteral("sef_status = 'failed', sef_last_attempt_at = 1749540000") << 0
+            << QStringList{QStringLiteral("Slanje neuspešno"), QStringLiteral("10.06.2025. 09:20")};
+        QTest::newRow("accepted, the check time first")
+            << QStringLiteral("sef_status = 'sent', sef_invoice_id = 4, sef_sales_invoice_id = 9, "
+                              "sef_remote_status = 'Approved', sef_status_checked_at = 1749540000, "
+                              "sef_last_synced_at = 1749500000, sef_last_attempt_at = 1749400000")
+            << 1 << QStringList{QStringLiteral("Prihvaćeno"), QStringLiteral("10.06.2025. 09:20")};
+        QTest::newRow("uncertain send") << QStringLiteral("sef_status = 'pending', sef_last_synced_at = 1749540000")
+                                        << 1
+                                        << QStringList{QStringLiteral("Potrebna provera"),
+                                                       QStringLiteral("Prethodno slanje nema potvrđen ishod"),
+                                                       QStringLiteral("10.06.2025. 09:20")};
+    }
+
+    void sefCardFollowsTheSefFlagAndTheSend()
+    {
+        QFETCH(QString, sefColumns);
+        QFETCH(int, sefEnabled);
+        QFETCH(QStringList, lines);
+        DetailFixture fx;
+        const qint64 id = fx.issue(issuableContent(fx.clientId, fx.now()));
+        if (!sefColumns.isEmpty())
+            fx.execute(QStringLiteral("UPDATE invoices SET ") + sefColumns + QStringLiteral(" WHERE id = ") +
+                       QString::number(id));
+        if (sefEnabled == 1) {
+            fx.rewire({invoiceSefEnabledProvider(id).overrideWithValue(true)});
+        } else if (sefEnabled == -1) {
+            fx.rewire({invoiceSefEnabledProvider(id).overrideWith([](app::providers::Ref) -> QCoro::Task<bool> {
+                co_await QCoro::sleepFor(std::chrono::hours(1));
+                co_return true;
+            })});
+        }
+        InvoiceDetailPage *page = fx.open(id);
+        QVERIFY(page);
+        QTRY_COMPARE(cardLines(page, QStringLiteral("invoiceSefCard")), lines);
+        // A foreign document has neither the SEF nor the attachments card.
+        fx.execute(QStringLiteral("UPDATE invoices SET market = 'foreign', currency = 'EUR' WHERE id = ") +
+                   QString::number(id));
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("invoiceSefCard")));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("invoiceAttachmentsCard")));
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("invoicePaymentCard")));
+    }
+
+    void aFailedReadShowsTheDocumentAsUnavailable()
+    {
+        DetailFixture fx;
+        fx.rewire({invoiceDetailProvider(77).overrideWith(
+            [](app::providers::Ref) -> QCoro::Task<std::optional<InvoiceDetails>> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                throw StateError(QStringLiteral("Čitanje nije uspelo."));
+            })});
+        fx.host = std::make_unique<testsupport::ScreenHost>(fx.container.get(),
+                                                            [] { return new InvoiceDetailPage(77, detailPages()); });
+        auto *page = fx.host->topAs<InvoiceDetailPage>();
+        QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("invoiceDetailUnavailable")));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("invoiceDetailUnavailable"))->text(),
+                 QStringLiteral("Faktura nije dostupna."));
+        QVERIFY(page->overflowEntries().isEmpty());
+    }
+
+    void theSourceProformaAndTheDescriptionsAreShown()
+    {
+        DetailFixture fx;
+        const qint64 proforma = testsupport::waitForTask(
+            fx.service->createDraft(fx.clientId, InvoiceDocumentKind::proforma, InvoiceMarket::domestic, fx.now()));
+        testsupport::waitForTask(
+            fx.service->saveDraft(false, issuableContent(fx.clientId, fx.now()), proforma, fx.now()));
+        const qint64 id = testsupport::waitForTask(fx.service->createInvoiceFromProforma(fx.now(), proforma));
+        fx.execute(
+            QStringLiteral(R"(UPDATE invoice_items SET description = 'Izrada sajta', description_json = )"
+                           R"('[{"text":"Izrada","bold":true,"italic":false,"underline":false},)"
+                           R"({"text":" <sajta>","bold":false,"italic":true,"underline":true}]' WHERE invoice_id = )") +
+            QString::number(id));
+        InvoiceDetailPage *page = fx.open(id);
+        QVERIFY(page);
+        QTRY_COMPARE(page->findChild<QLabel *>(QStringLiteral("invoiceDescription-0"))->text(),
+                     QStringLiteral("<b>Izrada</b><i><u> &lt;sajta&gt;</u></i>"));
+        fx.host->click(QStringLiteral("invoiceSourceProforma"));
+        QTRY_VERIFY(fx.host->top() && fx.host->top()->objectName() == u"editorStandIn");
+        QCOMPARE(fx.host->top()->property("invoiceId").toLongLong(), proforma);
+    }
+
     void aDocumentDeletedElsewhereIsNoLongerAvailable()
     {
         DetailFixture fx;
@@ -350,6 +447,8 @@ private slots:
         tap(menu->entryWidget(QStringLiteral("Obriši")));
         QTRY_VERIFY(fx.host->find(QStringLiteral("deleteDraftDialog-confirm")));
         QVERIFY(page->isBusy());
+        QVERIFY(!page->findChild<QToolButton *>(QStringLiteral("invoiceDetailOverflowButton"))->isEnabled());
+        QVERIFY(!page->openOverflow());
         fx.host->click(QStringLiteral("deleteDraftDialog-confirm"));
         QTRY_COMPARE(fx.host->depth(), 1);
         QCOMPARE(fx.host->top()->objectName(), QStringLiteral("rootPage"));
