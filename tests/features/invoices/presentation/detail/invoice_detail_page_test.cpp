@@ -483,6 +483,26 @@ private slots:
         QTRY_COMPARE(cardLines(page, QStringLiteral("invoicePaymentCard")).first(), QStringLiteral("Plaćena"));
     }
 
+    void thePaymentCardRunsPaymentsAndHoldsThePageMeanwhile()
+    {
+        DetailFixture fx;
+        const qint64 id = fx.issue(issuableContent(fx.clientId, fx.now()));
+        InvoiceDetailPage *page = fx.open(id);
+        QVERIFY(page);
+        QVERIFY(page->actions().contains(InvoiceAction::payments));
+        fx.host->click(QStringLiteral("invoicePaymentCard"));
+        QTRY_COMPARE(fx.host->depth(), 3);
+        QVERIFY(page->isBusy());
+        QVERIFY(!page->isSending());
+        // A second action while one runs is ignored.
+        testsupport::waitForTask(page->run(InvoiceAction::addPayment));
+        QCOMPARE(fx.host->depth(), 3);
+        fx.host->navigator()->pop();
+        QTRY_VERIFY(!page->isBusy());
+        QTRY_VERIFY(page->findChild<QToolButton *>(QStringLiteral("invoiceDetailOverflowButton")) &&
+                    page->findChild<QToolButton *>(QStringLiteral("invoiceDetailOverflowButton"))->isEnabled());
+    }
+
     void sefPanelShowsTheStateWithoutTheSefDocumentActions()
     {
         DetailFixture fx;
