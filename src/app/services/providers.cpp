@@ -186,6 +186,26 @@ QCoro::Task<std::shared_ptr<invoices::SefSalesDocumentService>> noSefSalesDocume
     co_return {};
 }
 
+QCoro::Task<bool> loadSefDocumentServicesPresent(Ref ref)
+{
+    auto coordinator = ref.watchFuture(sefSendCoordinatorProvider);
+    auto documents = ref.watchFuture(sefSalesDocumentServiceProvider);
+    const std::shared_ptr<invoices::SefSendCoordinator> send = co_await std::move(coordinator);
+    const std::shared_ptr<invoices::SefSalesDocumentService> reads = co_await std::move(documents);
+    co_return send &&reads;
+}
+
+// The dialogs are installed by the composition root after the providers exist, so they are
+// looked up at each save, not when the provider is built.
+QCoro::Task<std::optional<QString>> saveWithInstalledDialog(QByteArray bytes, QString baseName, QString extension,
+                                                            QString mimeType)
+{
+    const files::SaveAsFunction saveAs = files::pdfOutputDialogs().saveAs;
+    if (!saveAs)
+        throw StateError(TechnicalText(QStringLiteral("No save dialog is installed")));
+    co_return co_await saveAs(std::move(bytes), std::move(baseName), std::move(extension), std::move(mimeType));
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<database::AppDatabase>> appDatabaseProvider{
@@ -258,6 +278,13 @@ const FutureProvider<std::shared_ptr<invoices::SefSendCoordinator>> sefSendCoord
 
 const FutureProvider<std::shared_ptr<invoices::SefSalesDocumentService>> sefSalesDocumentServiceProvider{
     QStringLiteral("sefSalesDocumentServiceProvider"), noSefSalesDocumentService};
+
+const FutureProvider<bool> sefDocumentServicesPresentProvider{QStringLiteral("sefDocumentServicesPresentProvider"),
+                                                              loadSefDocumentServicesPresent};
+
+const Provider<std::shared_ptr<const files::FileSave>> sefDocumentFileSaveProvider{
+    QStringLiteral("sefDocumentFileSaveProvider"),
+    [](Ref &) { return std::make_shared<const files::FileSave>(&saveWithInstalledDialog); }};
 
 const Provider<std::shared_ptr<invoices::IncomingInvoiceRepository>> incomingInvoiceRepositoryProvider{
     QStringLiteral("incomingInvoiceRepositoryProvider"),

@@ -48,8 +48,9 @@ struct SefAgencyConfiguration;
 } // namespace korvik::settings
 
 namespace korvik::files {
+class FileSave;
 class PdfOutputGateway;
-}
+} // namespace korvik::files
 
 namespace korvik::invoices {
 class ExchangeRateService;
@@ -131,6 +132,14 @@ extern const providers::FutureProvider<std::shared_ptr<invoices::InvoiceStornoSe
 extern const providers::FutureProvider<std::shared_ptr<invoices::SefSendCoordinator>> sefSendCoordinatorProvider;
 extern const providers::FutureProvider<std::shared_ptr<invoices::SefSalesDocumentService>>
     sefSalesDocumentServiceProvider;
+// Whether both SEF services above are registered: the screens offer the five SEF document
+// actions only while it holds (offeredInvoiceActions), and treat a value not loaded yet, or a
+// failed build of either service, as false.
+extern const providers::FutureProvider<bool> sefDocumentServicesPresentProvider;
+// Where the SEF PDF and XML downloads are saved: the installed save dialog of the PDF output
+// dialogs (the native one in the program), looked up when each save starts; fails with
+// StateError when none is installed.
+extern const providers::Provider<std::shared_ptr<const files::FileSave>> sefDocumentFileSaveProvider;
 
 // The one writer of the documents suppliers issued to the agency.
 extern const providers::Provider<std::shared_ptr<invoices::IncomingInvoiceRepository>>

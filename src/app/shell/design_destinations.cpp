@@ -80,11 +80,17 @@ QIcon designActionIcon(DesignAction action)
 
 namespace {
 
+QWidget *newAgencyPage()
+{
+    return new settings::AgencyPage;
+}
+
 QWidget *newDomesticDocument(invoices::InvoiceDocumentKind kind)
 {
     invoices::InvoiceEditorInputs inputs;
     inputs.market = invoices::InvoiceMarket::domestic;
     inputs.documentKind = kind;
+    inputs.agencySettingsPage = newAgencyPage;
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
@@ -93,6 +99,7 @@ QWidget *newForeignDocument(invoices::InvoiceDocumentKind kind)
     invoices::InvoiceEditorInputs inputs;
     inputs.market = invoices::InvoiceMarket::foreign;
     inputs.documentKind = kind;
+    inputs.agencySettingsPage = newAgencyPage;
     return new invoices::InvoiceEditorPage(std::move(inputs));
 }
 
@@ -109,6 +116,7 @@ invoices::InvoicePages invoicePages()
         inputs.client = request.client;
         if (request.convertOnOpen)
             inputs.initialAction = invoices::InvoiceAction::convert;
+        inputs.agencySettingsPage = newAgencyPage;
         return new invoices::InvoiceEditorPage(std::move(inputs));
     };
     // The detail page links on to the documents, the client and the agency's SEF settings; the
@@ -119,7 +127,7 @@ invoices::InvoicePages invoicePages()
     pages.clientProfile = [](const database::Client &client) -> QWidget * {
         return new clients::ClientProfilePage(client, invoicePages());
     };
-    pages.agency = []() -> QWidget * { return new settings::AgencyPage; };
+    pages.agencySettings = newAgencyPage;
     return pages;
 }
 

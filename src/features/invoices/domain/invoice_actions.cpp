@@ -201,10 +201,11 @@ QList<InvoiceAction> availableInvoiceActions(const database::Invoice &invoice, b
 }
 
 QList<InvoiceAction> offeredInvoiceActions(const database::Invoice &invoice, bool sefStornoEnabled,
-                                           bool sefStatusRefreshed)
+                                           bool sefStatusRefreshed, bool sefServicesPresent)
 {
     QList<InvoiceAction> actions = availableInvoiceActions(invoice, sefStornoEnabled, sefStatusRefreshed);
-    actions.removeIf(isSefDocumentAction);
+    if (!sefServicesPresent)
+        actions.removeIf(isSefDocumentAction);
     return actions;
 }
 

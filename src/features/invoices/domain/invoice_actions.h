@@ -58,7 +58,7 @@ int invoiceActionGroup(InvoiceAction action);
 // Drawn in the error colour in menus: cancel, delete and cancelProforma.
 bool isDestructiveInvoiceAction(InvoiceAction action);
 // The five SEF document actions (sendToSef, refreshSefStatus, recoverSef, downloadSefPdf,
-// downloadSefXml), whose handlers come with the SEF services.
+// downloadSefXml), which need the SEF send coordinator and the SEF sales-document service.
 bool isSefDocumentAction(InvoiceAction action);
 
 // The actions the document offers now, in menu order. `sefStornoEnabled` is the company's SEF
@@ -68,10 +68,11 @@ bool isSefDocumentAction(InvoiceAction action);
 QList<InvoiceAction> availableInvoiceActions(const database::Invoice &invoice, bool sefStornoEnabled,
                                              bool sefStatusRefreshed = false);
 
-// What the screens offer today: availableInvoiceActions without the SEF document actions, which
-// have no handlers yet. STAND-IN until the SEF send and read services exist.
+// What the screens offer: availableInvoiceActions, without the five SEF document actions unless
+// `sefServicesPresent` (both SEF services are registered: sefDocumentServicesPresentProvider,
+// false until loaded). The controller still runs availableInvoiceActions itself.
 QList<InvoiceAction> offeredInvoiceActions(const database::Invoice &invoice, bool sefStornoEnabled,
-                                           bool sefStatusRefreshed = false);
+                                           bool sefStatusRefreshed, bool sefServicesPresent);
 
 // One entry of a document's action menu: a divider comes before it when its group differs from
 // the previous entry's.

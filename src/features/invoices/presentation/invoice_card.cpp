@@ -172,6 +172,11 @@ void InvoiceCard::follow()
                                          self->m_documentName = name;
                                          self->rebuild();
                                      });
+    app::providers::listenWhileAlive(this, app::sefDocumentServicesPresentProvider,
+                                     [self](const AsyncValue<bool> &state) {
+                                         if (self)
+                                             self->m_sefServicesPresent = state.hasValue() && state.value();
+                                     });
     followCompany();
 }
 
@@ -372,7 +377,7 @@ QList<design::DesignMenuEntry> InvoiceCard::menuEntries() const
         const std::optional<SefRefreshProof> proof = container->read(sefStornoRefreshProofProvider(m_item.invoice.id));
         refreshed = proof && wasSefStatusExplicitlyRefreshed(m_item.invoice, *proof);
     }
-    return invoiceMenuEntries(m_item.invoice, refreshed, m_stornoEnabled);
+    return invoiceMenuEntries(m_item.invoice, refreshed, m_stornoEnabled, m_sefServicesPresent);
 }
 
 design::DesignMenuPanel *InvoiceCard::openMenu()
@@ -411,6 +416,7 @@ QCoro::Task<> InvoiceCard::act(InvoiceAction action)
             request.invoiceId = invoiceId;
             return pushEditor(self.data(), pages, request);
         };
+        callbacks.agencySettingsPage = pages.agencySettings;
         co_await InvoiceActionController::runAction(this, *details, action, std::move(callbacks));
     } catch (const std::exception &) {
         if (self)

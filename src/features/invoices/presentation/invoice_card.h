@@ -87,6 +87,8 @@ private:
     bool m_busy = false;
     std::optional<QString> m_documentName;
     bool m_stornoEnabled = false;
+    // Both SEF services are registered (sefDocumentServicesPresentProvider).
+    bool m_sefServicesPresent = false;
     std::optional<qint64> m_followedCompany;
     QPointer<QObject> m_companySubscription;
     bool m_following = false;

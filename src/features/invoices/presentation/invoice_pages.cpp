@@ -38,8 +38,8 @@ QWidget *InvoicePages::makeClientProfile(const database::Client &client) const
 
 QWidget *InvoicePages::makeAgency() const
 {
-    if (agency)
-        return agency();
+    if (agencySettings)
+        return agencySettings();
     // STAND-IN: the settings pages are not wired into this build.
     return new design::DesignUnavailablePage(QStringLiteral("Agencija"));
 }

@@ -34,10 +34,11 @@ struct InvoicePages
     std::function<QWidget *()> historicalEntry;
     // The detail page of an invoice or advance invoice (the cards open pro-formas in the editor).
     std::function<QWidget *(qint64 invoiceId)> detail;
-    // Pages of other features that the detail page opens: the client's profile and the agency's
-    // SEF settings.
+    // The client's profile, which the detail page's client card opens.
     std::function<QWidget *(const database::Client &client)> clientProfile;
-    std::function<QWidget *()> agency;
+    // The agency settings (AgencyPage), which a SEF send that is not ready offers; the action
+    // controller shows a page saying it is not available without one.
+    std::function<QWidget *()> agencySettings;
 
     // The builder, or a STAND-IN page while the composition root has none.
     QWidget *makeEditor(const InvoiceEditorRequest &request) const;

@@ -240,13 +240,15 @@ private slots:
             QVERIFY2(invoiceActionGroup(action) >= group, qPrintable(invoiceActionName(action)));
             group = invoiceActionGroup(action);
         }
-        // What the screens offer today: the same list without the SEF document actions.
+        // What the screens offer: the whole list while both SEF services are registered,
+        // otherwise the same list without the SEF document actions.
+        QCOMPARE(names(offeredInvoiceActions(row, c.stornoSwitch, c.refreshed, true)), c.expected);
         QStringList offered = c.expected;
         offered.removeIf([](const QString &name) {
             return name == u"sendToSef" || name == u"refreshSefStatus" || name == u"recoverSef" ||
                    name == u"downloadSefPdf" || name == u"downloadSefXml";
         });
-        QCOMPARE(names(offeredInvoiceActions(row, c.stornoSwitch, c.refreshed)), offered);
+        QCOMPARE(names(offeredInvoiceActions(row, c.stornoSwitch, c.refreshed, false)), offered);
     }
 
     void labelsForTheDocument()
@@ -275,7 +277,8 @@ private slots:
     void menuOfALocalSentInvoice()
     {
         const database::Invoice row = sefRow({});
-        const QList<InvoiceActionMenuItem> items = invoiceActionMenuItems(offeredInvoiceActions(row, false), row);
+        const QList<InvoiceActionMenuItem> items =
+            invoiceActionMenuItems(offeredInvoiceActions(row, false, false, false), row);
         QStringList dividersBefore;
         QStringList destructive;
         for (const InvoiceActionMenuItem &item : items) {

@@ -1,5 +1,6 @@
 #include "features/invoices/presentation/actions/invoice_action_controller.h"
 
+#include "app/design/design_unavailable_page.h"
 #include "app/navigation/route.h"
 #include "app/providers/provider_scope.h"
 #include "app/services/providers.h"
@@ -200,6 +201,12 @@ QCoro::Task<> InvoiceActionController::dispatch(InvoiceAction action)
         co_return;
     }
 
+    // An imported document is SEF's: its preview and print show SEF's own PDF.
+    if (isSefImport(invoice) && (action == InvoiceAction::preview || action == InvoiceAction::print)) {
+        co_await Handlers::importedSefPdf(*this, action);
+        co_return;
+    }
+
     switch (action) {
     case InvoiceAction::view:
     case InvoiceAction::edit:
@@ -230,13 +237,20 @@ QCoro::Task<> InvoiceActionController::dispatch(InvoiceAction action)
         co_await Handlers::email(*this);
         co_return;
     case InvoiceAction::sendToSef:
+        co_await Handlers::sendToSef(*this);
+        co_return;
     case InvoiceAction::refreshSefStatus:
+        co_await Handlers::refreshSefStatus(*this);
+        co_return;
     case InvoiceAction::recoverSef:
+        co_await Handlers::recoverSef(*this);
+        co_return;
     case InvoiceAction::downloadSefPdf:
+        co_await Handlers::downloadSefDocument(*this, true);
+        co_return;
     case InvoiceAction::downloadSefXml:
-        // STAND-IN: the SEF document actions come with the SEF send and read services; the
-        // screens do not offer them until then.
-        throw StateError(QStringLiteral("Ova SEF akcija još nije dostupna."));
+        co_await Handlers::downloadSefDocument(*this, false);
+        co_return;
     case InvoiceAction::reconcileSefStorno:
         co_await Handlers::sefStorno(*this, true);
         co_return;
@@ -305,6 +319,14 @@ void InvoiceActionController::Handlers::deleted(InvoiceActionController &c)
 {
     if (c.m_callbacks.onDeleted)
         c.m_callbacks.onDeleted();
+}
+
+std::function<QWidget *()> InvoiceActionController::Handlers::agencySettingsPage(const InvoiceActionController &c)
+{
+    if (c.m_callbacks.agencySettingsPage)
+        return c.m_callbacks.agencySettingsPage;
+    // STAND-IN: a screen the composition root gave no builder.
+    return [] { return new design::DesignUnavailablePage(QStringLiteral("Podešavanja agencije")); };
 }
 
 QCoro::Task<> InvoiceActionController::Handlers::openInvoice(InvoiceActionController &c, qint64 invoiceId)

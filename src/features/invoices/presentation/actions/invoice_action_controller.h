@@ -49,6 +49,10 @@ struct InvoiceActionCallbacks
     std::function<QCoro::Task<>(qint64 invoiceId)> onOpenInvoice;
     // Called after the failure's notice was shown.
     std::function<void(std::exception_ptr failure)> onError;
+    // Builds the agency settings page (the composition root's AgencyPage) that "Podešavanja
+    // agencije" of a SEF send that is not ready pushes. Empty: a page saying it is not
+    // available yet.
+    std::function<QWidget *()> agencySettingsPage;
 };
 
 // The one error text of a failure of `action`: the local reconciliation text for

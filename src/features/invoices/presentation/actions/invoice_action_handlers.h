@@ -30,6 +30,14 @@ public:
     static QCoro::Task<> deleteAdvance(InvoiceActionController &c);
     static QCoro::Task<> cancelProforma(InvoiceActionController &c);
 
+    // SEF documents: send, status refresh, recovery of an uncertain send, SEF's PDF or XML, and
+    // SEF's own PDF for the preview or print of an imported document.
+    static QCoro::Task<> sendToSef(InvoiceActionController &c);
+    static QCoro::Task<> refreshSefStatus(InvoiceActionController &c);
+    static QCoro::Task<> recoverSef(InvoiceActionController &c);
+    static QCoro::Task<> downloadSefDocument(InvoiceActionController &c, bool pdf);
+    static QCoro::Task<> importedSefPdf(InvoiceActionController &c, InvoiceAction action);
+
     static QWidget *screen(const InvoiceActionController &c) { return c.m_screen.data(); }
     static bool shown(const InvoiceActionController &c) { return c.isScreenShown(); }
     static const InvoiceDetails &details(const InvoiceActionController &c) { return c.m_details; }
@@ -39,6 +47,8 @@ public:
     static QCoro::Task<> changed(InvoiceActionController &c) { return c.changed(); }
     static void deleted(InvoiceActionController &c);
     static QCoro::Task<> openInvoice(InvoiceActionController &c, qint64 invoiceId);
+    // The screen's agency settings builder, or one of a page saying it is not available yet.
+    static std::function<QWidget *()> agencySettingsPage(const InvoiceActionController &c);
 };
 
 } // namespace korvik::invoices

@@ -75,9 +75,10 @@ QList<DesignMenuEntry> invoiceMenuEntries(const QList<InvoiceAction> &actions, c
 }
 
 QList<DesignMenuEntry> invoiceMenuEntries(const database::Invoice &invoice, bool sefStatusRefreshed,
-                                          bool sefStornoEnabled)
+                                          bool sefStornoEnabled, bool sefServicesPresent)
 {
-    return invoiceMenuEntries(offeredInvoiceActions(invoice, sefStornoEnabled, sefStatusRefreshed), invoice);
+    return invoiceMenuEntries(offeredInvoiceActions(invoice, sefStornoEnabled, sefStatusRefreshed, sefServicesPresent),
+                              invoice);
 }
 
 } // namespace korvik::invoices

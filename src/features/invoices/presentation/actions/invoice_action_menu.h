@@ -24,8 +24,9 @@ QIcon invoiceActionIcon(InvoiceAction action);
 QList<design::DesignMenuEntry> invoiceMenuEntries(const QList<InvoiceAction> &actions,
                                                   const database::Invoice &invoice);
 
-// The card's menu: offeredInvoiceActions (without the SEF document actions) for the document.
+// The card's menu: offeredInvoiceActions for the document (the SEF document actions only while
+// `sefServicesPresent`).
 QList<design::DesignMenuEntry> invoiceMenuEntries(const database::Invoice &invoice, bool sefStatusRefreshed,
-                                                  bool sefStornoEnabled);
+                                                  bool sefStornoEnabled, bool sefServicesPresent);
 
 } // namespace korvik::invoices

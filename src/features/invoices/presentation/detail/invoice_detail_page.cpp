@@ -189,6 +189,16 @@ void InvoiceDetailPage::follow()
                                          self->m_documentName = name;
                                          self->scheduleRebuild();
                                      });
+    app::providers::listenWhileAlive(this, app::sefDocumentServicesPresentProvider,
+                                     [self](const AsyncValue<bool> &state) {
+                                         if (!self)
+                                             return;
+                                         const bool present = state.hasValue() && state.value();
+                                         if (present == self->m_sefServicesPresent)
+                                             return;
+                                         self->m_sefServicesPresent = present;
+                                         self->scheduleRebuild();
+                                     });
     app::providers::listenWhileAlive(this, sefStornoRefreshProofProvider(m_invoiceId),
                                      [self](const std::optional<SefRefreshProof> &proof) {
                                          if (!self || proof == self->m_proof)
@@ -243,7 +253,7 @@ QList<InvoiceAction> InvoiceDetailPage::actions() const
         return {};
     // The one place that decides what the page offers: the rule the other screens use too.
     const bool refreshed = wasSefStatusExplicitlyRefreshed(current->invoice, m_proof);
-    return offeredInvoiceActions(current->invoice, m_stornoEnabled, refreshed);
+    return offeredInvoiceActions(current->invoice, m_stornoEnabled, refreshed, m_sefServicesPresent);
 }
 
 QList<design::DesignMenuEntry> InvoiceDetailPage::overflowEntries() const
@@ -789,6 +799,7 @@ QCoro::Task<> InvoiceDetailPage::run(InvoiceAction action)
         if (self)
             co_await self->pushEditor(invoiceId, false);
     };
+    callbacks.agencySettingsPage = m_pages.agencySettings;
     std::exception_ptr failure;
     try {
         co_await InvoiceActionController::runAction(this, *current, action, std::move(callbacks));

@@ -90,6 +90,8 @@ private:
     app::providers::AsyncValue<bool> m_sefEnabled;
     std::optional<QString> m_documentName;
     bool m_stornoEnabled = false;
+    // Both SEF services are registered (sefDocumentServicesPresentProvider).
+    bool m_sefServicesPresent = false;
     std::optional<SefRefreshProof> m_proof;
     bool m_busy = false;
     bool m_sending = false;

@@ -55,7 +55,8 @@ QList<InvoiceAction> InvoiceEditorPage::overflowActions() const
             container->read(sefStornoRefreshProofProvider(details->invoice.id));
         refreshed = wasSefStatusExplicitlyRefreshed(details->invoice, proof);
     }
-    QList<InvoiceAction> actions = offeredInvoiceActions(details->invoice, m_stornoEnabled, refreshed);
+    QList<InvoiceAction> actions =
+        offeredInvoiceActions(details->invoice, m_stornoEnabled, refreshed, m_sefServicesPresent);
     actions.removeIf(belongsToOpenEditor);
     return actions;
 }
@@ -87,6 +88,14 @@ void InvoiceEditorPage::refreshOverflow()
 {
     if (m_overflow)
         m_overflow->setEnabled(!m_state->isBusy());
+    if (!m_sefServicesSubscription && ProviderScope::containerOf(this)) {
+        QPointer<InvoiceEditorPage> page(this);
+        m_sefServicesSubscription = app::providers::listenWhileAlive(
+            this, app::sefDocumentServicesPresentProvider, [page](const app::providers::AsyncValue<bool> &state) {
+                if (page)
+                    page->m_sefServicesPresent = state.hasValue() && state.value();
+            });
+    }
     const std::optional<InvoiceDetails> &details = m_state->fields().details;
     if (!details || m_followedCompany == details->invoice.companyId || !ProviderScope::containerOf(this))
         return;
@@ -148,6 +157,7 @@ QCoro::Task<> InvoiceEditorPage::runAction(InvoiceAction action)
             self->replaceBy(invoiceId);
         co_return;
     };
+    callbacks.agencySettingsPage = m_state->inputs().agencySettingsPage;
     std::exception_ptr failure;
     try {
         co_await InvoiceActionController::runAction(this, *f.details, action, std::move(callbacks),
@@ -199,6 +209,7 @@ void InvoiceEditorPage::replaceBy(qint64 invoiceId)
     // The loaded document decides its real kind and market.
     InvoiceEditorInputs inputs;
     inputs.invoiceId = invoiceId;
+    inputs.agencySettingsPage = m_state->inputs().agencySettingsPage;
     const std::optional<InvoiceEditorBackend> backend = m_givenBackend;
     const InvoiceEditorDialogs dialogs = m_dialogs;
     auto build = [inputs, backend, dialogs] { return new InvoiceEditorPage(inputs, backend, dialogs); };

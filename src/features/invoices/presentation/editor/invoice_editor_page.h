@@ -158,6 +158,9 @@ private:
     QObject *m_companySubscription = nullptr;
     std::optional<qint64> m_followedCompany;
     bool m_stornoEnabled = false;
+    // Both SEF services are registered (sefDocumentServicesPresentProvider).
+    bool m_sefServicesPresent = false;
+    QObject *m_sefServicesSubscription = nullptr;
     bool m_initialActionHandled = false;
 };
 

@@ -28,6 +28,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace korvik::database {
 class Session;
 }
@@ -52,6 +54,9 @@ struct InvoiceEditorInputs
     bool historical = false;
     // Run once the form is first shown; only convert acts, on a draft pro-forma.
     std::optional<InvoiceAction> initialAction;
+    // The agency settings page the document's SEF send may offer (the composition root's
+    // AgencyPage); kept when the editor is replaced by another document's.
+    std::function<QWidget *()> agencySettingsPage;
 };
 
 // Every plain field of the document being edited, with its value before loading. Dates are

@@ -75,6 +75,7 @@ public:
                     co_return storno;
                 }),
         };
+        overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
         container = std::make_unique<app::providers::ProviderContainer>(std::move(overrides));
         host = std::make_unique<testsupport::ScreenHost>(container.get(), [this] {
             screen = new QWidget;
@@ -152,6 +153,8 @@ public:
         return true;
     }
 
+    // Given to every container rewire makes, after the fixture's own.
+    std::vector<app::providers::Override> extraOverrides;
     std::shared_ptr<InvoiceRepository> repository;
     std::shared_ptr<FakeStatusGateway> statusGateway = std::make_shared<FakeStatusGateway>();
     std::shared_ptr<FakeStornoGateway> stornoGateway = std::make_shared<FakeStornoGateway>();
