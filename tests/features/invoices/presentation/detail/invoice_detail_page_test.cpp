@@ -3,9 +3,11 @@
 
 #include "app/design/design_label.h"
 #include "app/design/design_menu_panel.h"
+#include "app/design/lumeno_detail_panel.h"
 #include "app/hooks/task_runner.h"
 #include "core/formatters/currency_formatter.h"
 #include "features/invoices/application/invoice_detail_providers.h"
+#include "features/invoices/application/sef_send_coordinator.h"
 #include "features/invoices/presentation/detail/invoice_detail_texts.h"
 #include "features/invoices/presentation/invoice_card.h"
 
@@ -77,6 +79,24 @@ QWidget *openWidget(const QString &name)
     }
     return nullptr;
 }
+
+// A send whose preflight takes a while and then finds an earlier send of unknown outcome.
+struct SlowPreflight : SefSendCoordinator
+{
+    int calls = 0;
+    QCoro::Task<SefSendPreflight> preflight(qint64) override
+    {
+        ++calls;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        SefSendPreflight answer;
+        answer.blockingState = SefSendState::unknownOutcome;
+        co_return answer;
+    }
+    QCoro::Task<SefSendResult> send(qint64, std::optional<QString>, SefEnvironment) override
+    {
+        co_return SefSendResult();
+    }
+};
 
 struct SummaryRow
 {
@@ -532,6 +552,87 @@ private slots:
         tap(panel->findChild<QPushButton *>(QStringLiteral("invoiceSefAgency")));
         QTRY_COMPARE(fx.host->depth(), 3);
         QVERIFY(!fx.host->topAs<InvoiceDetailPage>());
+    }
+
+    void withTheSefServicesThePanelOffersTheirActions_data()
+    {
+        QTest::addColumn<QString>("sefColumns");
+        QTest::addColumn<bool>("sefEnabled");
+        QTest::newRow("not sent, SEF on") << QString() << true;
+        QTest::newRow("not sent, SEF off") << QString() << false;
+        QTest::newRow("accepted") << QStringLiteral(
+                                         "sef_status = 'sent', sef_invoice_id = 4, sef_sales_invoice_id = 9, "
+                                         "sef_remote_status = 'Approved', sef_status_checked_at = 1749540000")
+                                  << true;
+        QTest::newRow("uncertain send") << QStringLiteral("sef_status = 'unknown', sef_request_id = 'r-1', "
+                                                          "sef_last_attempt_at = 1749540000")
+                                        << true;
+    }
+
+    void withTheSefServicesThePanelOffersTheirActions()
+    {
+        QFETCH(QString, sefColumns);
+        QFETCH(bool, sefEnabled);
+        DetailFixture fx;
+        const qint64 id = fx.issue(issuableContent(fx.clientId, fx.now()));
+        if (!sefColumns.isEmpty())
+            fx.execute(QStringLiteral("UPDATE invoices SET ") + sefColumns + QStringLiteral(" WHERE id = ") +
+                       QString::number(id));
+        fx.rewire({app::sefDocumentServicesPresentProvider.overrideWithValue(true),
+                   invoiceSefEnabledProvider(id).overrideWithValue(sefEnabled)});
+        InvoiceDetailPage *page = fx.open(id);
+        QVERIFY(page);
+        const QList<InvoiceAction> available = availableInvoiceActions(fx.invoice(id), false);
+        QTRY_COMPARE(page->actions(), available);
+        QStringList expected;
+        QList<InvoiceAction> first{InvoiceAction::sendToSef, InvoiceAction::recoverSef};
+        if (!available.contains(InvoiceAction::recoverSef))
+            first.append(InvoiceAction::refreshSefStatus);
+        for (InvoiceAction action :
+             first + QList<InvoiceAction>{InvoiceAction::downloadSefPdf, InvoiceAction::downloadSefXml}) {
+            if (available.contains(action) && !(action == InvoiceAction::sendToSef && !sefEnabled))
+                expected.append(QStringLiteral("invoiceSefAction-") + invoiceActionName(action));
+        }
+        QVERIFY(!expected.isEmpty() || !sefEnabled);
+        fx.host->click(QStringLiteral("invoiceSefCard"));
+        QTRY_VERIFY(openWidget(QStringLiteral("invoiceSefPanel")));
+        QStringList shown;
+        for (QPushButton *button : openWidget(QStringLiteral("invoiceSefPanel"))->findChildren<QPushButton *>()) {
+            if (button->objectName().startsWith(u"invoiceSefAction-"))
+                shown.append(button->objectName());
+        }
+        QCOMPARE(shown, expected);
+        // The overflow keeps its own list: the SEF document actions live in the panel.
+        for (const design::DesignMenuEntry &entry : page->overflowEntries())
+            QVERIFY(!entry.value.canConvert<InvoiceAction>() ||
+                    !isSefDocumentAction(entry.value.value<InvoiceAction>()));
+        design::LumenoDetailPanel::of(openWidget(QStringLiteral("invoiceSefPanel")))->closeWith(QVariant());
+    }
+
+    void aSendFromThePanelMarksTheSefCardWhileItRuns()
+    {
+        DetailFixture fx;
+        const qint64 id = fx.issue(issuableContent(fx.clientId, fx.now()));
+        auto coordinator = std::make_shared<SlowPreflight>();
+        fx.rewire({app::sefDocumentServicesPresentProvider.overrideWithValue(true),
+                   app::sefSendCoordinatorProvider.overrideWith(
+                       [coordinator](app::providers::Ref) -> QCoro::Task<std::shared_ptr<SefSendCoordinator>> {
+                           co_return coordinator;
+                       }),
+                   invoiceSefEnabledProvider(id).overrideWithValue(true)});
+        InvoiceDetailPage *page = fx.open(id);
+        QVERIFY(page);
+        QTRY_VERIFY(page->actions().contains(InvoiceAction::sendToSef));
+        fx.host->click(QStringLiteral("invoiceSefCard"));
+        QTRY_VERIFY(openWidget(QStringLiteral("invoiceSefAction-sendToSef")));
+        tap(openWidget(QStringLiteral("invoiceSefAction-sendToSef")));
+        QTRY_VERIFY(page->isSending());
+        QVERIFY(page->isBusy());
+        QTRY_COMPARE(cardLines(page, QStringLiteral("invoiceSefCard")).first(), QStringLiteral("Slanje u toku"));
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(!page->isSending());
+        QCOMPARE(coordinator->calls, 1);
+        QTRY_COMPARE(cardLines(page, QStringLiteral("invoiceSefCard")).first(), QStringLiteral("Nije poslato"));
     }
 
     void aCardTapOpensTheDetailPageButAProformaInTheEditor_data()
