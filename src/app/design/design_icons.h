@@ -66,6 +66,9 @@ enum class DesignIcon {
     EventAvailable,
     PersonAdd,
     Save,
+    // The invoice detail page's attachment and payment cards.
+    PaperClip,
+    Wallet,
 };
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.

@@ -363,6 +363,26 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
         path.addRect(QRectF(7.5, 13, 9, 7));
         p.drawPath(path);
         break;
+    case DesignIcon::PaperClip:
+        // Three nested strokes that turn at both ends, as a bent wire does.
+        path.moveTo(15.5, 7);
+        path.lineTo(15.5, 16);
+        addArc(path, QPointF(12, 16), 3.5, 0, -180);
+        path.lineTo(8.5, 6);
+        addArc(path, QPointF(11, 6), 2.5, 180, -180);
+        path.lineTo(13.5, 15.5);
+        addArc(path, QPointF(12, 15.5), 1.5, 0, -180);
+        path.lineTo(10.5, 7);
+        p.drawPath(path);
+        break;
+    case DesignIcon::Wallet:
+        path.addRoundedRect(QRectF(3.5, 6.5, 17, 13), 2, 2);
+        path.moveTo(5.5, 6.5);
+        path.lineTo(16, 3.5);
+        path.lineTo(17, 6.5);
+        path.addRoundedRect(QRectF(14, 11, 6.5, 4), 1.5, 1.5);
+        p.drawPath(path);
+        break;
     default:
         break;
     }

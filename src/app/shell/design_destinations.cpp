@@ -5,6 +5,8 @@
 #include "app/shell/placeholder_page.h"
 #include "features/catalog/presentation/catalog_edit_page.h"
 #include "features/clients/presentation/client_form_page.h"
+#include "features/clients/presentation/client_profile_page.h"
+#include "features/invoices/presentation/detail/invoice_detail_page.h"
 #include "features/invoices/presentation/editor/historical_invoice_page.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/incoming_invoice_page.h"
@@ -116,6 +118,14 @@ invoices::InvoicePages invoicePages()
             inputs.initialAction = invoices::InvoiceAction::convert;
         inputs.agencySettingsPage = newAgencyPage;
         return new invoices::InvoiceEditorPage(std::move(inputs));
+    };
+    // The detail page links on to the documents, the client and the agency's SEF settings; the
+    // pages it passes on are made afresh so the builders need not refer to themselves.
+    pages.detail = [](qint64 invoiceId) -> QWidget * {
+        return new invoices::InvoiceDetailPage(invoiceId, invoicePages());
+    };
+    pages.clientProfile = [](const database::Client &client) -> QWidget * {
+        return new clients::ClientProfilePage(client, invoicePages());
     };
     pages.agencySettings = newAgencyPage;
     return pages;

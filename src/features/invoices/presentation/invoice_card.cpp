@@ -78,6 +78,15 @@ QCoro::Task<> pushEditor(QPointer<QWidget> from, InvoicePages pages, InvoiceEdit
     co_await stack->push(std::move(build));
 }
 
+QCoro::Task<> pushDetail(QPointer<QWidget> from, InvoicePages pages, qint64 invoiceId)
+{
+    QPointer<Navigator> stack = from ? Navigator::of(from) : nullptr;
+    if (!stack)
+        co_return;
+    auto build = [pages, invoiceId] { return pages.makeDetail(invoiceId); };
+    co_await stack->push(std::move(build));
+}
+
 bool opensWithoutRun(InvoiceAction action)
 {
     return action == InvoiceAction::view || action == InvoiceAction::edit || action == InvoiceAction::complete ||
@@ -419,6 +428,9 @@ QCoro::Task<> InvoiceCard::act(InvoiceAction action)
 
 QCoro::Task<> InvoiceCard::open(std::optional<InvoiceAction> action)
 {
+    const bool proforma = m_item.invoice.documentKind == QLatin1StringView("proforma");
+    if (!proforma && (!action || *action == InvoiceAction::view))
+        return pushDetail(this, m_pages, m_item.invoice.id);
     InvoiceEditorRequest request;
     request.invoiceId = m_item.invoice.id;
     request.convertOnOpen = action == InvoiceAction::convert;

@@ -58,8 +58,8 @@ public:
     // The menu's handler: view, edit, complete and convert open the document; every other
     // action reads it again and runs it through the action controller.
     QCoro::Task<> act(InvoiceAction action);
-    // Pushes the document's page and waits until it is closed. Until the detail page exists
-    // every document opens in the editor, whose editability rule decides what may change.
+    // Pushes the document's page and waits until it is closed: the detail page of an invoice or
+    // advance (a tap, "view"), the editor of a pro-forma and for edit, complete and convert.
     QCoro::Task<> open(std::optional<InvoiceAction> action = std::nullopt);
 
     bool hasHeightForWidth() const override;

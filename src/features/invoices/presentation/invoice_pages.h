@@ -32,6 +32,10 @@ struct InvoicePages
     std::function<QWidget *(const InvoiceEditorRequest &)> editor;
     // The entry of a document issued before the program was used.
     std::function<QWidget *()> historicalEntry;
+    // The detail page of an invoice or advance invoice (the cards open pro-formas in the editor).
+    std::function<QWidget *(qint64 invoiceId)> detail;
+    // The client's profile, which the detail page's client card opens.
+    std::function<QWidget *(const database::Client &client)> clientProfile;
     // The agency settings (AgencyPage), which a SEF send that is not ready offers; the action
     // controller shows a page saying it is not available without one.
     std::function<QWidget *()> agencySettings;
@@ -39,6 +43,9 @@ struct InvoicePages
     // The builder, or a STAND-IN page while the composition root has none.
     QWidget *makeEditor(const InvoiceEditorRequest &request) const;
     QWidget *makeHistoricalEntry() const;
+    QWidget *makeDetail(qint64 invoiceId) const;
+    QWidget *makeClientProfile(const database::Client &client) const;
+    QWidget *makeAgency() const;
 };
 
 } // namespace korvik::invoices
