@@ -3,6 +3,7 @@
 #include "core/database/rows/invoice.h"
 #include "features/invoices/domain/sef_advance_link_state.h"
 #include "features/invoices/domain/sef_document_rules.h"
+#include "features/invoices/domain/stored_codes.h"
 
 namespace korvik::invoices {
 
@@ -49,17 +50,6 @@ const ActionInfo actionTable[] = {
 const ActionInfo &info(InvoiceAction action)
 {
     return actionTable[static_cast<int>(action)];
-}
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<const char *> codes)
-{
-    if (!value)
-        return false;
-    for (const char *code : codes) {
-        if (*value == QLatin1String(code))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -171,11 +161,11 @@ QList<InvoiceAction> availableInvoiceActions(const database::Invoice &invoice, b
             actions.append(InvoiceAction::email);
     }
     if (local && issued && !proforma && !invoice.sefInvoiceId && !invoice.sefSalesInvoiceId &&
-        !isOneOf(invoice.sefStatus, {"sent", "pending", "unknown", "sefRejected"}))
+        !isOneOf(invoice.sefStatus, {u"sent", u"pending", u"unknown", u"sefRejected"}))
         actions.append(InvoiceAction::sendToSef);
     if (local && !proforma &&
-        (isOneOf(invoice.sefStatus, {"pending", "unknown", "sefRejected"}) ||
-         isOneOf(invoice.sefStornoState, {"pending", "unknown", "rejected"})))
+        (isOneOf(invoice.sefStatus, {u"pending", u"unknown", u"sefRejected"}) ||
+         isOneOf(invoice.sefStornoState, {u"pending", u"unknown", u"rejected"})))
         actions.append(InvoiceAction::recoverSef);
     if (!proforma && (invoice.sefSalesInvoiceId.value_or(0) > 0 || isSefImport(invoice))) {
         actions.append(InvoiceAction::refreshSefStatus);

@@ -4,25 +4,11 @@
 #include "features/invoices/domain/sef_environment.h"
 
 #include "core/database/rows/invoice.h"
+#include "features/invoices/domain/stored_codes.h"
 
 #include <initializer_list>
 
 namespace korvik::invoices {
-
-namespace {
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<const char16_t *> codes)
-{
-    if (!value)
-        return false;
-    for (const char16_t *code : codes) {
-        if (*value == QStringView(code))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 SefAdvanceLinkState SefAdvanceLinkState::fromInvoice(const database::Invoice &advance)
 {

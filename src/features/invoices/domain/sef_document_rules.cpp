@@ -4,6 +4,7 @@
 
 #include "core/database/rows/invoice.h"
 #include "core/errors/errors.h"
+#include "features/invoices/domain/stored_codes.h"
 
 #include <initializer_list>
 
@@ -13,22 +14,6 @@ namespace {
 
 const QString localCreated = QStringLiteral("local_created");
 const QString sefImport = QStringLiteral("sef_import");
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<const char16_t *> codes)
-{
-    if (!value)
-        return false;
-    for (const char16_t *code : codes) {
-        if (*value == QStringView(code))
-            return true;
-    }
-    return false;
-}
-
-bool isOneOf(const QString &value, std::initializer_list<const char16_t *> codes)
-{
-    return isOneOf(std::optional<QString>(value), codes);
-}
 
 // A missing id counts as 0.
 bool isPositive(const std::optional<qint64> &id)

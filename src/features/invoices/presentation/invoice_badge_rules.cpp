@@ -8,6 +8,7 @@
 #include "features/invoices/domain/sef_environment.h"
 
 #include "core/formatters/date_formatter.h"
+#include "features/invoices/domain/stored_codes.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -30,11 +31,6 @@ StatusBadgeView proformaBadge(const database::Invoice &invoice, QDate today)
 StatusBadgeView unpaidBadge()
 {
     return {QStringLiteral("NEPLAĆENA"), StatusBadgeTone::danger};
-}
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<QLatin1String> codes)
-{
-    return value && std::find(codes.begin(), codes.end(), *value) != codes.end();
 }
 
 } // namespace
@@ -98,17 +94,15 @@ StatusBadgesView invoiceStatusBadgesView(const InvoiceListItem &item, const Date
 
 bool sefBadgeNeedsCheck(const database::Invoice &invoice)
 {
-    using L = QLatin1String;
-    return isOneOf(invoice.sefStatus, {L("pending"), L("unknown"), L("sefRejected")}) ||
-           isOneOf(invoice.sefStornoState, {L("pending"), L("unknown"), L("rejected")});
+    return isOneOf(invoice.sefStatus, {u"pending", u"unknown", u"sefRejected"}) ||
+           isOneOf(invoice.sefStornoState, {u"pending", u"unknown", u"rejected"});
 }
 
 SefBadgeView invoiceSefBadgeView(const database::Invoice &invoice)
 {
-    using L = QLatin1String;
     const bool confirmed = hasConfirmedSefDocument(invoice);
     const bool needsCheck = sefBadgeNeedsCheck(invoice);
-    const bool failed = isOneOf(invoice.sefStatus, {L("failed"), L("authenticationFailed")});
+    const bool failed = isOneOf(invoice.sefStatus, {u"failed", u"authenticationFailed"});
 
     SefBadgeView view;
     if (const auto environment = SefEnvironment::ofInvoice(invoice))

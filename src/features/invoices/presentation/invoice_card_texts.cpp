@@ -4,23 +4,9 @@
 #include "core/formatters/date_formatter.h"
 #include "features/invoices/domain/invoice_list_item.h"
 #include "features/invoices/domain/sef_document_rules.h"
+#include "features/invoices/domain/stored_codes.h"
 
 namespace korvik::invoices {
-
-namespace {
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<QLatin1StringView> codes)
-{
-    if (!value)
-        return false;
-    for (QLatin1StringView code : codes) {
-        if (*value == code)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QString invoiceCardRemoteStatusLabel(const QString &status)
 {
@@ -39,22 +25,20 @@ QString invoiceCardRemoteStatusLabel(const QString &status)
 
 QString invoiceSefStateLine(const database::Invoice &invoice)
 {
-    if (isOneOf(invoice.sefStornoState,
-                {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("rejected")}))
+    if (isOneOf(invoice.sefStornoState, {u"pending", u"unknown", u"rejected"}))
         return QStringLiteral("Potrebna provera SEF storna");
     if (needsLocalStornoReconciliation(invoice))
         return QStringLiteral("SEF: Stornirano · Potrebno lokalno usklađivanje");
-    if (isOneOf(invoice.sefStornoState, {QLatin1StringView("confirmed")}))
+    if (isOneOf(invoice.sefStornoState, {u"confirmed"}))
         return QStringLiteral("SEF: Stornirano");
     if (invoice.sefRemoteStatus && !invoice.sefRemoteStatus->isEmpty())
         return QStringLiteral("SEF: ") + invoiceCardRemoteStatusLabel(*invoice.sefRemoteStatus);
     if (!invoice.sefInvoiceId && !invoice.sefSalesInvoiceId) {
-        if (isOneOf(invoice.sefStatus, {QLatin1StringView("sent")}))
+        if (isOneOf(invoice.sefStatus, {u"sent"}))
             return QStringLiteral("SEF: Poslato");
-        if (isOneOf(invoice.sefStatus,
-                    {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("sefRejected")}))
+        if (isOneOf(invoice.sefStatus, {u"pending", u"unknown", u"sefRejected"}))
             return QStringLiteral("SEF: Potrebna provera — nemojte ponovo slati");
-        if (isOneOf(invoice.sefStatus, {QLatin1StringView("authenticationFailed"), QLatin1StringView("failed")}))
+        if (isOneOf(invoice.sefStatus, {u"authenticationFailed", u"failed"}))
             return QStringLiteral("SEF: Slanje neuspešno");
         return QStringLiteral("SEF: Nije poslato");
     }

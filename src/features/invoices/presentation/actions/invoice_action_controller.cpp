@@ -15,6 +15,7 @@
 #include "features/invoices/domain/sef_read_failure.h"
 #include "features/invoices/domain/sef_refresh_proof.h"
 #include "features/invoices/domain/sef_storno_exception.h"
+#include "features/invoices/domain/stored_codes.h"
 #include "features/invoices/presentation/actions/invoice_action_handlers.h"
 
 #include <QCoro/QCoroFuture>
@@ -42,17 +43,6 @@ bool runsWithUnsavedChanges(InvoiceAction action)
     default:
         return false;
     }
-}
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<const char *> codes)
-{
-    if (!value)
-        return false;
-    for (const char *code : codes) {
-        if (*value == QLatin1String(code))
-            return true;
-    }
-    return false;
 }
 
 // The general text of a failure the table does not name.
@@ -167,13 +157,13 @@ QCoro::Task<> InvoiceActionController::dispatch(InvoiceAction action)
     const database::Invoice &invoice = m_details.invoice;
 
     if (action == InvoiceAction::sendToSef) {
-        if (invoice.sefInvoiceId || invoice.sefSalesInvoiceId || isOneOf(invoice.sefStatus, {"sent"})) {
+        if (invoice.sefInvoiceId || invoice.sefSalesInvoiceId || isOneOf(invoice.sefStatus, {u"sent"})) {
             // A refused send is no success: a warning, as the send handler shows it too.
             forms::showActionFeedback(m_screen, QStringLiteral("Ova faktura je već poslata na SEF."),
                                       FeedbackKind::Warning);
             co_return;
         }
-        if (isOneOf(invoice.sefStatus, {"pending", "unknown", "sefRejected"})) {
+        if (isOneOf(invoice.sefStatus, {u"pending", u"unknown", u"sefRejected"})) {
             forms::showActionFeedback(m_screen,
                                       QStringLiteral("Nije moguće potvrditi da li je SEF primio fakturu. Nemojte je "
                                                      "ponovo slati dok se status ne proveri."),

@@ -2,43 +2,27 @@
 
 #include "core/formatters/date_formatter.h"
 #include "features/invoices/domain/sef_document_rules.h"
+#include "features/invoices/domain/stored_codes.h"
 #include "features/invoices/presentation/invoice_card_texts.h"
 
 #include <QTime>
 
 namespace korvik::invoices {
 
-namespace {
-
-bool isOneOf(const std::optional<QString> &value, std::initializer_list<QLatin1StringView> codes)
-{
-    if (!value)
-        return false;
-    for (QLatin1StringView code : codes) {
-        if (*value == code)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 QString invoiceSefSummary(const InvoiceDetails &details)
 {
     const database::Invoice &invoice = details.invoice;
-    if (isOneOf(invoice.sefStatus,
-                {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("sefRejected")}))
+    if (isOneOf(invoice.sefStatus, {u"pending", u"unknown", u"sefRejected"}))
         return QStringLiteral("Potrebna provera");
-    if (isOneOf(invoice.sefStornoState,
-                {QLatin1StringView("pending"), QLatin1StringView("unknown"), QLatin1StringView("rejected")}))
+    if (isOneOf(invoice.sefStornoState, {u"pending", u"unknown", u"rejected"}))
         return QStringLiteral("Potrebna provera");
-    if (isOneOf(invoice.sefStatus, {QLatin1StringView("failed"), QLatin1StringView("authenticationFailed")}))
+    if (isOneOf(invoice.sefStatus, {u"failed", u"authenticationFailed"}))
         return QStringLiteral("Slanje neuspešno");
     if (isSefStornoConfirmed(invoice))
         return QStringLiteral("Stornirano");
     if (invoice.sefRemoteStatus && !invoice.sefRemoteStatus->isEmpty())
         return sefStornoStatusLabel(invoice.sefRemoteStatus);
-    if (!invoice.sefInvoiceId && !invoice.sefSalesInvoiceId && !isOneOf(invoice.sefStatus, {QLatin1StringView("sent")}))
+    if (!invoice.sefInvoiceId && !invoice.sefSalesInvoiceId && !isOneOf(invoice.sefStatus, {u"sent"}))
         return QStringLiteral("Nije poslato");
     return QStringLiteral("Poslato");
 }
