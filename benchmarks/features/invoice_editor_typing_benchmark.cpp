@@ -6,7 +6,8 @@
 //
 // The pages stand on a temporary workspace (the tests' EditorFixture) under the theme the
 // program applies at its start (default appearance, light); the limit evaluation answers at
-// once, so no database read lands inside or after a measured key.
+// once, so no database read lands inside or after a measured key. Both cases start once the
+// opened document's preview is rendered and shown.
 
 #include "editor_fixture.h"
 #include "run_benchmarks.h"
@@ -16,6 +17,8 @@
 #include "app/theme/appearance_settings.h"
 #include "app/theme/ui/app_theme_applier.h"
 #include "core/forms/description_editor/description_controller.h"
+#include "features/invoices/presentation/editor/invoice_editor_form.h"
+#include "features/invoices/presentation/preview/invoice_live_preview.h"
 
 #include <QApplication>
 #include <QTest>
@@ -88,6 +91,11 @@ struct EditorWindow
         price->setText(QStringLiteral("1500"));
         price->setFocus();
         settle();
+        // The preview renders the opened document 250 ms after its last change, off the UI
+        // thread, and shows it when done: that belongs to opening, not to the keys measured.
+        InvoiceLivePreviewRenderer *renderer = page->form()->preview()->renderer();
+        ready = QTest::qWaitFor([renderer] { return !renderer->isPending() && !renderer->isBuilding(); }, 30000);
+        settle();
     }
 
     // A key and its undoing, so the text stays the same length over the iterations.
@@ -158,7 +166,11 @@ void BM_EditorPriceField(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BarePriceField)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_EditorPriceField)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_EditorPriceField)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(qEnvironmentVariableIntValue("KORVIK_PROFILE_KEYS") > 0
+                     ? qEnvironmentVariableIntValue("KORVIK_PROFILE_KEYS")
+                     : 200);
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 
 #include "app/design/design_colors.h"
 #include "app/design/lumeno_design.h"
+#include "app/design/scroll_content_guard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ QScrollArea *makeVerticalScroll(const QString &name, QWidget *content, QWidget *
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    guardScrollContentRequests(scroll);
     return scroll;
 }
 

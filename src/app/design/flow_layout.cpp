@@ -23,6 +23,7 @@ void FlowLayout::setRunAlignment(Qt::Alignment alignment)
     if (alignment == m_runAlignment)
         return;
     m_runAlignment = alignment;
+    m_hasArranged = false;
     invalidate();
 }
 
@@ -97,6 +98,36 @@ void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect.marginsRemoved(contentsMargins()), true);
+    m_comparing = true;
+    m_arranged = itemAnswers();
+    m_comparing = false;
+    m_arrangedMargins = contentsMargins();
+    m_hasArranged = true;
+}
+
+QList<FlowLayout::ItemAnswers> FlowLayout::itemAnswers() const
+{
+    QList<ItemAnswers> answers;
+    answers.reserve(m_items.size());
+    for (const QLayoutItem *item : m_items)
+        answers.append({item, item->isEmpty(), item->sizeHint(), item->minimumSize()});
+    return answers;
+}
+
+void FlowLayout::invalidate()
+{
+    // A child whose text changed but not its size asks its way up the whole window at every
+    // keystroke; when no item answers differently, the runs stand as they are and neither
+    // this layout's answers nor any geometry would change.
+    if (m_hasArranged && !m_comparing && m_arrangedMargins == contentsMargins()) {
+        m_comparing = true;
+        const bool same = itemAnswers() == m_arranged;
+        m_comparing = false;
+        if (same)
+            return;
+    }
+    m_hasArranged = false;
+    QLayout::invalidate();
 }
 
 int FlowLayout::usedWidth(int width) const

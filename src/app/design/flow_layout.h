@@ -27,13 +27,31 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
     // The width of the widest run when laid out in `width`: how much of it the items use.
     int usedWidth(int width) const;
     bool hasVisibleItems() const;
 
 private:
+    // What an arrangement reads of its items.
+    struct ItemAnswers
+    {
+        const QLayoutItem *item = nullptr;
+        bool empty = false;
+        QSize hint;
+        QSize minimum;
+        bool operator==(const ItemAnswers &) const = default;
+    };
+    QList<ItemAnswers> itemAnswers() const;
     int arrange(const QRect &rect, bool apply, int *usedWidth = nullptr) const;
+
+    // The items' answers and margins the current arrangement was made from.
+    QList<ItemAnswers> m_arranged;
+    QMargins m_arrangedMargins;
+    bool m_hasArranged = false;
+    // Measuring the items can polish them, which can invalidate this layout again.
+    bool m_comparing = false;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;

@@ -32,8 +32,56 @@ template <typename Box> int HeightCached<Box>::minimumHeightForWidth(int width) 
     return entryFor(width).minimumHeight;
 }
 
+template <typename Box> auto HeightCached<Box>::placing() const -> Placing
+{
+    Placing now{this->geometry(), this->contentsMargins(), this->spacing(), this->sizeConstraint(), {}};
+    const int count = this->count();
+    now.items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QLayoutItem *item = this->itemAt(i);
+        ItemAnswers answers{item,
+                            item->isEmpty(),
+                            item->sizeHint(),
+                            item->minimumSize(),
+                            item->maximumSize(),
+                            item->expandingDirections(),
+                            item->alignment(),
+                            this->stretch(i)};
+        if (!answers.empty && item->hasHeightForWidth()) {
+            const int width = item->geometry().width();
+            answers.height = item->heightForWidth(width);
+            answers.minimumHeight = item->minimumHeightForWidth(width);
+        }
+        now.items.append(answers);
+    }
+    return now;
+}
+
+template <typename Box> void HeightCached<Box>::setGeometry(const QRect &rect)
+{
+    Box::setGeometry(rect);
+    m_comparing = true;
+    m_placed = placing();
+    m_comparing = false;
+}
+
 template <typename Box> void HeightCached<Box>::invalidate()
 {
+    if (m_placed && !m_comparing) {
+        m_comparing = true;
+        bool same = placing() == *m_placed;
+        // The places and this box's answers at its width stand; the heights it gave for the
+        // other widths its parent asked must too, as the parent keeps them.
+        for (const Entry &entry : m_entries) {
+            if (same && entry.width >= 0)
+                same = Box::heightForWidth(entry.width) == entry.height &&
+                       Box::minimumHeightForWidth(entry.width) == entry.minimumHeight;
+        }
+        m_comparing = false;
+        if (same)
+            return;
+    }
+    m_placed.reset();
     m_entries.fill(Entry{});
     Box::invalidate();
 }

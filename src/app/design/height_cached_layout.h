@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 namespace korvik::design {
 
@@ -13,6 +14,10 @@ namespace korvik::design {
 // and each word-wrapped label in it, again and again. Any change of an item invalidates this
 // layout as it does QBoxLayout's own single entry, so the answers stay the same. It stays a
 // QVBoxLayout or QHBoxLayout for code that casts to one.
+//
+// It also ends the walk of an invalidation up the window when nothing it reads of its items
+// changed: a child whose text changes but not its size (a figure updated at every keystroke)
+// then relays out its own boxes, not the window's.
 template <typename Box> class HeightCached : public Box
 {
 public:
@@ -21,8 +26,36 @@ public:
     int heightForWidth(int width) const override;
     int minimumHeightForWidth(int width) const override;
     void invalidate() override;
+    void setGeometry(const QRect &rect) override;
 
 private:
+    // What the box reads of an item to place it and to answer for itself.
+    struct ItemAnswers
+    {
+        const QLayoutItem *item = nullptr;
+        bool empty = false;
+        QSize hint;
+        QSize minimum;
+        QSize maximum;
+        Qt::Orientations expanding;
+        Qt::Alignment alignment;
+        int stretch = 0;
+        int height = -1;
+        int minimumHeight = -1;
+        bool operator==(const ItemAnswers &) const = default;
+    };
+    // Everything the placing was made from.
+    struct Placing
+    {
+        QRect rect;
+        QMargins margins;
+        int spacing = 0;
+        QLayout::SizeConstraint constraint = QLayout::SetDefaultConstraint;
+        QList<ItemAnswers> items;
+        bool operator==(const Placing &) const = default;
+    };
+    Placing placing() const;
+
     struct Entry
     {
         int width = -1;
@@ -33,6 +66,9 @@ private:
 
     mutable std::array<Entry, 3> m_entries;
     mutable std::size_t m_next = 0;
+    std::optional<Placing> m_placed;
+    // Measuring the items can polish them, which can invalidate this layout again.
+    bool m_comparing = false;
 };
 
 using HeightCachedColumn = HeightCached<QVBoxLayout>;

@@ -2,6 +2,8 @@
 #include "core/time/date_time.h"
 #include "test_main.h"
 
+#include <QLocale>
+
 using korvik::DateTime;
 using korvik::formatters::formatDate;
 
@@ -12,6 +14,8 @@ class DateFormatterTest : public QObject
 private Q_SLOTS:
     void formatsDates_data();
     void formatsDates();
+    // The digits written directly read as the locale's "dd.MM.yyyy." would, at the edges too.
+    void matchesTheLocalePattern();
 };
 
 void DateFormatterTest::formatsDates_data()
@@ -31,6 +35,14 @@ void DateFormatterTest::formatsDates()
     QFETCH(QString, text);
     QCOMPARE(formatDate(value), text);
     QCOMPARE(formatDate(value.date()), text);
+}
+
+void DateFormatterTest::matchesTheLocalePattern()
+{
+    const QLocale serbian(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+    for (const QDate date : {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(2000, 2, 29), QDate(2026, 10, 9),
+                             QDate(9999, 12, 31), QDate(10000, 1, 1), QDate()})
+        QCOMPARE(formatDate(date), serbian.toString(date, QStringLiteral("dd.MM.yyyy.")));
 }
 
 KORVIK_TEST_GUILESS_MAIN(DateFormatterTest)

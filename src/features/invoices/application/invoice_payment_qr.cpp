@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <optional>
+#include <utility>
+
 namespace korvik::invoices {
 
 namespace {
@@ -76,9 +79,24 @@ QString invoicePaymentReference(const QString &numberLabel)
     return reference;
 }
 
+namespace {
+
+// Whether the branding shows the payment QR. The editor asks this at every keystroke with the
+// same stored branding, whose decoding is most of the work: the last answer is kept, per
+// thread (the PDF builds run off the UI thread).
+bool brandingShowsPaymentQr(const std::optional<QString> &brandingJson)
+{
+    thread_local std::optional<std::pair<std::optional<QString>, bool>> last;
+    if (!last || last->first != brandingJson)
+        last.emplace(brandingJson, settings::InvoiceBranding::decode(brandingJson).paymentQr);
+    return last->second;
+}
+
+} // namespace
+
 InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &document)
 {
-    if (!settings::InvoiceBranding::decode(document.brandingJson).paymentQr)
+    if (!brandingShowsPaymentQr(document.brandingJson))
         return {};
     if (document.isForeign())
         return unavailable(QStringLiteral("QR plaćanje je dostupno za domaće dokumente u RSD."));

@@ -4,7 +4,9 @@
 #include "app/design/design_icons.h"
 #include "app/design/design_label.h"
 #include "app/design/design_section.h"
+#include "app/design/design_typography.h"
 #include "app/design/document_workspace.h"
+#include "app/design/figure_label.h"
 #include "app/design/flow_layout.h"
 #include "app/design/height_cached_layout.h"
 #include "app/design/lumeno_surface.h"
@@ -213,11 +215,10 @@ void InvoiceEditorForm::build()
     auto *totalCard = new QWidget;
     auto *totalLayout = new design::HeightCachedRow(totalCard);
     m_totalTitle = line(names::totalTitle);
-    m_total = line(names::total);
-    QFont large = m_total->font();
-    large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 1.5);
-    m_total->setFont(large);
+    // One line in large type, measured once per figure: it changes at every keystroke.
+    m_total = new design::FigureLabel;
+    m_total->setObjectName(names::total);
+    m_total->setFont(design::designFont(design::TextStyle::HeadlineSmall, m_total->font()));
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalLayout->addWidget(m_totalTitle, 1);
     totalLayout->addWidget(m_total);
@@ -794,7 +795,7 @@ void InvoiceEditorForm::refreshItems()
         view.selected = rows[i] == active;
         view.showLineDiscount = !f.fixedDiscountMode;
         view.removable = editable && rows.size() >= 2;
-        m_cards.value(rows[i])->refresh(view);
+        m_cards.value(rows[i])->refresh(view, m_state->rowRevision(rows[i]));
     }
 }
 

@@ -2,6 +2,7 @@
 // settlement summary of an issued document and the historical entry's own fields.
 
 #include "app/design/design_section.h"
+#include "app/design/design_typography.h"
 #include "app/design/lumeno_surface.h"
 #include "app/hooks/task_runner.h"
 #include "core/formatters/date_formatter.h"
@@ -31,10 +32,7 @@ namespace {
 QLabel *heading(const QString &text)
 {
     auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    label->setFont(font);
+    label->setFont(design::designFont(label->font(), 16, QFont::Bold));
     label->setAccessibleName(text);
     return label;
 }

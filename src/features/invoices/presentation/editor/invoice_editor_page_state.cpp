@@ -417,13 +417,20 @@ InvoiceItemDraft InvoiceEditorPageState::rowDraft(const InvoiceItemFields &row) 
 {
     const bool simple = m_fields.invoiceType == InvoiceType::simple;
     const quint64 revision = m_rowRevisions.value(&row);
-    if (const auto found = m_rowDrafts.constFind(&row); found != m_rowDrafts.constEnd() && revision != 0 &&
-                                                        found->revision == revision && found->simple == simple &&
-                                                        found->fixedDiscountMode == m_fields.fixedDiscountMode)
+    const auto found = m_rowDrafts.constFind(&row);
+    const bool known = found != m_rowDrafts.constEnd() && revision != 0;
+    if (known && found->revision == revision && found->simple == simple &&
+        found->fixedDiscountMode == m_fields.fixedDiscountMode)
         return found->draft;
     InvoiceItemDraft item;
-    item.description = row.description()->text();
-    item.descriptionJson = row.description()->document().encode();
+    if (known && found->descriptionRevision == row.descriptionRevision()) {
+        // A number of the row changed: its description stays as encoded.
+        item.description = found->draft.description;
+        item.descriptionJson = found->draft.descriptionJson;
+    } else {
+        item.description = row.description()->text();
+        item.descriptionJson = row.description()->document().encode();
+    }
     item.quantityMilli = simple ? 1000 : row.quantityMilli();
     if (simple) {
         item.unit = QStringLiteral("kom");
@@ -436,7 +443,7 @@ InvoiceItemDraft InvoiceEditorPageState::rowDraft(const InvoiceItemFields &row) 
     item.unitPriceTenThousandths = fine && *fine >= 0 ? fine : std::nullopt;
     item.discountBasisPoints = m_fields.fixedDiscountMode ? 0 : InvoiceDiscount::parse(row.discount()).value_or(0);
     item.turnoverKind = row.turnoverKind();
-    m_rowDrafts.insert(&row, RowDraft{revision, simple, m_fields.fixedDiscountMode, item});
+    m_rowDrafts.insert(&row, RowDraft{revision, simple, m_fields.fixedDiscountMode, row.descriptionRevision(), item});
     return item;
 }
 
@@ -465,6 +472,15 @@ InvoiceContent InvoiceEditorPageState::content() const
     return m_contentCache->second;
 }
 
+DateTime InvoiceEditorPageState::dayStart(QDate day) const
+{
+    // A local conversion reads the zone's rules each time; the content is built at every
+    // keystroke from the same few days.
+    if (const auto found = m_dayStarts.constFind(day); found != m_dayStarts.constEnd())
+        return *found;
+    return *m_dayStarts.insert(day, DateTime::startOfDay(day));
+}
+
 InvoiceContent InvoiceEditorPageState::buildContent() const
 {
     const InvoiceEditorFields &f = m_fields;
@@ -476,8 +492,8 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     }
     if (isProforma())
         content.proformaValidUntil = DateTime::startOfDay(f.validUntil);
-    content.issueDate = DateTime::startOfDay(f.issueDate.value_or(f.supplyDate.value_or(f.dateFallback)));
-    content.supplyDate = DateTime::startOfDay(f.supplyDate.value_or(f.issueDate.value_or(f.dateFallback)));
+    content.issueDate = dayStart(f.issueDate.value_or(f.supplyDate.value_or(f.dateFallback)));
+    content.supplyDate = dayStart(f.supplyDate.value_or(f.issueDate.value_or(f.dateFallback)));
     content.invoiceType = f.invoiceType;
     content.turnoverKind = f.turnoverKind;
     content.simpleDiscountBasisPoints = f.fixedDiscountMode ? 0 : InvoiceDiscount::parse(f.discountText).value_or(0);

@@ -214,6 +214,8 @@ public:
     // Item rows, in order; the state owns them.
     QList<InvoiceItemFields *> items() const;
     InvoiceItemFields *activeItem() const;
+    // The row's change number: new at every change of the row, never handed out twice.
+    quint64 rowRevision(const InvoiceItemFields *row) const { return m_rowRevisions.value(row); }
     InvoiceItemFields *addItem(const InvoiceItemFields::Values &values = serviceRow());
     // Removes and deletes the row; the active row moves with the rows after it.
     void removeItem(InvoiceItemFields *item);
@@ -366,9 +368,12 @@ private:
         quint64 revision = 0;
         bool simple = false;
         bool fixedDiscountMode = false;
+        quint64 descriptionRevision = 0;
         InvoiceItemDraft draft;
     };
     InvoiceItemDraft rowDraft(const InvoiceItemFields &row) const;
+    DateTime dayStart(QDate day) const;
+    mutable QHash<QDate, DateTime> m_dayStarts;
     QHash<const InvoiceItemFields *, quint64> m_rowRevisions;
     quint64 m_lastRowRevision = 0;
     mutable QHash<const InvoiceItemFields *, RowDraft> m_rowDrafts;

@@ -4,6 +4,7 @@
 #include "app/design/design_top_bar.h"
 #include "app/design/flow_layout.h"
 #include "app/design/height_cached_layout.h"
+#include "app/design/line_count_label.h"
 #include "core/formatters/currency_formatter.h"
 #include "core/forms/description_editor/description_controller.h"
 #include "core/forms/ui/form_field.h"
@@ -167,7 +168,8 @@ InvoiceItemEditor::InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callba
     for (QLineEdit *input : {m_quantity, m_price, m_discount})
         input->installEventFilter(this);
 
-    m_amounts = new QLabel;
+    // Two lines of figures that change at every keystroke in the fixed width of the card.
+    m_amounts = new design::LineCountLabel;
     m_amounts->setObjectName(names::itemAmounts);
     m_amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -214,8 +216,11 @@ bool InvoiceItemEditor::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-void InvoiceItemEditor::refresh(const View &view)
+void InvoiceItemEditor::refresh(const View &view, quint64 revision)
 {
+    if (m_hasView && revision != 0 && revision == m_revision && view == m_view)
+        return;
+    m_revision = revision;
     const bool layoutChanged =
         !m_hasView || view.invoiceType != m_view.invoiceType || view.showLineDiscount != m_view.showLineDiscount;
     m_view = view;

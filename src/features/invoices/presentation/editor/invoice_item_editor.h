@@ -51,12 +51,15 @@ public:
         bool selected = false;
         bool showLineDiscount = true;
         bool removable = false;
+        bool operator==(const View &) const = default;
     };
 
     InvoiceItemEditor(InvoiceItemFields *fields, Callbacks callbacks, QWidget *parent = nullptr);
 
     InvoiceItemFields *fields() const { return m_fields; }
-    void refresh(const View &view);
+    // `revision` is the row's change number in the page state: a card whose row and view
+    // are as at its last refresh has nothing to push (typing in one row leaves the others).
+    void refresh(const View &view, quint64 revision);
     // The card's validated inputs, in form order (the page's form holds them).
     QList<forms::FormField *> formFields() const;
     void setServiceHistory(const ServiceHistory &history);
@@ -76,6 +79,7 @@ private:
     Callbacks m_callbacks;
     View m_view;
     bool m_hasView = false;
+    quint64 m_revision = 0;
     // What the amounts line was computed from (quantity, price, discount, currency).
     QString m_amountsInputs;
     bool m_selected = false;

@@ -9,6 +9,8 @@
 #include "features/invoices/domain/invoice_discount.h"
 #include "features/invoices/domain/invoice_document_line.h"
 
+#include <atomic>
+
 namespace korvik::invoices {
 
 namespace {
@@ -21,6 +23,12 @@ QString twoDecimals(qint64 minor)
            QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
+quint64 nextDescriptionRevision()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 InvoiceItemFields::InvoiceItemFields(const Values &values, QObject *parent)
@@ -29,7 +37,11 @@ InvoiceItemFields::InvoiceItemFields(const Values &values, QObject *parent)
       m_quantity(values.quantity), m_unit(values.unit), m_price(values.price), m_discount(values.discount),
       m_turnoverKind(values.turnoverKind)
 {
-    connect(m_description, &forms::DescriptionController::changed, this, &InvoiceItemFields::changed);
+    m_descriptionRevision = nextDescriptionRevision();
+    connect(m_description, &forms::DescriptionController::changed, this, [this] {
+        m_descriptionRevision = nextDescriptionRevision();
+        Q_EMIT changed();
+    });
 }
 
 InvoiceItemFields::~InvoiceItemFields() = default;

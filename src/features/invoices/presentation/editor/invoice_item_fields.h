@@ -53,6 +53,10 @@ public:
     void applyCatalog(const database::CatalogItem &item);
 
     forms::DescriptionController *description() const { return m_description; }
+    // A number new at every change of the description, never the same for two rows (a row
+    // made at a removed row's address must not pass for it): its formatted JSON is encoded
+    // again only after one.
+    quint64 descriptionRevision() const { return m_descriptionRevision; }
     const QString &quantity() const { return m_quantity; }
     const QString &unit() const { return m_unit; }
     const QString &price() const { return m_price; }
@@ -96,6 +100,7 @@ private:
     QString m_discount;
     bool m_catalog = false;
     std::optional<InvoiceTurnoverKind> m_turnoverKind;
+    quint64 m_descriptionRevision = 0;
 };
 
 } // namespace korvik::invoices

@@ -65,6 +65,13 @@ private Q_SLOTS:
         QCOMPARE(state.content().items[2].unitPriceMinor, 20000);
         state.items()[2]->description()->load(std::nullopt, QStringLiteral("Treća, izmenjena"));
         QCOMPARE(state.content().items[2].description, QStringLiteral("Treća, izmenjena"));
+        // A number of that row changes after it: the description is the one just typed.
+        const std::optional<QString> json = state.content().items[2].descriptionJson;
+        state.items()[2]->setPrice(QStringLiteral("250"));
+        QCOMPARE(state.content().items[2].unitPriceMinor, 25000);
+        QCOMPARE(state.content().items[2].description, QStringLiteral("Treća, izmenjena"));
+        QCOMPARE(state.content().items[2].descriptionJson, json);
+        QCOMPARE(json, state.items()[2]->description()->document().encode());
 
         // A removed row's place may be taken by a new row at the same address: it reads its own.
         state.removeItem(state.items()[1]);
