@@ -92,6 +92,20 @@ bool brandingShowsPaymentQr(const std::optional<QString> &brandingJson)
     return last->second;
 }
 
+// The account in the payload's form when its control digits hold, the last answer kept as
+// for the branding.
+std::optional<QString> ipsAccount(const QString &entered)
+{
+    thread_local std::optional<std::pair<QString, std::optional<QString>>> last;
+    if (!last || last->first != entered) {
+        std::optional<QString> account = documents::IpsQrPayload::normalizeAccount(entered);
+        if (account && !documents::IpsQrPayload::hasValidAccountControl(*account))
+            account.reset();
+        last.emplace(entered, std::move(account));
+    }
+    return last->second;
+}
+
 } // namespace
 
 InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &document)
@@ -103,9 +117,8 @@ InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &docum
     const qint64 amount = document.paid ? 0 : document.outstandingMinor();
     if (amount < 1)
         return unavailable(QStringLiteral("Dokument je plaćen; QR za plaćanje nije potreban."));
-    const std::optional<QString> account =
-        documents::IpsQrPayload::normalizeAccount(document.paymentAccount.value_or(QString()));
-    if (!account || !documents::IpsQrPayload::hasValidAccountControl(*account))
+    const std::optional<QString> account = ipsAccount(document.paymentAccount.value_or(QString()));
+    if (!account)
         return unavailable(QStringLiteral("Račun za uplatu nije ispravan za IPS QR."));
     QString recipientText = document.issuerName.trimmed();
     if (document.issuerCity && !document.issuerCity->trimmed().isEmpty())

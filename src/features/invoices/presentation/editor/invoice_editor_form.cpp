@@ -715,6 +715,9 @@ void InvoiceEditorForm::refreshClients()
 void InvoiceEditorForm::syncCards()
 {
     const QList<InvoiceItemFields *> rows = m_state->items();
+    // Rows as they were at the last refresh, in their order: every card stands.
+    if (rows == m_cardOrder && rows.size() == m_cards.size())
+        return;
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!rows.contains(it.key())) {
             delete it.value().data();
@@ -743,6 +746,14 @@ void InvoiceEditorForm::syncCards()
             validateOnInteraction(field);
         };
         auto *card = new InvoiceItemEditor(row, std::move(callbacks));
+        // The card goes with its row, before any refresh: a row made later at the freed address
+        // must get a card of its own. Later, as the row may go from a click inside the card.
+        connect(row, &QObject::destroyed, card, [this, row, card] {
+            m_cards.remove(row);
+            m_cardOrder.removeAll(row);
+            card->hide();
+            card->deleteLater();
+        });
         card->setServiceHistory(m_page->serviceHistory());
         for (FormField *field : card->formFields())
             m_validation->addField(field);

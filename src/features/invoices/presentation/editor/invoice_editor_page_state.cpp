@@ -504,6 +504,7 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     content.issuePlace = f.issuePlace;
     content.paymentAccount = f.paymentAccount;
     content.responsiblePerson = f.responsiblePerson;
+    content.items.reserve(qsizetype(m_items.size()));
     for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i)
         content.items.append(itemDraft(i, *m_items[size_t(i)]));
     if (m_rowDrafts.size() > qsizetype(m_items.size())) {
@@ -540,6 +541,20 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
 }
 
 std::optional<InvoiceEditorPageState::DiscountFigures> InvoiceEditorPageState::discountFigures(QString *refusal) const
+{
+    // The total card, the discount lines and the actions ask at every redraw.
+    if (!m_figuresCache || m_figuresCache->change != m_changeCount) {
+        FiguresCache fresh{m_changeCount, std::nullopt, QString()};
+        fresh.figures = computeDiscountFigures(&fresh.refusal);
+        m_figuresCache = std::move(fresh);
+    }
+    if (refusal && !m_figuresCache->figures)
+        *refusal = m_figuresCache->refusal;
+    return m_figuresCache->figures;
+}
+
+std::optional<InvoiceEditorPageState::DiscountFigures>
+InvoiceEditorPageState::computeDiscountFigures(QString *refusal) const
 {
     try {
         const InvoiceContent current = content();

@@ -357,6 +357,14 @@ private:
     InvoiceContent buildContent() const;
     QString buildFingerprint() const;
     mutable std::optional<std::pair<quint64, InvoiceContent>> m_contentCache;
+    std::optional<DiscountFigures> computeDiscountFigures(QString *refusal) const;
+    struct FiguresCache
+    {
+        quint64 change = 0;
+        std::optional<DiscountFigures> figures;
+        QString refusal;
+    };
+    mutable std::optional<FiguresCache> m_figuresCache;
     mutable std::optional<std::pair<quint64, QString>> m_fingerprintCache;
 
     // A row's part of the content is built again only after that row changed: a keystroke

@@ -82,6 +82,7 @@ InvoiceDocumentData invoiceEditorPreviewData(const InvoiceEditorPageState &state
     data.responsiblePerson = content.responsiblePerson;
 
     const QList<qint64> totals = content.lineTotalsMinor();
+    data.lines.reserve(content.items.size());
     for (qsizetype i = 0; i < content.items.size(); ++i) {
         const InvoiceItemDraft &item = content.items.at(i);
         data.lines << InvoiceDocumentLine{

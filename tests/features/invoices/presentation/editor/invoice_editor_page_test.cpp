@@ -7,6 +7,7 @@
 #include "core/forms/ui/form_field.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/data/catalog_repository.h"
+#include "features/invoices/presentation/editor/invoice_item_editor.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -380,6 +381,27 @@ private Q_SLOTS:
         QVERIFY(edit->hasFocus());
         QCOMPARE(edit->textCursor().position(), 5);
         QVERIFY(edit->document()->isUndoAvailable());
+    }
+
+    // A row removed and another added before the next refresh (its object may take the freed
+    // address): the new row gets a card of its own, showing its values.
+    void aRowMadeWhereAnotherWentGetsItsOwnCard()
+    {
+        ScreenHost host(&m_fixture->workspace.container(), rootPage);
+        InvoiceEditorPage *page = openEditor(host, *m_fixture, kind(InvoiceDocumentKind::invoice));
+        press(host, names::addItemButton);
+        QTRY_VERIFY(itemRow(host, 2));
+        for (int i = 0; i < 4; ++i) {
+            page->state()->removeItem(page->state()->items().last());
+            InvoiceItemFields::Values values;
+            values.description = QStringLiteral("Nova %1").arg(i);
+            values.price = QString::number(10 + i);
+            page->state()->addItem(values);
+            QTRY_COMPARE(inRow<QLineEdit>(host, 2, names::itemPrice)->text(), QString::number(10 + i));
+            QCOMPARE(inRow<QPlainTextEdit>(host, 2, names::itemDescription)->toPlainText(),
+                     QStringLiteral("Nova %1").arg(i));
+            QTRY_COMPARE(page->findChildren<InvoiceItemEditor *>().size(), 2);
+        }
     }
 
     void storedDiscountsOpenInTheirMode_data()
