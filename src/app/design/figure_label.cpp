@@ -18,6 +18,23 @@ bool FigureLabel::measuresItself() const
 
 namespace {
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Both as long, and where they differ a digit in both.
+bool onlyDigitsDiffer(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i) && !(isAsciiDigit(a.at(i)) && isAsciiDigit(b.at(i))))
+            return false;
+    }
+    return true;
+}
+
 bool sameButText(const auto &a, const auto &b)
 {
     return a.margin == b.margin && a.contents == b.contents && a.alignment == b.alignment;
@@ -47,9 +64,18 @@ QSize FigureLabel::sizeHint() const
             // the width measured: shaping is the costly part, and the glyphs' own widths are
             // looked up without it.
             const QFontMetricsF fine(font());
-            qreal glyphs = 0;
-            for (const QChar c : text())
-                glyphs += fine.horizontalAdvance(c);
+            if (!m_tabularDigits) {
+                const qreal zero = fine.horizontalAdvance(QLatin1Char('0'));
+                m_tabularDigits = true;
+                for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+                    m_tabularDigits = *m_tabularDigits && fine.horizontalAdvance(QChar(digit)) == zero;
+            }
+            qreal glyphs = m_glyphAdvances;
+            if (!m_measured || !*m_tabularDigits || !onlyDigitsDiffer(m_basis.text, text())) {
+                glyphs = 0;
+                for (const QChar c : text())
+                    glyphs += fine.horizontalAdvance(c);
+            }
             if (!m_measured || glyphs != m_glyphAdvances || text().size() != m_basis.text.size() ||
                 !sameButText(now, m_basis))
                 m_shapedWidth = int(std::ceil(fine.horizontalAdvance(text())));
@@ -73,8 +99,10 @@ QSize FigureLabel::minimumSizeHint() const
 
 void FigureLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_measured = false;
+        m_tabularDigits.reset();
+    }
     QLabel::changeEvent(event);
 }
 

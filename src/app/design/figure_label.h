@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 namespace korvik::design {
 
 // A plain-text label for a figure that changes as the user types (a total): it
@@ -34,6 +36,9 @@ private:
     mutable QSize m_hint;
     mutable qreal m_glyphAdvances = 0;
     mutable int m_shapedWidth = 0;
+    // Whether the font's ten digits are as wide: a figure whose digits change then keeps the
+    // widths of its glyphs without looking each up.
+    mutable std::optional<bool> m_tabularDigits;
     mutable bool m_measured = false;
 };
 

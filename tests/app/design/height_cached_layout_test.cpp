@@ -310,6 +310,25 @@ private slots:
         QCOMPARE(lines.minimumSizeHint(), plain.minimumSizeHint());
     }
 
+    // A figure typed over keeps answering as a label measuring that text afresh, whether
+    // only digits changed (widths kept) or its length or characters did.
+    void figureLabelFollowsItsText()
+    {
+        FigureLabel typed(QStringLiteral("30.000,00 RSD"));
+        QFont large = typed.font();
+        large.setPixelSize(24);
+        large.setBold(true);
+        typed.setFont(large);
+        for (const QString &text :
+             {QStringLiteral("43.507,00 RSD"), QStringLiteral("11.111,11 RSD"), QStringLiteral("1.234.567,00 RSD"),
+              QStringLiteral("30.000,00 EUR"), QStringLiteral("Iznos je prevelik."), QStringLiteral("30.000,00 RSD")}) {
+            typed.setText(text);
+            FigureLabel fresh(text);
+            fresh.setFont(large);
+            QCOMPARE(typed.sizeHint(), fresh.sizeHint());
+        }
+    }
+
     // A line-count label keeps its size for texts of as many lines, and measures anew for
     // another count, another font or margins.
     void lineCountLabelFollowsWhatDecidesItsSize()

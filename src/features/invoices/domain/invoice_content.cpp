@@ -45,6 +45,25 @@ qint64 beforeFixed(const InvoiceContent &content, qint64 itemSum)
     return itemSum;
 }
 
+// The total shared out over the items' net amounts (see lineTotalMinor).
+QList<qint64> shares(const QList<qint64> &nets, qint64 itemSum, qint64 total)
+{
+    QList<qint64> totals(nets.size(), 0);
+    // Nothing to share out in proportion to; the content is refused on issue anyway
+    // (a fixed discount above the amount).
+    if (itemSum <= 0)
+        return totals;
+    qint64 running = 0;
+    qint64 allocated = 0;
+    for (qsizetype i = 0; i < nets.size(); ++i) {
+        running = money::add(running, nets.at(i), totalRefusal());
+        const qint64 share = money::mulDivRoundHalfUp(total, running, itemSum, totalRefusal());
+        totals[i] = money::subtract(share, allocated, totalRefusal());
+        allocated = share;
+    }
+    return totals;
+}
+
 } // namespace
 
 qint64 InvoiceItemDraft::grossAmountMinor() const
@@ -72,24 +91,23 @@ qint64 InvoiceContent::accountingAmountRsdMinor() const
 
 QList<qint64> InvoiceContent::lineTotalsMinor() const
 {
-    const QList<qint64> amounts = itemNetAmounts(*this);
-    const qint64 itemSum = sum(amounts);
+    const QList<qint64> nets = itemNetAmounts(*this);
+    const qint64 itemSum = sum(nets);
     const qint64 total = money::subtract(beforeFixed(*this, itemSum), fixedDiscountRsdMinor, totalRefusal());
+    return shares(nets, itemSum, total);
+}
 
-    QList<qint64> totals(amounts.size(), 0);
-    // Nothing to share out in proportion to; the content is refused on issue anyway
-    // (a fixed discount above the amount).
-    if (itemSum <= 0)
-        return totals;
-    qint64 running = 0;
-    qint64 allocated = 0;
-    for (qsizetype i = 0; i < amounts.size(); ++i) {
-        running = money::add(running, amounts.at(i), totalRefusal());
-        const qint64 share = money::mulDivRoundHalfUp(total, running, itemSum, totalRefusal());
-        totals[i] = money::subtract(share, allocated, totalRefusal());
-        allocated = share;
-    }
-    return totals;
+InvoiceContent::Amounts InvoiceContent::amounts() const
+{
+    const QList<qint64> nets = itemNetAmounts(*this);
+    const qint64 itemSum = sum(nets);
+    Amounts result;
+    result.beforeFixedDiscountMinor = beforeFixed(*this, itemSum);
+    result.totalMinor = money::subtract(result.beforeFixedDiscountMinor, fixedDiscountRsdMinor, totalRefusal());
+    result.accountingRsdMinor =
+        market == InvoiceMarket::domestic ? result.totalMinor : money::toRsd(result.totalMinor, exchangeRateScaled);
+    result.lineTotalsMinor = shares(nets, itemSum, result.totalMinor);
+    return result;
 }
 
 qint64 InvoiceContent::lineTotalMinor(qsizetype index) const

@@ -105,6 +105,17 @@ struct InvoiceContent
     // Every line total at once, in item order.
     QList<qint64> lineTotalsMinor() const;
 
+    // All of the figures above from one pass over the items, for a screen that shows them
+    // together at every keystroke. Throws as they do.
+    struct Amounts
+    {
+        qint64 beforeFixedDiscountMinor = 0;
+        qint64 totalMinor = 0;
+        qint64 accountingRsdMinor = 0;
+        QList<qint64> lineTotalsMinor;
+    };
+    Amounts amounts() const;
+
     friend bool operator==(const InvoiceContent &, const InvoiceContent &) = default;
 };
 

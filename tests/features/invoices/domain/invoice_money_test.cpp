@@ -338,6 +338,12 @@ void InvoiceMoneyTest::contentTotalsAndLineTotalsAddUp()
         QCOMPARE(content.lineTotalMinor(i), c.lineTotals.at(i));
     const QList<qint64> totals = content.lineTotalsMinor();
     QCOMPARE(std::accumulate(totals.begin(), totals.end(), qint64(0)), content.totalAmountMinor());
+    // The one-pass figures are the same figures.
+    const InvoiceContent::Amounts amounts = content.amounts();
+    QCOMPARE(amounts.beforeFixedDiscountMinor, c.beforeFixed);
+    QCOMPARE(amounts.totalMinor, c.total);
+    QCOMPARE(amounts.accountingRsdMinor, content.accountingAmountRsdMinor());
+    QCOMPARE(amounts.lineTotalsMinor, c.lineTotals);
 }
 
 void InvoiceMoneyTest::lineTotalsAddUpForManyUnevenLines()
@@ -393,6 +399,7 @@ void InvoiceMoneyTest::accountingAmountInRsd()
     content.exchangeRateScaled = rateScaled;
     content.items = {item(1000, priceMinor)};
     QCOMPARE(content.accountingAmountRsdMinor(), rsd);
+    QCOMPARE(content.amounts().accountingRsdMinor, rsd);
 }
 
 void InvoiceMoneyTest::refusesAnRsdAmountBeyond64Bits()

@@ -441,7 +441,7 @@ InvoiceItemDraft InvoiceEditorPageState::rowDraft(const InvoiceItemFields &row) 
     item.unitPriceMinor = std::max<qint64>(0, row.priceMinor());
     const auto fine = row.priceTenThousandths();
     item.unitPriceTenThousandths = fine && *fine >= 0 ? fine : std::nullopt;
-    item.discountBasisPoints = m_fields.fixedDiscountMode ? 0 : InvoiceDiscount::parse(row.discount()).value_or(0);
+    item.discountBasisPoints = m_fields.fixedDiscountMode ? 0 : row.discountBasisPoints().value_or(0);
     item.turnoverKind = row.turnoverKind();
     m_rowDrafts.insert(&row, RowDraft{revision, simple, m_fields.fixedDiscountMode, row.descriptionRevision(), item});
     return item;
@@ -540,6 +540,13 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     return content;
 }
 
+const InvoiceContent::Amounts &InvoiceEditorPageState::amounts() const
+{
+    if (!m_amountsCache || m_amountsCache->first != m_changeCount)
+        m_amountsCache.emplace(m_changeCount, content().amounts());
+    return m_amountsCache->second;
+}
+
 std::optional<InvoiceEditorPageState::DiscountFigures> InvoiceEditorPageState::discountFigures(QString *refusal) const
 {
     // The total card, the discount lines and the actions ask at every redraw.
@@ -564,10 +571,20 @@ InvoiceEditorPageState::computeDiscountFigures(QString *refusal) const
             if (__builtin_add_overflow(gross, line, &gross))
                 throw RangeError(QStringLiteral("Ukupan iznos fakture je prevelik. Proverite stavke."));
         }
-        const qint64 beforeFixed = current.beforeFixedDiscountMinor();
+        qint64 beforeFixed = 0;
+        qint64 total = 0;
+        try {
+            const InvoiceContent::Amounts &all = amounts();
+            beforeFixed = all.beforeFixedDiscountMinor;
+            total = all.totalMinor;
+        } catch (const Error &) {
+            // A foreign total may stand whose RSD amount does not: the two figures alone.
+            beforeFixed = current.beforeFixedDiscountMinor();
+            total = current.totalAmountMinor();
+        }
         DiscountFigures figures;
         figures.beforeFixedMinor = beforeFixed;
-        figures.totalMinor = current.totalAmountMinor();
+        figures.totalMinor = total;
         figures.discountMinor = gross - beforeFixed + current.fixedDiscountRsdMinor;
         return figures;
     } catch (const Error &error) {

@@ -258,6 +258,9 @@ public:
         qint64 beforeFixedMinor = 0;
     };
     std::optional<DiscountFigures> discountFigures(QString *refusal = nullptr) const;
+    // The content's totals, worked out once per change. Throws as InvoiceContent::amounts
+    // does (then nothing is kept).
+    const InvoiceContent::Amounts &amounts() const;
 
     // Unsaved changes: the fingerprint (the recovery state's compact text) against the baseline.
     QString fingerprint() const;
@@ -365,6 +368,7 @@ private:
         QString refusal;
     };
     mutable std::optional<FiguresCache> m_figuresCache;
+    mutable std::optional<std::pair<quint64, InvoiceContent::Amounts>> m_amountsCache;
     mutable std::optional<std::pair<quint64, QString>> m_fingerprintCache;
 
     // A row's part of the content is built again only after that row changed: a keystroke

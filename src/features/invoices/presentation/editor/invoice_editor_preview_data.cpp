@@ -70,8 +70,9 @@ InvoiceDocumentData invoiceEditorPreviewData(const InvoiceEditorPageState &state
     data.issuePlace = content.issuePlace;
     data.paymentTerms = content.paymentTerms;
     data.currency = content.currency;
-    data.totalAmountMinor = content.totalAmountMinor();
-    data.accountingAmountRsdMinor = content.accountingAmountRsdMinor();
+    const InvoiceContent::Amounts &amounts = state.amounts();
+    data.totalAmountMinor = amounts.totalMinor;
+    data.accountingAmountRsdMinor = amounts.accountingRsdMinor;
     data.exchangeRateScaled = content.exchangeRateScaled;
     data.exchangeRateDate = content.exchangeRateDate;
     data.paymentAccount = content.paymentAccount;
@@ -81,7 +82,7 @@ InvoiceDocumentData invoiceEditorPreviewData(const InvoiceEditorPageState &state
     data.note = content.note;
     data.responsiblePerson = content.responsiblePerson;
 
-    const QList<qint64> totals = content.lineTotalsMinor();
+    const QList<qint64> &totals = amounts.lineTotalsMinor;
     data.lines.reserve(content.items.size());
     for (qsizetype i = 0; i < content.items.size(); ++i) {
         const InvoiceItemDraft &item = content.items.at(i);

@@ -96,6 +96,8 @@ template <typename T> void InvoiceItemFields::assign(T &field, T value)
 
 void InvoiceItemFields::setQuantity(const QString &text)
 {
+    if (text != m_quantity)
+        m_parsedQuantity.reset();
     assign(m_quantity, text);
 }
 void InvoiceItemFields::setUnit(const QString &text)
@@ -104,10 +106,14 @@ void InvoiceItemFields::setUnit(const QString &text)
 }
 void InvoiceItemFields::setPrice(const QString &text)
 {
+    if (text != m_price)
+        m_parsedPrice.reset();
     assign(m_price, text);
 }
 void InvoiceItemFields::setDiscount(const QString &text)
 {
+    if (text != m_discount)
+        m_parsedDiscount.reset();
     assign(m_discount, text);
 }
 void InvoiceItemFields::setCatalog(bool catalog)
@@ -119,30 +125,47 @@ void InvoiceItemFields::setTurnoverKind(std::optional<InvoiceTurnoverKind> kind)
     assign(m_turnoverKind, kind);
 }
 
+const InvoiceItemFields::ParsedPrice &InvoiceItemFields::parsedPrice() const
+{
+    // The card's amounts and the row's draft read the numbers at every redraw; they are
+    // parsed again only after their text changed.
+    if (m_parsedPrice)
+        return *m_parsedPrice;
+    ParsedPrice parsed;
+    if (const auto two = formatters::parseDecimalToMinor(m_price, 2)) {
+        parsed.minor = *two;
+    } else if (const auto four = formatters::parseDecimalToMinor(m_price, 4)) {
+        parsed.tenThousandths = four;
+        // Half up on the magnitude; a value this close to the limit cannot be a price anyway.
+        parsed.minor = *four > std::numeric_limits<qint64>::max() - 50 ? *four / 100 : (*four + 50) / 100;
+    }
+    return m_parsedPrice.emplace(parsed);
+}
+
 qint64 InvoiceItemFields::priceMinor() const
 {
-    if (const auto two = formatters::parseDecimalToMinor(m_price, 2))
-        return *two;
-    if (const auto four = formatters::parseDecimalToMinor(m_price, 4)) {
-        // Half up on the magnitude; a value this close to the limit cannot be a price anyway.
-        if (*four > std::numeric_limits<qint64>::max() - 50)
-            return *four / 100;
-        return (*four + 50) / 100;
-    }
-    return 0;
+    return parsedPrice().minor;
 }
 
 std::optional<qint64> InvoiceItemFields::priceTenThousandths() const
 {
-    if (formatters::parseDecimalToMinor(m_price, 2))
-        return std::nullopt;
-    return formatters::parseDecimalToMinor(m_price, 4);
+    return parsedPrice().tenThousandths;
 }
 
 qint64 InvoiceItemFields::quantityMilli() const
 {
-    const auto value = formatters::parseDecimalToMinor(m_quantity, 3);
-    return value && *value > 0 ? *value : 0;
+    if (!m_parsedQuantity) {
+        const auto value = formatters::parseDecimalToMinor(m_quantity, 3);
+        m_parsedQuantity = value && *value > 0 ? *value : 0;
+    }
+    return *m_parsedQuantity;
+}
+
+std::optional<qint64> InvoiceItemFields::discountBasisPoints() const
+{
+    if (!m_parsedDiscount)
+        m_parsedDiscount = InvoiceDiscount::parse(m_discount);
+    return *m_parsedDiscount;
 }
 
 std::optional<InvoiceItemFields::LiveAmounts> InvoiceItemFields::liveAmounts(QString *refusal) const
@@ -153,7 +176,7 @@ std::optional<InvoiceItemFields::LiveAmounts> InvoiceItemFields::liveAmounts(QSt
         fine.reset();
     try {
         const qint64 gross = lineGrossAmountMinor(quantityMilli(), price, fine);
-        const qint64 basisPoints = InvoiceDiscount::parse(m_discount).value_or(0);
+        const qint64 basisPoints = discountBasisPoints().value_or(0);
         const qint64 net = InvoiceDiscount::net(gross, basisPoints);
         return LiveAmounts{gross - net, net};
     } catch (const Error &error) {

@@ -77,6 +77,8 @@ public:
     std::optional<qint64> priceTenThousandths() const;
     // Quantity in thousandths, 0 when unreadable or negative.
     qint64 quantityMilli() const;
+    // The discount in basis points, absent when unreadable (InvoiceDiscount::parse).
+    std::optional<qint64> discountBasisPoints() const;
 
     // What the card shows under its discount: the discount and the net amount. Absent when
     // the amount would leave 64 bits (the card shows the refusal instead).
@@ -92,6 +94,12 @@ Q_SIGNALS:
 
 private:
     template <typename T> void assign(T &field, T value);
+    struct ParsedPrice
+    {
+        qint64 minor = 0;
+        std::optional<qint64> tenThousandths;
+    };
+    const ParsedPrice &parsedPrice() const;
 
     forms::DescriptionController *m_description;
     QString m_quantity;
@@ -101,6 +109,10 @@ private:
     bool m_catalog = false;
     std::optional<InvoiceTurnoverKind> m_turnoverKind;
     quint64 m_descriptionRevision = 0;
+    // The numbers read from the texts above, until the text changes.
+    mutable std::optional<ParsedPrice> m_parsedPrice;
+    mutable std::optional<qint64> m_parsedQuantity;
+    mutable std::optional<std::optional<qint64>> m_parsedDiscount;
 };
 
 } // namespace korvik::invoices
