@@ -214,6 +214,9 @@ void InvoiceEditorForm::build()
 
     auto *totalCard = new QWidget;
     auto *totalLayout = new design::HeightCachedRow(totalCard);
+    // The style's own margins and spacing, held: the row checks them at every keystroke.
+    totalLayout->setContentsMargins(totalLayout->contentsMargins());
+    totalLayout->setSpacing(totalLayout->spacing());
     m_totalTitle = line(names::totalTitle);
     // One line in large type, measured once per figure: it changes at every keystroke.
     m_total = new design::FigureLabel;

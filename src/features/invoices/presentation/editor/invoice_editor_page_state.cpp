@@ -472,6 +472,16 @@ InvoiceContent InvoiceEditorPageState::content() const
     return m_contentCache->second;
 }
 
+std::optional<qint64> InvoiceEditorPageState::parseFixedDiscount(const QString &text)
+{
+    return formatters::parseDecimalToMinor(text, 2);
+}
+
+std::optional<qint64> InvoiceEditorPageState::parseRate(const QString &text)
+{
+    return formatters::parseDecimalToMinor(text, 6);
+}
+
 DateTime InvoiceEditorPageState::dayStart(QDate day) const
 {
     // A local conversion reads the zone's rules each time; the content is built at every
@@ -496,9 +506,8 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     content.supplyDate = dayStart(f.supplyDate.value_or(f.issueDate.value_or(f.dateFallback)));
     content.invoiceType = f.invoiceType;
     content.turnoverKind = f.turnoverKind;
-    content.simpleDiscountBasisPoints = f.fixedDiscountMode ? 0 : InvoiceDiscount::parse(f.discountText).value_or(0);
-    content.fixedDiscountRsdMinor =
-        f.fixedDiscountMode ? formatters::parseDecimalToMinor(f.fixedDiscountText, 2).value_or(0) : 0;
+    content.simpleDiscountBasisPoints = f.fixedDiscountMode ? 0 : m_discountParse.of(f.discountText).value_or(0);
+    content.fixedDiscountRsdMinor = f.fixedDiscountMode ? m_fixedDiscountParse.of(f.fixedDiscountText).value_or(0) : 0;
     content.currency = f.currency;
     content.paymentTerms = isAdvance() ? QStringLiteral("0 dana") : f.termsText.trimmed();
     content.issuePlace = f.issuePlace;
@@ -518,7 +527,7 @@ InvoiceContent InvoiceEditorPageState::buildContent() const
     content.note = optionalText(settings::InvoiceNoteLibrary::compose(f.noteTemplates, f.selectedNotes, f.notesText));
     content.market = f.market;
     content.language = f.language;
-    content.exchangeRateScaled = formatters::parseDecimalToMinor(f.rateText, 6).value_or(0);
+    content.exchangeRateScaled = m_rateParse.of(f.rateText).value_or(0);
     content.exchangeRateDate = startOf(f.rateDate);
     content.exchangeRateSource = f.rateSource;
     content.includeInAnnualLimit = f.includeInAnnualLimit;

@@ -9,6 +9,7 @@
 #include "features/invoices/domain/invoice_actions.h"
 #include "features/invoices/domain/invoice_advances.h"
 #include "features/invoices/domain/invoice_content.h"
+#include "features/invoices/domain/invoice_discount.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_number_format.h"
@@ -385,6 +386,26 @@ private:
     };
     InvoiceItemDraft rowDraft(const InvoiceItemFields &row) const;
     DateTime dayStart(QDate day) const;
+    // A number read from a field's text, read again only when the text changes: the
+    // content is built at every keystroke in another field.
+    template <std::optional<qint64> (*Parse)(const QString &)> struct ParsedText
+    {
+        const std::optional<qint64> &of(const QString &text)
+        {
+            if (!value || text != source) {
+                source = text;
+                value.emplace(Parse(text));
+            }
+            return *value;
+        }
+        QString source;
+        std::optional<std::optional<qint64>> value;
+    };
+    static std::optional<qint64> parseFixedDiscount(const QString &text);
+    static std::optional<qint64> parseRate(const QString &text);
+    mutable ParsedText<&InvoiceDiscount::parse> m_discountParse;
+    mutable ParsedText<&parseFixedDiscount> m_fixedDiscountParse;
+    mutable ParsedText<&parseRate> m_rateParse;
     mutable QHash<QDate, DateTime> m_dayStarts;
     QHash<const InvoiceItemFields *, quint64> m_rowRevisions;
     quint64 m_lastRowRevision = 0;
