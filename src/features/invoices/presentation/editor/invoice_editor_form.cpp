@@ -533,21 +533,28 @@ QWidget *InvoiceEditorForm::buildActionBar()
     return m_actionBar;
 }
 
-void InvoiceEditorForm::refresh()
+void InvoiceEditorForm::refresh(bool rowsOnly)
 {
-    refreshLocked();
-    refreshBasicData();
+    if (!rowsOnly) {
+        refreshLocked();
+        refreshBasicData();
+    }
     refreshItems();
-    refreshPayment();
+    if (rowsOnly)
+        refreshDiscountLines();
+    else
+        refreshPayment();
     refreshTotals();
     refreshActions();
     refreshHistorical();
     refreshPreview();
     m_foreign->refresh();
     m_advances->refresh();
-    m_foreignBank->refresh();
-    m_calculator->setVisible(m_state->isEditable());
-    m_calculator->setEnabled(!m_state->isBusy());
+    if (!rowsOnly) {
+        m_foreignBank->refresh();
+        m_calculator->setVisible(m_state->isEditable());
+        m_calculator->setEnabled(!m_state->isBusy());
+    }
 }
 
 void InvoiceEditorForm::refreshLocked()
@@ -813,6 +820,20 @@ void InvoiceEditorForm::refreshItems()
     }
 }
 
+void InvoiceEditorForm::refreshDiscountLines()
+{
+    const InvoiceEditorFields &f = m_state->fields();
+    if (f.invoiceType != InvoiceType::simple)
+        return;
+    QString refusal;
+    const auto figures = m_state->discountFigures(&refusal);
+    pushLabel(m_discountLine, QStringLiteral("Rabat (") + f.currency + QStringLiteral("): ") +
+                                  (figures ? formatters::formatCurrency(figures->discountMinor, f.currency) : refusal));
+    pushLabel(m_afterDiscountLine,
+              QStringLiteral("Ukupno nakon rabata: ") +
+                  (figures ? formatters::formatCurrency(figures->totalMinor, f.currency) : refusal));
+}
+
 void InvoiceEditorForm::refreshPayment()
 {
     const InvoiceEditorFields &f = m_state->fields();
@@ -831,16 +852,7 @@ void InvoiceEditorForm::refreshPayment()
     pushText(m_discount, f.discountText);
     m_discountLine->setVisible(simple);
     m_afterDiscountLine->setVisible(simple);
-    if (simple) {
-        QString refusal;
-        const auto figures = m_state->discountFigures(&refusal);
-        pushLabel(m_discountLine,
-                  QStringLiteral("Rabat (") + f.currency + QStringLiteral("): ") +
-                      (figures ? formatters::formatCurrency(figures->discountMinor, f.currency) : refusal));
-        pushLabel(m_afterDiscountLine,
-                  QStringLiteral("Ukupno nakon rabata: ") +
-                      (figures ? formatters::formatCurrency(figures->totalMinor, f.currency) : refusal));
-    }
+    refreshDiscountLines();
     refreshAccounts();
     QSet<QString> selected(f.selectedNotes.begin(), f.selectedNotes.end());
     if (m_notes->templates() != f.noteTemplates || m_notes->selectedIds() != selected ||

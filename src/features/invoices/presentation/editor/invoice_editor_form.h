@@ -82,7 +82,10 @@ public:
     InvoiceEditorForm(InvoiceEditorPage *page, InvoiceEditorPageState *state, QWidget *parent = nullptr);
     ~InvoiceEditorForm() override;
 
-    void refresh();
+    // `rowsOnly`: only rows changed since the last refresh; the sections that read none of
+    // them (the notice, the basic data, the bank account and notes, the foreign bank fields)
+    // stand as pushed.
+    void refresh(bool rowsOnly = false);
     void setServiceHistory(const ServiceHistory &history);
     forms::Form *validationForm() const { return m_validation; }
     // The cards of the rows, in row order.
@@ -103,6 +106,7 @@ private:
     void refreshClients();
     void refreshItems();
     void refreshPayment();
+    void refreshDiscountLines();
     void refreshAccounts();
     void refreshTotals();
     void refreshActions();

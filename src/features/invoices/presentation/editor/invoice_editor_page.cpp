@@ -102,7 +102,7 @@ InvoiceEditorPage::InvoiceEditorPage(InvoiceEditorInputs inputs, std::optional<I
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_guard);
 
-    connect(m_state, &InvoiceEditorPageState::changed, this, &InvoiceEditorPage::scheduleRefresh);
+    connect(m_state, &InvoiceEditorPageState::changed, this, [this] { scheduleRefresh(false); });
     if (m_state->isHistorical()) {
         // The historical entry's own part of the recovery state: its draft lives only in the slot.
         InvoiceEditorPageState::HistoricalRecovery historical;
@@ -267,8 +267,9 @@ QCoro::Task<> InvoiceEditorPage::load()
         app::startTask(loadExchangeRate(false));
 }
 
-void InvoiceEditorPage::scheduleRefresh()
+void InvoiceEditorPage::scheduleRefresh(bool full)
 {
+    m_fullRefreshPending = m_fullRefreshPending || full;
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -280,7 +281,9 @@ void InvoiceEditorPage::scheduleRefresh()
                 return;
             self->m_refreshPending = false;
             self->showPhase();
-            self->refresh();
+            const bool rowsOnly =
+                !self->m_fullRefreshPending && self->m_refreshedFields == self->m_state->fieldsChangeCount();
+            self->refresh(rowsOnly);
         },
         Qt::QueuedConnection);
 }
@@ -343,6 +346,11 @@ void InvoiceEditorPage::showPhase()
 
 void InvoiceEditorPage::refresh()
 {
+    refresh(false);
+}
+
+void InvoiceEditorPage::refresh(bool rowsOnly)
+{
     if (!m_form)
         return;
     ++m_refreshCount;
@@ -353,7 +361,12 @@ void InvoiceEditorPage::refresh()
         // leave a recovery draft behind.
         m_state->applyBankAccountRuleToBaseline(m_accounts);
     }
-    m_form->refresh();
+    // What changes while the form is pushed gets a refresh of its own, in full.
+    const quint64 fields = m_state->fieldsChangeCount();
+    const bool onlyRows = rowsOnly && m_refreshedFields == fields;
+    m_fullRefreshPending = false;
+    m_refreshedFields = fields;
+    m_form->refresh(onlyRows);
     refreshOverflow();
     handleInitialAction();
 }

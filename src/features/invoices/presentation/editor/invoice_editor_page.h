@@ -113,7 +113,11 @@ private:
     QCoro::Task<> start();
     QCoro::Task<> load();
     void follow();
-    void scheduleRefresh();
+    // `full`: something besides the state changed (loaded lists, a question declined), so
+    // every section is pushed; after a change of the state alone, sections that read no row
+    // are skipped while no field changed.
+    void scheduleRefresh(bool full = true);
+    void refresh(bool rowsOnly);
     void showPhase();
     QCoro::Task<bool> confirmIssue();
     QCoro::Task<bool> confirmAnnualSafetyWarning(InvoiceIssueLimitCheck check);
@@ -149,6 +153,8 @@ private:
     bool m_accountsLoaded = false;
     bool m_started = false;
     bool m_refreshPending = false;
+    bool m_fullRefreshPending = true;
+    std::optional<quint64> m_refreshedFields;
     quint64 m_refreshCount = 0;
     RecoveryStateWriter m_recoveryStateWriter;
     QCoro::Task<> confirmTypeSwitch(InvoiceType type);

@@ -125,6 +125,12 @@ InvoiceEditorPageState::~InvoiceEditorPageState() = default;
 
 void InvoiceEditorPageState::markChanged()
 {
+    ++m_fieldsChangeCount;
+    markRowChanged();
+}
+
+void InvoiceEditorPageState::markRowChanged()
+{
     ++m_changeCount;
     Q_EMIT changed();
 }
@@ -157,7 +163,7 @@ void InvoiceEditorPageState::adopt(InvoiceItemFields *item)
     // First, so that anything the change signal reaches reads the row's new draft.
     connect(item, &InvoiceItemFields::changed, this,
             [this, item] { m_rowRevisions.insert(item, ++m_lastRowRevision); });
-    connect(item, &InvoiceItemFields::changed, this, &InvoiceEditorPageState::markChanged);
+    connect(item, &InvoiceItemFields::changed, this, &InvoiceEditorPageState::markRowChanged);
 }
 
 InvoiceItemFields *InvoiceEditorPageState::addItem(const InvoiceItemFields::Values &values)

@@ -202,6 +202,9 @@ public:
     const InvoiceEditorInputs &inputs() const { return m_inputs; }
     const InvoiceEditorFields &fields() const { return m_fields; }
     quint64 changeCount() const { return m_changeCount; }
+    // Counts the changes but those inside a row (its texts, its tick): while it stands, only
+    // the rows, and what is worked out of them, can differ.
+    quint64 fieldsChangeCount() const { return m_fieldsChangeCount; }
 
     template <typename T, typename U> void set(T InvoiceEditorFields::*member, U &&value)
     {
@@ -346,6 +349,7 @@ Q_SIGNALS:
 
 private:
     void markChanged();
+    void markRowChanged();
     void adopt(InvoiceItemFields *item);
     InvoiceItemDraft itemDraft(qsizetype index, const InvoiceItemFields &row) const;
 
@@ -353,6 +357,7 @@ private:
     InvoiceEditorFields m_fields;
     std::vector<std::unique_ptr<InvoiceItemFields>> m_items;
     quint64 m_changeCount = 0;
+    quint64 m_fieldsChangeCount = 0;
     HistoricalRecovery m_historicalRecovery;
 
     // One refresh reads the content and the fingerprint several times (totals, preview,

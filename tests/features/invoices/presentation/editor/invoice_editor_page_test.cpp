@@ -3,6 +3,7 @@
 
 #include "app/shell/design_destinations.h"
 #include "core/database/rows/invoice.h"
+#include "core/formatters/currency_formatter.h"
 
 #include "core/forms/ui/form_field.h"
 #include "features/catalog/application/catalog_providers.h"
@@ -10,6 +11,7 @@
 #include "features/invoices/presentation/editor/invoice_item_editor.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -402,6 +404,33 @@ private Q_SLOTS:
                      QStringLiteral("Nova %1").arg(i));
             QTRY_COMPARE(page->findChildren<InvoiceItemEditor *>().size(), 2);
         }
+    }
+
+    // Typing in a row redraws what reads the rows; a field changed in the same turn, or a list
+    // that arrives, still reaches its own section.
+    void aRowsKeystrokeAndAFieldInOneTurnBothShow()
+    {
+        ScreenHost host(&m_fixture->workspace.container(), rootPage);
+        InvoiceEditorPage *page = openEditor(host, *m_fixture, kind(InvoiceDocumentKind::invoice));
+        auto *place = editorWidget<QLineEdit>(host, names::issuePlaceField);
+        QTRY_COMPARE(place->text(), QStringLiteral("Beograd"));
+        auto *price = inRow<QLineEdit>(host, 1, names::itemPrice);
+        auto *total = editorWidget<QLabel>(host, names::total);
+
+        price->setFocus();
+        QTest::keyClicks(price, QStringLiteral("120"));
+        QTRY_COMPARE(total->text(), korvik::formatters::formatCurrency(12000, QStringLiteral("RSD")));
+
+        QTest::keyClick(price, '5');
+        page->state()->set(&InvoiceEditorFields::issuePlace, std::optional<QString>(QStringLiteral("Novi Sad")));
+        QTRY_COMPARE(place->text(), QStringLiteral("Novi Sad"));
+        QTRY_COMPARE(total->text(), korvik::formatters::formatCurrency(120500, QStringLiteral("RSD")));
+
+        // Only a row again: the field keeps what it shows, the total follows.
+        QTest::keyClick(price, Qt::Key_Backspace);
+        QTRY_COMPARE(total->text(), korvik::formatters::formatCurrency(12000, QStringLiteral("RSD")));
+        QCOMPARE(place->text(), QStringLiteral("Novi Sad"));
+        QVERIFY(price->hasFocus());
     }
 
     void storedDiscountsOpenInTheirMode_data()
