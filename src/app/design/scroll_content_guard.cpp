@@ -12,6 +12,7 @@ namespace {
 // What QScrollArea reads of its content and of itself when it lays the content out.
 struct ContentAnswers
 {
+    const QWidget *content = nullptr;
     QSize area;
     QSize viewport;
     QSize hint;
@@ -27,9 +28,15 @@ struct ContentAnswers
 ContentAnswers answersOf(const QScrollArea *scroll, const QWidget *content)
 {
     const QWidget *viewport = scroll->viewport();
-    ContentAnswers answers{
-        scroll->size(),         viewport->size(),       content->sizeHint(),   content->minimumSizeHint(),
-        content->minimumSize(), content->maximumSize(), content->sizePolicy(), -1};
+    ContentAnswers answers{content,
+                           scroll->size(),
+                           viewport->size(),
+                           content->sizeHint(),
+                           content->minimumSizeHint(),
+                           content->minimumSize(),
+                           content->maximumSize(),
+                           content->sizePolicy(),
+                           -1};
     const bool heightForWidth =
         content->layout() ? content->layout()->hasHeightForWidth() : content->sizePolicy().hasHeightForWidth();
     if (heightForWidth)
