@@ -444,6 +444,8 @@ QString designIconName(DesignIcon kind)
         return QStringLiteral("CurrencyExchange");
     case DesignIcon::OpenInNew:
         return QStringLiteral("OpenInNew");
+    case DesignIcon::Upload:
+        return QStringLiteral("Upload");
     }
     return {};
 }

@@ -102,6 +102,7 @@ enum class DesignIcon {
     Calculator,
     CurrencyExchange,
     OpenInNew,
+    Upload,
 };
 
 // Every value in declared order, and its name as written above ("House", ...), for listings

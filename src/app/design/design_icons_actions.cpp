@@ -403,6 +403,16 @@ void drawActionArtwork(QPainter &p, DesignIcon kind)
         path.lineTo(19.5, 10);
         p.drawPath(path);
         break;
+    case DesignIcon::Upload:
+        path.moveTo(12, 15);
+        path.lineTo(12, 3.5);
+        addArrowHead(path, QPointF(12, 3.5), -90, 5);
+        path.moveTo(4, 15.5);
+        path.lineTo(4, 20);
+        path.lineTo(20, 20);
+        path.lineTo(20, 15.5);
+        p.drawPath(path);
+        break;
     default:
         break;
     }

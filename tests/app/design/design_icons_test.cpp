@@ -47,7 +47,7 @@ private slots:
     {
         const QList<DesignIcon> &values = designIconValues();
         QCOMPARE(values.first(), DesignIcon::House);
-        QCOMPARE(designIconName(values.last()), QStringLiteral("OpenInNew"));
+        QCOMPARE(designIconName(values.last()), QStringLiteral("Upload"));
         QList<QImage> images;
         for (DesignIcon kind : values) {
             const QImage image = rendered(kind);
