@@ -73,7 +73,7 @@ private slots:
         QList<testing::IconSheet::Cell> cells;
         for (DesignIcon kind : designIconValues())
             cells.append({designIcon(kind), designIconName(kind), {}});
-        auto *sheet = new testing::IconSheet(QStringLiteral("Ikone dizajn kompleta"), cells, 8);
+        auto *sheet = new testing::IconSheet(QStringLiteral("Ikone dizajn kompleta"), cells, 6);
         std::unique_ptr<QWidget> window(
             testing::showInWindow(sheet, sheet->sizeHint().width(), sheet->sizeHint().height(), true));
         const QImage image = window->grab().toImage();
