@@ -145,16 +145,18 @@ void refuseTruncatedWorkspaceFile(const QString &path)
         throw FileSystemError(corruptWorkspaceMessage(), path);
 }
 
-void requireIntact(Connection &connection)
+void requireIntact(Connection &connection, IntegrityCheck check)
 {
+    const QString pragma =
+        check == IntegrityCheck::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
     QList<SqlRow> rows;
     try {
         // Stops at the first fault: a damaged file needs one reason, not a hundred.
-        rows = connection.query(QStringLiteral("PRAGMA quick_check(1)"));
+        rows = connection.query(QStringLiteral("PRAGMA %1(1)").arg(pragma));
     } catch (const SqliteError &e) {
         rethrowOpenFailure(e, connection.path());
     }
-    if (rows.size() != 1 || rows.first().text(QStringLiteral("quick_check")) != QStringLiteral("ok"))
+    if (rows.size() != 1 || rows.first().text(pragma) != QStringLiteral("ok"))
         throw FileSystemError(corruptWorkspaceMessage(), connection.path());
 }
 
@@ -185,8 +187,11 @@ OpenReport WorkspaceMigrator::openSteps(Connection &connection, bool &wrote) con
     if (report.storedVersion > schema::kSchemaVersion)
         throw StateError(newerWorkspaceMessage(report.storedVersion));
     // Before any step writes: an upgrade would otherwise carry damage into every table it
-    // rebuilds and store the new version over it.
-    requireIntact(connection);
+    // rebuilds and store the new version over it. An older file gets the full check: the
+    // quick one does not compare indexes with their tables, and the steps update rows
+    // through those indexes, which turns a wrong index entry into a file that fails the check.
+    requireIntact(connection,
+                  report.storedVersion == schema::kSchemaVersion ? IntegrityCheck::Quick : IntegrityCheck::Full);
 
     Session session(connection);
     if (report.storedVersion != schema::kSchemaVersion) {
@@ -227,6 +232,9 @@ void WorkspaceMigrator::createOrUpgrade(Session &session, OpenReport &report) co
         }
         requireDeclaredSchema(s);
         s.connection().setUserVersion(schema::kSchemaVersion);
+        // Still inside the transaction: damage the steps met but the first check could not
+        // see is refused here and rolled back, never committed as a finished upgrade.
+        requireIntact(s.connection(), IntegrityCheck::Full);
     };
     try {
         session.transaction(work);

@@ -299,6 +299,33 @@ private slots:
         QCOMPARE(await(db->run(count)), 0);
     }
 
+    // Damage the opening's quick check cannot see (an index whose entries are not those of
+    // its rows) is met by a later statement, and reaches the user as the damaged-file text.
+    void damageMetByARequestReachesTheUserInSerbian()
+    {
+        const QString path = nextPath();
+        openWorkspace(path);
+        {
+            auto c = Connection::open(path, Connection::Mode::ReadWrite);
+            c->execute(QStringLiteral("INSERT INTO companies DEFAULT VALUES"));
+            c->execute(QStringLiteral("INSERT INTO bank_accounts (company_id, label, account_number, is_default) "
+                                      "VALUES (1, 'Glavni', '160-1-11', 1)"));
+            c->execute(QStringLiteral("PRAGMA writable_schema = ON"));
+            c->execute(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX bank_accounts_company_id_idx ON "
+                                      "bank_accounts (label)' WHERE name = 'bank_accounts_company_id_idx'"));
+        }
+        auto db = AppDatabase::atPath(path);
+        auto remove = [](Session &s) { s.execute(QStringLiteral("DELETE FROM bank_accounts")); };
+        std::exception_ptr failure;
+        try {
+            await(db->transaction(remove));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCOMPARE(userFacingText(failure, kFallback),
+                 QStringLiteral("Datoteka radnog prostora je oštećena. Vratite radni prostor iz rezervne kopije."));
+    }
+
     void pathFailureSurfacesAtEveryRequest()
     {
         auto preparer = []() -> QCoro::Task<QString> {
