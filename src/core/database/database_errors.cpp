@@ -38,9 +38,9 @@ QString fileFailureText(int resultCode)
         return QStringLiteral("Radni prostor trenutno koristi drugi program. Pokušajte ponovo.");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        // Damage the opening's check cannot see (the quick check of a current file does not
-        // compare indexes with their tables) is met by a later statement; the opening itself
-        // refuses a damaged file in its own words.
+        // Damage that appears after the opening's check (a failing disk, another program
+        // writing the file) is met by a later statement; the opening itself refuses a damaged
+        // file in its own words.
         return QStringLiteral("Datoteka radnog prostora je oštećena. Vratite radni prostor iz rezervne kopije.");
     default:
         return {};

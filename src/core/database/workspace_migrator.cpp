@@ -145,18 +145,16 @@ void refuseTruncatedWorkspaceFile(const QString &path)
         throw FileSystemError(corruptWorkspaceMessage(), path);
 }
 
-void requireIntact(Connection &connection, IntegrityCheck check)
+void requireIntact(Connection &connection)
 {
-    const QString pragma =
-        check == IntegrityCheck::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
     QList<SqlRow> rows;
     try {
         // Stops at the first fault: a damaged file needs one reason, not a hundred.
-        rows = connection.query(QStringLiteral("PRAGMA %1(1)").arg(pragma));
+        rows = connection.query(QStringLiteral("PRAGMA integrity_check(1)"));
     } catch (const SqliteError &e) {
         rethrowOpenFailure(e, connection.path());
     }
-    if (rows.size() != 1 || rows.first().text(pragma) != QStringLiteral("ok"))
+    if (rows.size() != 1 || rows.first().text(QStringLiteral("integrity_check")) != QStringLiteral("ok"))
         throw FileSystemError(corruptWorkspaceMessage(), connection.path());
 }
 
@@ -187,11 +185,10 @@ OpenReport WorkspaceMigrator::openSteps(Connection &connection, bool &wrote) con
     if (report.storedVersion > schema::kSchemaVersion)
         throw StateError(newerWorkspaceMessage(report.storedVersion));
     // Before any step writes: an upgrade would otherwise carry damage into every table it
-    // rebuilds and store the new version over it. An older file gets the full check: the
-    // quick one does not compare indexes with their tables, and the steps update rows
-    // through those indexes, which turns a wrong index entry into a file that fails the check.
-    requireIntact(connection,
-                  report.storedVersion == schema::kSchemaVersion ? IntegrityCheck::Quick : IntegrityCheck::Full);
+    // rebuilds and store the new version over it. The full check, not the quick one: that
+    // compares no index with its table, and the steps (and later every save) update rows
+    // through those indexes, which turns a wrong index entry into worse damage.
+    requireIntact(connection);
 
     Session session(connection);
     if (report.storedVersion != schema::kSchemaVersion) {
@@ -234,7 +231,7 @@ void WorkspaceMigrator::createOrUpgrade(Session &session, OpenReport &report) co
         s.connection().setUserVersion(schema::kSchemaVersion);
         // Still inside the transaction: damage the steps met but the first check could not
         // see is refused here and rolled back, never committed as a finished upgrade.
-        requireIntact(s.connection(), IntegrityCheck::Full);
+        requireIntact(s.connection());
     };
     try {
         session.transaction(work);

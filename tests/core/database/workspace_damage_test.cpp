@@ -110,19 +110,10 @@ QStringList missingColumns(Connection &connection)
     return missing;
 }
 
-// What an opened file has to be. The quick check of a current file reads every page but
-// compares no index with its table, so a wrong index entry there opens; the opening writes
-// nothing to such a file. A file to upgrade gets the full check and is intact or refused.
-enum class IfOpened {
-    Intact,
-    IntactOrUnchanged,
-};
-
 struct Damage
 {
     int version;
     std::function<QByteArray(QByteArray)> apply;
-    IfOpened ifOpened = IfOpened::Intact;
 };
 
 // The b-tree pages of a file with their kind: 2 and 10 are index pages (interior, leaf),
@@ -202,18 +193,14 @@ private slots:
         }
         // Cells of every index and table page overwritten, in files of several versions: an
         // index entry that no longer matches its row, or a row that no longer matches its
-        // index entries, which only the full integrity check finds.
+        // index entries, which the quick check does not find.
         for (const int version : {10, 15, 24, 31, 36, schema::kSchemaVersion}) {
-            const IfOpened ifOpened =
-                version == schema::kSchemaVersion ? IfOpened::IntactOrUnchanged : IfOpened::Intact;
             for (const auto &[page, type] : btreePages(templateOf(version))) {
                 const QString kind = type == 2 || type == 10 ? QStringLiteral("index") : QStringLiteral("table");
                 QTest::newRow(qPrintable(QStringLiteral("v%1 %2 page %3 cells").arg(version).arg(kind).arg(page + 1)))
-                    << Damage{version,
-                              [page, version](QByteArray bytes) {
+                    << Damage{version, [page, version](QByteArray bytes) {
                                   return withCellsOverwritten(std::move(bytes), page, quint32(version * 1000 + page));
-                              },
-                              ifOpened};
+                              }};
             }
         }
     }
@@ -226,10 +213,9 @@ private slots:
         writeBytes(path, damage.apply(templateOf(damage.version)));
         const QByteArray before = sha256(path);
 
-        OpenReport report;
         try {
             auto connection = openFile(path);
-            report = WorkspaceMigrator(migrations::workspaceUpgradeSteps()).open(*connection);
+            WorkspaceMigrator(migrations::workspaceUpgradeSteps()).open(*connection);
         } catch (const Error &e) {
             QVERIFY2(e.kind() != QStringLiteral("SqliteError"), qPrintable(e.message()));
             QVERIFY2(e.isUserText(), qPrintable(e.message()));
@@ -242,13 +228,7 @@ private slots:
         }
         // Opened: then it is a sound workspace at the current version.
         auto connection = Connection::open(path, Connection::Mode::ReadOnly);
-        const QString integrity = integrityCheckText(*connection);
-        if (damage.ifOpened == IfOpened::IntactOrUnchanged && integrity != QStringLiteral("ok")) {
-            QVERIFY(!report.created && !report.upgraded);
-            QCOMPARE(sha256(path), before);
-            return;
-        }
-        QCOMPARE(integrity, QStringLiteral("ok"));
+        QCOMPARE(integrityCheckText(*connection), QStringLiteral("ok"));
         QCOMPARE(connection->userVersion(), schema::kSchemaVersion);
         QCOMPARE(missingColumns(*connection), QStringList());
     }
