@@ -120,6 +120,11 @@ InvoicesCompanion contentColumns(const Invoice &stored, const InvoiceContent &co
     c.clientId = content.clientId;
     c.descriptionJson = content.descriptionJson;
     c.proformaValidUntil = content.proformaValidUntil;
+    // A pro-forma without a validity of its own would never expire in the badges and the
+    // projections: it is valid for the usual 15 days from the day it is saved.
+    if (!content.proformaValidUntil &&
+        InvoiceDocumentKind::fromDatabase(stored.documentKind) == InvoiceDocumentKind::proforma)
+        c.proformaValidUntil = DateTime::startOfDay(localDate(now).addDays(15));
     c.issueDate = content.issueDate;
     c.supplyDate = content.supplyDate;
     c.invoiceType = content.invoiceType.code();
@@ -175,8 +180,10 @@ void writeItems(Session &session, qint64 invoiceId, const InvoiceContent &conten
         options.quantityMilli = item.quantityMilli;
         options.unit = item.unit;
         options.sefUnitCode = item.sefUnitCode;
-        options.sefTaxCategory = item.sefTaxCategory;
-        options.sefTaxExemptionReasonCode = item.sefTaxExemptionReasonCode;
+        // An item without codes of its own carries the document's, as SEF reads them per line.
+        options.sefTaxCategory = item.sefTaxCategory ? item.sefTaxCategory : content.sefTaxCategory;
+        options.sefTaxExemptionReasonCode =
+            item.sefTaxExemptionReasonCode ? item.sefTaxExemptionReasonCode : content.sefTaxExemptionReasonCode;
         options.unitPriceTenThousandths = item.unitPriceTenThousandths;
         options.sortOrder = qint64(i);
         const database::InvoiceItemsCompanion row = database::InvoiceItemsCompanion::insert(
@@ -238,6 +245,17 @@ qint64 appliedAdvancesOf(Session &session, qint64 invoiceId)
                    {sqlInteger(invoiceId)})
         .first()
         .requireInteger(QStringLiteral("s"));
+}
+
+// The company's counter after `number` of `year` was given out.
+void writeCompanyCounter(Session &session, qint64 companyId, qint64 number, int year, const DateTime &now)
+{
+    database::CompaniesCompanion counter;
+    counter.nextInvoiceNumber = number + 1;
+    counter.invoiceNumberYear = qint64(year);
+    counter.updatedAt = now;
+    session.update(database::schema::companiesTable(), counter.toColumns(),
+                   Filter::eq(QStringLiteral("id"), sqlInteger(companyId)));
 }
 
 QString issuedDocumentNumber(const QString &text)
@@ -610,6 +628,10 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
             throw StateError(QStringLiteral("Ova operacija nije dozvoljena za status ") + stored.status +
                              QLatin1Char('.'));
         const bool advance = kind == InvoiceDocumentKind::advance;
+        // An issued advance is locked: its receipt payment and paid date would no longer
+        // match a new amount.
+        if (advance && !draft)
+            throw StateError(QStringLiteral("Izdat avansni račun nije moguće menjati."));
         QStringList problems = validateForIssue(content, !advance);
         if (advance) {
             if (!content.advanceReceivedAt)
@@ -625,6 +647,10 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
         }
         if (!problems.isEmpty())
             throw InvoiceIssueValidationException(problems);
+        // A paid invoice from before payments were recorded keeps its paid state and date
+        // only as a payment: the reconcile below counts payments alone.
+        if (!draft && !advance)
+            PaymentService::ensureLegacyPayment(s, stored);
         checkPaymentsAllow(s, stored, content);
         if (!advance)
             evaluateIssueLimits(s, content, id).enforce(allowLimitOverride);
@@ -665,6 +691,7 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
             c.invoiceNumber = number;
             c.invoiceYear = qint64(year);
             c.displayNumber = InvoiceNumberFormat::fromCompany(company).format(number, year);
+            writeCompanyCounter(s, company.id, number, year, now);
         }
         updateInvoice(s, id, c);
         writeItems(s, id, content);
