@@ -1,5 +1,7 @@
 #include "backend/request_log.h"
 
+#include "core/json/json_nesting.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,8 +13,8 @@ namespace korvik::backend {
 namespace {
 
 constexpr std::size_t kRecentEntries = 10000;
-constexpr std::array<std::string_view, 7> kSecretWords = {"password", "token",     "secret", "nonce",
-                                                          "verifier", "auth_code", "apikey"};
+constexpr std::array<std::string_view, 8> kSecretWords = {"password", "token",     "secret", "nonce",
+                                                          "verifier", "auth_code", "apikey", "email"};
 
 } // namespace
 
@@ -60,10 +62,28 @@ nlohmann::ordered_json RequestLog::loggableBody(std::string_view body)
 {
     if (body.empty())
         return nullptr;
-    auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
-    if (parsed.is_discarded())
+    // A body nested deeper than the limit was refused; it is logged like any other that is
+    // not JSON, never walked.
+    const auto parsed = json::parseLimited<nlohmann::ordered_json>(body);
+    if (parsed.failure != json::ParseFailure::none)
         return {{"unreadable_bytes", body.size()}};
-    return redacted(parsed);
+    return redacted(parsed.value);
+}
+
+std::string RequestLog::answeredUserId(std::string_view answer)
+{
+    const auto parsed = json::parseLimited<nlohmann::ordered_json>(answer);
+    if (parsed.failure != json::ParseFailure::none || !parsed.value.is_object())
+        return {};
+    const nlohmann::ordered_json &value = parsed.value;
+    const auto session = value.find("user");
+    const nlohmann::ordered_json *user = session != value.end() && value.contains("access_token") ? &*session
+                                         : value.contains("aud")                                  ? &value
+                                                                                                  : nullptr;
+    if (!user || !user->is_object())
+        return {};
+    const auto id = user->find("id");
+    return id != user->end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
 void RequestLog::record(nlohmann::ordered_json entry)
@@ -75,6 +95,23 @@ void RequestLog::record(nlohmann::ordered_json entry)
     m_recent.push_back(std::move(entry));
     if (m_recent.size() > kRecentEntries)
         m_recent.pop_front();
+}
+
+void RequestLog::noteUser(const void *request, std::string userId)
+{
+    std::lock_guard lock(m_mutex);
+    m_notedUsers[request] = std::move(userId);
+}
+
+std::string RequestLog::takeNotedUser(const void *request)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_notedUsers.find(request);
+    if (it == m_notedUsers.end())
+        return {};
+    std::string userId = std::move(it->second);
+    m_notedUsers.erase(it);
+    return userId;
 }
 
 nlohmann::ordered_json RequestLog::recent() const
