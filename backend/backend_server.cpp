@@ -180,8 +180,13 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
             userId = notedUser;
         if (!userId.empty())
             entry["user_id"] = userId;
+        Json recent = entry;
         entry["body"] = RequestLog::loggableBody(request.body);
-        m->context.log.record(std::move(entry));
+        // Only the test controls read the entries in memory.
+        recent["body"] = m->context.settings.testControls
+                             ? RequestLog::loggableBody(request.body, RequestLog::Addresses::keep)
+                             : entry["body"];
+        m->context.log.record(entry, std::move(recent));
     });
 
     m->auth.install(server);

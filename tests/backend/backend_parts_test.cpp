@@ -166,6 +166,8 @@ private slots:
             QVERIFY2(text.find(secret) == std::string::npos, secret);
         // The address is personal data: the line names the user by id instead.
         QCOMPARE_JSON(logged["email"], Json("[redacted]"));
+        QCOMPARE_JSON(RequestLog::redacted(body, RequestLog::Addresses::keep)["email"], Json("ana@example.com"));
+        QCOMPARE_JSON(RequestLog::redacted(body, RequestLog::Addresses::keep)["password"], Json("[redacted]"));
         QCOMPARE_JSON(logged["data"]["first_name"], Json("Ana"));
         QCOMPARE_JSON(logged["p_token"], Json("[redacted]"));
     }
