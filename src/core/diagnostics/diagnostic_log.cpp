@@ -1,6 +1,8 @@
 #include "core/diagnostics/diagnostic_log.h"
 
 #include "core/diagnostics/diagnostic_sanitizer.h"
+#include "core/json/json.h"
+#include "core/json/json_nesting.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,7 +133,11 @@ QList<DiagnosticEntry> DiagnosticLog::sanitizedEntries(const QByteArray &content
     for (const QByteArray &line : content.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
-        // Qt's parser refuses nesting deeper than 1024 levels, so no line can exhaust the stack.
+        // Through the one limited parse first: no line this program writes nests deeper than 64
+        // levels. Qt's value of the line is what the sanitizer takes.
+        if (json::parseLimited<Json>(std::string_view(line.constData(), std::size_t(line.size()))).failure !=
+            json::ParseFailure::none)
+            continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         if (error.error != QJsonParseError::NoError)

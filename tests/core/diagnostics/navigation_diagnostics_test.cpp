@@ -231,12 +231,15 @@ private slots:
         QTest::newRow("deep route") << valid + R"(,"route":)" + deeplyNestedJson() + "}" << kept;
         QTest::newRow("deep time") << R"({"event":"app.start","time":)" + deeplyNestedJson() + "}" << kept;
         QTest::newRow("deep code locations") << valid + R"(,"codeLocations":)" + deeplyNestedJson() + "}" << kept;
-        // Within the reader's nesting limit the line is read, and the nested value dropped.
-        QTest::newRow("route nested 1000 deep")
-            << valid + R"(,"route":)" + deeplyNestedJson(1000) + "}"
+        // JSON is read at most 64 levels deep: a line nested 65 is skipped whole.
+        QTest::newRow("route nested 1000 deep") << valid + R"(,"route":)" + deeplyNestedJson(1000) + "}" << kept;
+        QTest::newRow("route nested 65 deep") << valid + R"(,"route":)" + deeplyNestedJson(64) + "}" << kept;
+        // Within the limit the line is read, and the nested value dropped.
+        QTest::newRow("route nested 64 deep")
+            << valid + R"(,"route":)" + deeplyNestedJson(63) + "}"
             << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("-"), QStringLiteral("root/2:PageRoute")};
-        QTest::newRow("code locations nested 1000 deep")
-            << valid + R"(,"route":"root/9:PageRoute","codeLocations":)" + deeplyNestedJson(1000) + "}"
+        QTest::newRow("code locations nested 64 deep")
+            << valid + R"(,"route":"root/9:PageRoute","codeLocations":)" + deeplyNestedJson(63) + "}"
             << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("root/9:PageRoute"),
                            QStringLiteral("root/2:PageRoute")};
     }
