@@ -1,5 +1,6 @@
 #include "features/settings/presentation/bank_account_dialog.h"
 
+#include "app/design/field_wheel.h"
 #include "app/navigation/navigator.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
@@ -45,6 +46,7 @@ QWidget *buildDialog(const std::optional<database::BankAccount> &account, const 
     auto *label = lineEdit(QStringLiteral("bankAccount-label"), account ? account->label : QString(), card);
     auto *number = lineEdit(QStringLiteral("bankAccount-number"), account ? account->accountNumber : QString(), card);
     auto *currency = new QComboBox(card);
+    design::takeWheelOnlyWhenFocused(currency);
     currency->setObjectName(QStringLiteral("bankAccount-currency"));
     currency->setEditable(true);
     currency->addItems({QStringLiteral("RSD"), QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("CHF"),

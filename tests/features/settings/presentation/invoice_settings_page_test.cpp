@@ -23,6 +23,7 @@
 #include "invoice_service_fixture.h"
 #include "screen_host.h"
 #include "test_main.h"
+#include "wheel_turn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void defaultPaymentTermIsChosenWithTheEditorsField();
     void agencyAndInvoiceSettingsKeepEachOthersFields_data();
     void agencyAndInvoiceSettingsKeepEachOthersFields();
+    void wheelOverAFieldScrollsThePage();
 
 private:
     struct Opened
@@ -460,6 +464,39 @@ void InvoiceSettingsPageTest::agencyAndInvoiceSettingsKeepEachOthersFields()
     QCOMPARE(saved.name, QStringLiteral("Novi naziv"));
     QCOMPARE(saved.numberFormat.label(), QStringLiteral("NOV"));
     QCOMPARE(saved.address, std::optional<QString>(QStringLiteral("Ulica 1")));
+}
+
+void InvoiceSettingsPageTest::wheelOverAFieldScrollsThePage()
+{
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    auto *scroll = opened.page->findChild<QScrollArea *>(QStringLiteral("document-form-scroll"));
+    QVERIFY(scroll);
+    QList<QWidget *> fields;
+    for (QComboBox *combo : opened.page->findChildren<QComboBox *>())
+        fields << combo;
+    for (QAbstractSpinBox *spin : opened.page->findChildren<QAbstractSpinBox *>())
+        fields << spin;
+    QVERIFY(fields.size() > 10);
+    opened.page->saveButton()->setFocus(Qt::OtherFocusReason);
+    const auto valueOf = [](QWidget *field) {
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            return combo->currentText();
+        return qobject_cast<QAbstractSpinBox *>(field)->text();
+    };
+    int scrolled = 0;
+    for (QWidget *field : fields) {
+        if (!field->isVisibleTo(scroll))
+            continue;
+        scroll->ensureWidgetVisible(field, 0, scroll->viewport()->height() / 3);
+        const QString before = valueOf(field);
+        const int top = scroll->verticalScrollBar()->value();
+        testsupport::turnWheel(field, top > 0 ? 1 : -1);
+        QVERIFY2(valueOf(field) == before, qPrintable(field->objectName() + QStringLiteral(" changed")));
+        scrolled += scroll->verticalScrollBar()->value() != top ? 1 : 0;
+    }
+    QVERIFY(scrolled > 0);
 }
 
 KORVIK_TEST_MAIN(InvoiceSettingsPageTest)
