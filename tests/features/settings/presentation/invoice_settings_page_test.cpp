@@ -93,6 +93,9 @@ private Q_SLOTS:
     void agencyAndInvoiceSettingsKeepEachOthersFields_data();
     void agencyAndInvoiceSettingsKeepEachOthersFields();
     void wheelOverAFieldScrollsThePage();
+    void backAsksBeforeDroppingEdits_data();
+    void backAsksBeforeDroppingEdits();
+    void backWithoutEditsLeavesAtOnce();
 
 private:
     struct Opened
@@ -114,6 +117,26 @@ private:
         if (!QTest::qWaitFor([&opened] { return opened.page && opened.page->isLoaded(); }, 30000))
             opened.page = nullptr;
         return opened;
+    }
+
+    // A second settings page pushed over the first, so that it has a way back.
+    static InvoiceSettingsPage *pushed(Opened &opened)
+    {
+        settings::InvoiceSettingsPageOptions options;
+        options.previewBuilder = instantPdf;
+        InvoiceSettingsPage *page = nullptr;
+        opened.host->navigator()->pushRoute(
+            app::navigation::RouteSpec::page([&page, options] { return page = new InvoiceSettingsPage(options); }));
+        if (!QTest::qWaitFor([&page] { return page && page->isLoaded(); }, 30000))
+            return nullptr;
+        return page;
+    }
+    static QAbstractButton *backOf(InvoiceSettingsPage *page)
+    {
+        for (auto *back : page->findChildren<QAbstractButton *>(QStringLiteral("top-bar-back")))
+            if (back->isVisible())
+                return back;
+        return nullptr;
     }
 
     static void save(Opened &opened)
@@ -497,6 +520,59 @@ void InvoiceSettingsPageTest::wheelOverAFieldScrollsThePage()
         scrolled += scroll->verticalScrollBar()->value() != top ? 1 : 0;
     }
     QVERIFY(scrolled > 0);
+}
+
+void InvoiceSettingsPageTest::backAsksBeforeDroppingEdits_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<QString>("storedPrefix");
+    QTest::newRow("stay") << QStringLiteral("draftLeaveStay") << false << QString();
+    QTest::newRow("discard") << QStringLiteral("draftLeaveDiscard") << true << QString();
+    QTest::newRow("save") << QStringLiteral("draftLeaveSave") << true << QStringLiteral("INV");
+}
+
+void InvoiceSettingsPageTest::backAsksBeforeDroppingEdits()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, left);
+    QFETCH(QString, storedPrefix);
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    InvoiceSettingsPage *page = pushed(opened);
+    QVERIFY(page);
+    QVERIFY(!page->hasUnsavedChanges());
+    testsupport::typeInto(page->numbering()->prefix(), QStringLiteral("INV"));
+    QVERIFY(page->hasUnsavedChanges());
+
+    backOf(page)->click();
+    QTRY_VERIFY(opened.host->find<QPushButton>(QStringLiteral("draftLeaveStay")));
+    QCOMPARE(opened.host->find<QPushButton>(QStringLiteral("draftLeaveSave"))->text(), QStringLiteral("Sačuvaj"));
+    QCOMPARE(opened.host->navigator()->routes().size(), 3);
+    opened.host->find<QPushButton>(answer)->click();
+    QTRY_COMPARE(opened.host->navigator()->routes().size(), left ? 1 : 2);
+    QTest::qWait(50);
+    QCOMPARE(opened.host->navigator()->routes().size(), left ? 1 : 2);
+    if (!left)
+        QCOMPARE(page->numbering()->prefix()->text(), QStringLiteral("INV"));
+    QCOMPARE(stored(f).numberFormat.label(), storedPrefix);
+}
+
+void InvoiceSettingsPageTest::backWithoutEditsLeavesAtOnce()
+{
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    InvoiceSettingsPage *page = pushed(opened);
+    QVERIFY(page);
+    // An edit saved is no edit any more.
+    testsupport::typeInto(page->numbering()->prefix(), QStringLiteral("INV"));
+    QVERIFY(waitForTask(page->save()));
+    QVERIFY(!page->hasUnsavedChanges());
+    backOf(page)->click();
+    QTRY_COMPARE(opened.host->navigator()->routes().size(), 1);
+    QVERIFY(!opened.host->find<QPushButton>(QStringLiteral("draftLeaveStay")));
 }
 
 KORVIK_TEST_MAIN(InvoiceSettingsPageTest)
