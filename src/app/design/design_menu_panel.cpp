@@ -327,8 +327,11 @@ bool DesignMenuPanel::takeKey(int key)
     case Qt::Key_Enter:
     case Qt::Key_Space:
     case Qt::Key_Right: {
+        // Without an entry of the keyboard's, the key stays the anchor's (Space presses it).
         DesignMenuRow *row = level->rowAt(level->m_keyboardEntry);
-        if (!row || (key == Qt::Key_Right && row->entry().kind != DesignMenuEntry::Kind::Submenu))
+        if (!row)
+            return false;
+        if (key == Qt::Key_Right && row->entry().kind != DesignMenuEntry::Kind::Submenu)
             return true;
         if (row->entry().kind == DesignMenuEntry::Kind::Submenu) {
             level->openSubmenuFor(row);
@@ -342,11 +345,10 @@ bool DesignMenuPanel::takeKey(int key)
         return true;
     }
     case Qt::Key_Left:
-        if (level->m_parentPanel) {
-            DesignMenuPanel *parent = level->m_parentPanel;
-            parent->closeSubmenu();
-            root->m_keyboardPanel = parent;
-        }
+        if (!level->m_parentPanel)
+            return false;
+        level->m_parentPanel->closeSubmenu();
+        root->m_keyboardPanel = level->m_parentPanel;
         return true;
     default:
         return false;

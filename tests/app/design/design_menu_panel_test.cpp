@@ -226,6 +226,10 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("ab"));
         QCOMPARE(edit->text(), QStringLiteral("ab"));
         QVERIFY(menu->isOpen());
+        // On the anchor, a key the menu has no use for yet stays the anchor's.
+        QSignalSpy pressed(f.anchor, &QPushButton::clicked);
+        QTest::keyClick(f.anchor, Qt::Key_Space);
+        QCOMPARE(pressed.count(), 1);
         menu->closeMenu();
     }
 
