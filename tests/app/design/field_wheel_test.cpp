@@ -6,8 +6,11 @@
 #include "app/design/field_wheel.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void unfocusedFieldPassesTheWheelToTheForm();
     void focusedFieldTakesTheWheel_data() { addFieldRows(); }
     void focusedFieldTakesTheWheel();
+    void everyDropDownAndSpinBoxOfTheScreensIsMadeSo();
 
 private:
     static void addFieldRows();
@@ -139,6 +143,38 @@ void FieldWheelTest::focusedFieldTakesTheWheel()
     turnWheel(field, -1);
     QVERIFY(valueOf(field) != before);
     QCOMPARE(form.scrolled(), top);
+}
+
+// Where a screen makes a drop-down or a spin box, it makes it pass the wheel on: a file of the
+// screens holds at least as many calls as it makes such fields.
+void FieldWheelTest::everyDropDownAndSpinBoxOfTheScreensIsMadeSo()
+{
+    static const QRegularExpression made(QStringLiteral("new Q(ComboBox|SpinBox|DoubleSpinBox|DateEdit|TimeEdit)\\b"));
+    static const QRegularExpression guarded(QStringLiteral("takeWheelOnlyWhenFocused\\("));
+    const QString sources = qEnvironmentVariable("KORVIK_SOURCE_DIR") + QStringLiteral("/src");
+    QStringList unguarded;
+    int fields = 0;
+    for (const QString &area : {QStringLiteral("/features"), QStringLiteral("/app")}) {
+        QDirIterator it(sources + area, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString source = QString::fromUtf8(file.readAll());
+            const auto count = [&source](const QRegularExpression &pattern) {
+                int n = 0;
+                for (auto match = pattern.globalMatch(source); match.hasNext(); match.next())
+                    ++n;
+                return n;
+            };
+            const int here = count(made);
+            fields += here;
+            if (count(guarded) < here)
+                unguarded << path.mid(sources.size() + 1);
+        }
+    }
+    QVERIFY(fields > 20);
+    QVERIFY2(unguarded.isEmpty(), qPrintable(unguarded.join(QLatin1Char('\n'))));
 }
 
 KORVIK_TEST_MAIN(FieldWheelTest)
