@@ -43,7 +43,8 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     setObjectName(QStringLiteral("catalogEditPage"));
     auto *body = new design::LumenoScrollingBody;
     m_form = new forms::Form(body->content());
-    body->addBlock(new design::LumenoPageHeader(title(), {}));
+    body->addBlock(new design::LumenoPageHeader(title(), {},
+                                                m_item ? design::DesignIcon::StorageBox : design::DesignIcon::BoxAdd));
 
     QList<design::TrevaloSegment<QString>> kinds;
     for (CatalogItemKind kind : CatalogItemKind::values())

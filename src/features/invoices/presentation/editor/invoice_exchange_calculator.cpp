@@ -106,7 +106,7 @@ InvoiceExchangeCalculator::InvoiceExchangeCalculator(InvoiceCalculatorInputs inp
     });
     connect(m_rate, &QLineEdit::textChanged, this, [this] { refresh(); });
 
-    m_load = new QPushButton(design::designIcon(design::DesignIcon::Restore), QString());
+    m_load = new QPushButton(design::designIcon(design::DesignIcon::CurrencyExchange), QString());
     m_load->setObjectName(QStringLiteral("calculatorLoadButton"));
     m_load->setProperty("variant", QStringLiteral("outlined"));
     connect(m_load, &QPushButton::clicked, this, [this] { app::startTask(loadRate()); });
