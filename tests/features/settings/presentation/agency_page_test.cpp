@@ -1,6 +1,8 @@
 #include "app/design/design_top_bar.h"
+#include "app/hooks/task_runner.h"
 #include "core/forms/ui/draft_back_guard.h"
 #include "core/forms/ui/form_field.h"
+#include "core/forms/ui/module_exit_scope.h"
 #include "features/settings/domain/invoice_settings.h"
 #include "features/settings/presentation/agency_form_page.h"
 #include "features/settings/presentation/agency_page.h"
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void dialogWithInputAsksBeforeItCloses_data();
     void dialogWithInputAsksBeforeItCloses();
     void dialogWithoutInputClosesOnAPressBeside();
+    void leavingTheSectionAsksTheDialogFirst();
 
 private:
     AgencyPage *open(SettingsPageFixture &f)
@@ -519,6 +522,31 @@ void AgencyPageTest::dialogWithoutInputClosesOnAPressBeside()
     QTest::mouseClick(f.navigator->currentRoute(), Qt::LeftButton, {}, QPoint(4, 4));
     QTRY_COMPARE(f.navigator->routes().size(), 1);
     QVERIFY(!f.visible(QStringLiteral("draftLeaveStay")));
+}
+
+// What the shell does when another section ("Početna") is chosen: it asks the guard of each
+// route of the section, topmost first, and stays when one says no.
+void AgencyPageTest::leavingTheSectionAsksTheDialogFirst()
+{
+    SettingsPageFixture f;
+    forms::ModuleExitController section;
+    new forms::ModuleExitScope(f.navigator.get(), &section);
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    f.visible(QStringLiteral("bankAccountAdd"))->click();
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDialog-confirm")));
+    app::navigation::Route *dialog = f.navigator->currentRoute();
+    QTRY_VERIFY(section.contains(dialog));
+    f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setText(QStringLiteral("Glavni"));
+
+    std::optional<bool> leave;
+    auto ask = [&section, dialog, &leave]() -> QCoro::Task<> { leave = co_await section.confirmLeave(dialog); };
+    app::startTask(ask());
+    QTRY_VERIFY(f.visible(QStringLiteral("draftLeaveStay")));
+    f.visible(QStringLiteral("draftLeaveStay"))->click();
+    QTRY_COMPARE(leave, std::optional<bool>(false));
+    QCOMPARE(f.navigator->currentRoute(), dialog);
+    QCOMPARE(f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->text(), QStringLiteral("Glavni"));
 }
 
 KORVIK_TEST_MAIN(AgencyPageTest)
