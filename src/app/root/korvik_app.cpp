@@ -2,6 +2,7 @@
 
 #include "app/background/desktop_agent.h"
 #include "app/background/platform_notification_delivery.h"
+#include "app/design/enter_presses_buttons.h"
 #include "app/providers/provider_scope.h"
 #include "app/root/application_theme.h"
 #include "app/root/application_view.h"
@@ -18,6 +19,7 @@
 #include "features/account/presentation/account_gate.h"
 #include "features/account/presentation/account_known_login.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace korvik::app::root {
@@ -44,6 +46,8 @@ KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspace
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));
     providers::ProviderScope::attach(this, m_root.get());
     new ApplicationTheme(*m_root, this);
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        design::pressFocusedButtonsOnEnter(*application);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The access object and the pending notification target are followed together.
