@@ -63,14 +63,34 @@ public:
     void start(const QString &name) { m_xml.writeStartElement(name); }
     void end() { m_xml.writeEndElement(); }
     void attribute(const QString &name, const QString &value) { m_xml.writeAttribute(name, value); }
-    void characters(const QString &text) { m_xml.writeCharacters(text); }
+    // A reader turns a raw carriage return in text into a line feed, so it is written as a
+    // character reference and a note or name reads back exactly as stored.
+    void characters(const QString &text)
+    {
+        const QStringList parts = text.split(QLatin1Char('\r'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                m_xml.writeEntityReference(QStringLiteral("#13"));
+            m_xml.writeCharacters(parts.at(i));
+        }
+    }
 
-    void element(const QString &name, const QString &text) { m_xml.writeTextElement(name, text); }
+    void base64(const QByteArray &bytes) { m_xml.writeCharacters(QString::fromLatin1(bytes.toBase64())); }
+    void element(const QString &name, const QString &text)
+    {
+        if (!text.contains(QLatin1Char('\r'))) {
+            m_xml.writeTextElement(name, text);
+            return;
+        }
+        m_xml.writeStartElement(name);
+        characters(text);
+        m_xml.writeEndElement();
+    }
     void element(const QString &name, const QString &text, const QString &attributeName, const QString &attributeValue)
     {
         m_xml.writeStartElement(name);
         m_xml.writeAttribute(attributeName, attributeValue);
-        m_xml.writeCharacters(text);
+        characters(text);
         m_xml.writeEndElement();
     }
     void optional(const QString &name, const std::optional<QString> &text)
@@ -244,7 +264,7 @@ QString writeDocument(const InvoiceDetails &details, const SefValidationResult &
         w.start(QStringLiteral("cbc:EmbeddedDocumentBinaryObject"));
         w.attribute(QStringLiteral("mimeCode"), QStringLiteral("application/pdf"));
         w.attribute(QStringLiteral("filename"), payload.attachment.name);
-        w.characters(QString::fromLatin1(payload.bytes.toBase64()));
+        w.base64(payload.bytes);
         w.end();
         w.end();
         w.end();

@@ -380,6 +380,18 @@ private slots:
         QVERIFY(nodes.contains(line + QStringLiteral("cac:Item/cbc:Name=A&B <C> \"D\"")));
     }
 
+    void keepsCarriageReturnsOfTexts()
+    {
+        InvoiceDetails details = plainInvoice();
+        details.invoice.note = QStringLiteral("Prvi red\r\nDrugi red\rTreći");
+        details.items[0].description = QStringLiteral("Usluga\r");
+        const QString xml = generated(details);
+        QVERIFY(xml.contains(QStringLiteral("Prvi red&#13;\nDrugi red&#13;Treći")));
+        const QStringList nodes = ublNodes(xml);
+        QVERIFY(nodes.contains(QStringLiteral("Invoice/cbc:Note=Prvi red\r\nDrugi red\rTreći")));
+        QVERIFY(nodes.contains(line + QStringLiteral("cac:Item/cbc:Name=Usluga\r")));
+    }
+
     void embedsTheAttachments()
     {
         const QByteArray first = pdfBytes('a', 40);
