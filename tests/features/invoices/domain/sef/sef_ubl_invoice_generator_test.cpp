@@ -398,7 +398,7 @@ private slots:
         const QByteArray second = pdfBytes('b', 41);
         const InvoiceDetails details = withAttachments(
             plainInvoice(), {pdfPayload(QStringLiteral("PDF-1"), QStringLiteral("Ugovor.pdf"), first),
-                             pdfPayload(QStringLiteral("PDF-2"), QStringLiteral("Spec & ponuda.PDF"), second)});
+                             pdfPayload(QStringLiteral("PDF-2"), QStringLiteral("Račun & ponuda.PDF"), second)});
         const QStringList nodes = nodesOf(details);
         const QString reference = QStringLiteral("Invoice/cac:AdditionalDocumentReference/");
         const QString object = reference + QStringLiteral("cac:Attachment/cbc:EmbeddedDocumentBinaryObject");
@@ -412,7 +412,7 @@ private slots:
                                    reference + "cbc:ID=PDF-2",
                                    reference + "cac:Attachment",
                                    object + "@mimeCode=application/pdf",
-                                   object + "@filename=Spec & ponuda.PDF",
+                                   object + "@filename=Račun & ponuda.PDF",
                                    object + "=" + QString::fromLatin1(second.toBase64())};
         QCOMPARE(nodesUnder(nodes, reference.chopped(1)), expected);
     }
