@@ -316,6 +316,37 @@ void jsonReaderSeeds(const QString &root)
     slot.add(deep);
 }
 
+// Invoices for the SEF document: texts split at 0x00, then the amounts (see sef_ubl_fuzzer.cpp).
+void sefUblSeeds(const QString &root)
+{
+    Corpus corpus(root, "sef_ubl_fuzzer");
+    const auto amounts = [](quint64 flags, qint64 total) {
+        QByteArray bytes;
+        for (quint64 word : {flags, quint64(total), flags, quint64(total), quint64(0)})
+            bytes.append(reinterpret_cast<const char *>(&word), sizeof word);
+        return bytes;
+    };
+    const auto texts = [](const QStringList &fields) {
+        QByteArray bytes;
+        for (const QString &field : fields)
+            bytes += field.toUtf8() + '\0';
+        return bytes;
+    };
+    const QByteArray invoice =
+        texts({QStringLiteral("Probni preduzetnik"), QStringLiteral("Kupac d.o.o."), QStringLiteral("Glavna 1"),
+               QStringLiteral("Novi Sad"), QStringLiteral("Hvala\r\nna saradnji"), QStringLiteral("PO-17"),
+               QStringLiteral("Usluga <programiranja> & \"podrška\""), QStringLiteral("Održavanje")});
+    corpus.add(invoice + amounts((5000ull << 24) | (2500ull << 8) | 1, 0));
+    corpus.add(invoice + amounts(1 | 8, 0));
+    const QString bell = QStringLiteral("D") + QChar(0x0007);
+    corpus.add(texts({QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("C"), QStringLiteral("  "),
+                      QString(), bell, QStringLiteral("E")}) +
+               amounts(1, 0));
+    corpus.add(texts({QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("C"), QString(), QString(),
+                      QStringLiteral("D"), QStringLiteral("E")}) +
+               amounts(2 | 4, 7));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -334,5 +365,6 @@ int main(int argc, char *argv[])
     nbsRatePageSeeds(root);
     sefStoredFormatsSeeds(root);
     jsonReaderSeeds(root);
+    sefUblSeeds(root);
     return 0;
 }
