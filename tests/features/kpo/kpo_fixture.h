@@ -54,10 +54,9 @@ struct KpoWorkspace
     }
 
     // A new container over the same database, as a reopened workspace has.
-    void rewire()
+    void rewire(std::vector<app::providers::Override> overrides = {})
     {
         container.reset();
-        std::vector<app::providers::Override> overrides;
         overrides.push_back(app::appDatabaseProvider.overrideWithValue(db));
         overrides.push_back(app::clockProvider.overrideWithValue(std::shared_ptr<const platform::Clock>(clock)));
         container = std::make_unique<app::providers::ProviderContainer>(std::move(overrides));

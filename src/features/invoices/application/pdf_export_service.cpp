@@ -84,7 +84,10 @@ QCoro::Task<GeneratedPdfDocument> PdfExportService::buildInvoice(qint64 invoiceI
     const QString fileName = InvoiceDocumentData::fromDetails(*details).pdfFileName();
 
     auto attempt = [builder, details = *details]() { return builder(details); };
-    co_return GeneratedPdfDocument{co_await buildChecked(std::move(attempt), QStringLiteral("invoice")), fileName};
+    // Awaited into a named value: this compiler destroys an aggregate twice whose initialiser
+    // holds the co_await.
+    QByteArray bytes = co_await buildChecked(std::move(attempt), QStringLiteral("invoice"));
+    co_return GeneratedPdfDocument{std::move(bytes), fileName};
 }
 
 QCoro::Task<GeneratedPdfDocument> PdfExportService::exportInvoice(qint64 invoiceId, PdfExportAction action) const
@@ -101,7 +104,8 @@ QCoro::Task<GeneratedPdfDocument> PdfExportService::exportKpo(kpo::KpoBook book,
     const KpoPdfBuilder builder = m_kpoBuilder;
     const QString fileName = kpo::kpoPdfFileName(book);
     auto attempt = [builder, book = std::move(book)]() { return builder(book); };
-    GeneratedPdfDocument document{co_await buildChecked(std::move(attempt), QStringLiteral("KPO")), fileName};
+    QByteArray bytes = co_await buildChecked(std::move(attempt), QStringLiteral("KPO"));
+    GeneratedPdfDocument document{std::move(bytes), fileName};
     co_await deliver(gateway, document, action);
     co_return document;
 }
