@@ -69,7 +69,7 @@ QWidget *tableHeading(QWidget *parent)
         label->setAlignment(alignment | Qt::AlignTop);
         if (width > 0) {
             label->setFixedWidth(width);
-            label->setContentsMargins(alignment == Qt::AlignRight ? 8 : 12, 0, alignment == Qt::AlignRight ? 12 : 8, 0);
+            label->setContentsMargins(alignment == Qt::AlignRight ? 8 : 10, 0, alignment == Qt::AlignRight ? 12 : 0, 0);
             layout->addWidget(label);
         } else {
             layout->addWidget(label, 1);
@@ -91,11 +91,11 @@ KpoPage::KpoPage(Heading heading, QWidget *parent) : QWidget(parent), m_heading(
     m_download = new QPushButton(QStringLiteral("Preuzmi"));
     m_download->setObjectName(QStringLiteral("kpoDownloadButton"));
     design::setTintedButtonIcon(m_download, design::designIcon(design::DesignIcon::Download),
-                                [](const design::DesignColors &c) { return c.primary; });
+                                [](const design::DesignColors &c) { return c.onPrimary; });
     m_print = new QPushButton(QStringLiteral("Štampaj"));
     m_print->setObjectName(QStringLiteral("kpoPrintButton"));
     design::setTintedButtonIcon(m_print, design::designIcon(design::DesignIcon::Print),
-                                [](const design::DesignColors &c) { return c.primary; });
+                                [](const design::DesignColors &c) { return c.onPrimary; });
     connect(m_download, &QPushButton::clicked, this, [this] { startPdf(PdfExportAction::download); });
     connect(m_print, &QPushButton::clicked, this, [this] { startPdf(PdfExportAction::print); });
 

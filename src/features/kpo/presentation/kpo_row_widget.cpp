@@ -36,7 +36,7 @@ KpoRowWidget::KpoRowWidget(bool tableRow, QWidget *parent) : QWidget(parent), m_
         layout->setSpacing(0);
         m_ordinal = label(this);
         m_ordinal->setFixedWidth(ordinalWidth);
-        m_ordinal->setContentsMargins(12, 0, 8, 0);
+        m_ordinal->setContentsMargins(10, 0, 0, 0);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
         m_date = label(this);
