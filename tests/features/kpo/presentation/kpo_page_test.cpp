@@ -3,9 +3,12 @@
 #include "core/errors/errors.h"
 #include "core/files/pdf_output_gateway.h"
 #include "core/formatters/currency_formatter.h"
+#include "features/invoices/application/invoice_document_data.h"
 #include "features/kpo/presentation/kpo_page.h"
 #include "features/kpo/presentation/kpo_row_widget.h"
 #include "features/kpo/presentation/kpo_rows_view.h"
+#include "features/settings/presentation/invoice_limits_section.h"
+#include "features/settings/presentation/invoice_settings_page.h"
 #include "kpo_fixture.h"
 #include "screen_host.h"
 #include "test_main.h"
@@ -122,6 +125,12 @@ void addBook(KpoWorkspace &w)
     w.add({.issued = DateTime::local(2024, 5, 5), .number = 9, .amountMinor = 70000});
 }
 
+// A preview that renders at once, so the settings page never waits on the PDF writer here.
+QCoro::Task<QByteArray> instantPdf(korvik::invoices::InvoiceDocumentData)
+{
+    co_return QByteArrayLiteral("%PDF-1.4\n%%EOF");
+}
+
 } // namespace
 
 class KpoPageTest : public QObject
@@ -142,6 +151,7 @@ private Q_SLOTS:
     void failingBookShowsTheUserText();
     void newBookUpdatesInPlaceAndOnlyWindowRowsHaveWidgets();
     void orderChangeShowsAfterSettingsSaveOrRestore();
+    void orderSavedOnTheInvoiceSettingsPageShowsOnTheOpenBook();
     void headingGetsTheButtons();
     void shellActionOpensThePage();
 };
@@ -431,6 +441,40 @@ void KpoPageTest::orderChangeShowsAfterSettingsSaveOrRestore()
     f.w.execute(QStringLiteral("UPDATE companies SET kpo_sort_order = 'supply_date'"));
     korvik::app::invalidateRestoredBusinessState(*f.w.container);
     QTRY_COMPARE(numbers(), (QList<qint64>{3, 2, 1}));
+}
+
+void KpoPageTest::orderSavedOnTheInvoiceSettingsPageShowsOnTheOpenBook()
+{
+    PageFixture f;
+    f.w.add({.issued = DateTime::local(2025, 3, 7), .number = 1});
+    f.w.add({.issued = DateTime::local(2025, 3, 6), .number = 2});
+    f.w.add({.issued = DateTime::local(2025, 3, 5), .number = 3});
+    KpoPage *page = f.open();
+    QTRY_VERIFY(f.bookShown());
+    KpoRowsView *rows = f.rows();
+    auto numbers = [rows] {
+        QList<qint64> shown;
+        for (const auto &row : rows->rows())
+            shown.append(*row.invoice.invoiceNumber);
+        return shown;
+    };
+    QCOMPARE(numbers(), (QList<qint64>{3, 2, 1}));
+    f.chooseKind(QStringLiteral("Usluga"));
+
+    korvik::settings::InvoiceSettingsPage *settingsPage = nullptr;
+    korvik::settings::InvoiceSettingsPageOptions options;
+    options.clock = f.w.clock;
+    options.previewBuilder = instantPdf;
+    f.host->navigator()->pushRoute(korvik::app::navigation::RouteSpec::page(
+        [&settingsPage, options] { return settingsPage = new korvik::settings::InvoiceSettingsPage(options); }));
+    QTRY_VERIFY(settingsPage && settingsPage->isLoaded());
+    settingsPage->limits()->kpoOrder()->setCurrentText(QStringLiteral("Po broju fakture"));
+    settingsPage->saveButton()->click();
+    // The book below the settings page restarts with the saved order; its year and filter stay.
+    QTRY_COMPARE(numbers(), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(page->year(), 2025);
+    QCOMPARE(page->turnoverKind(),
+             std::optional<korvik::invoices::InvoiceTurnoverKind>(korvik::invoices::InvoiceTurnoverKind::service));
 }
 
 void KpoPageTest::headingGetsTheButtons()
