@@ -36,7 +36,7 @@ std::vector<providers::Override> rootOverrides(std::vector<providers::Override> 
 } // namespace
 
 KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces,
-                     std::vector<providers::Override> overrides, QWidget *parent)
+                     std::vector<providers::Override> overrides, QWidget *parent, bool accessLater)
     : QWidget(parent), m_workspaces(std::move(workspaces)),
       m_root(std::make_unique<providers::ProviderContainer>(rootOverrides(std::move(overrides))))
 {
@@ -46,12 +46,23 @@ KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspace
     new ApplicationTheme(*m_root, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_accessSubscription = m_root->listen(
-        account::accountAccessProvider,
-        [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
     // The access object and the pending notification target are followed together.
     connect(&background::PlatformNotificationDelivery::desktop(),
             &background::PlatformNotificationDelivery::pendingTargetChanged, this, &KorvikApp::decide);
+    if (accessLater)
+        decide(); // the loading view, until startAccess()
+    else
+        startAccess();
+}
+
+void KorvikApp::startAccess()
+{
+    if (m_accessStarted)
+        return;
+    m_accessStarted = true;
+    m_accessSubscription = m_root->listen(
+        account::accountAccessProvider,
+        [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
     onAccess();
 }
 
