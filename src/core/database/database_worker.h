@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/connection.h"
 #include "core/database/workspace_migrator.h"
 
 #include <QMutex>
@@ -17,7 +18,6 @@
 
 namespace korvik::database {
 
-class Connection;
 class Session;
 
 // The one thread of one AppDatabase. It owns the connection, opens it at the first
@@ -43,7 +43,9 @@ public:
     void setFailure(std::exception_ptr failure);
 
     void enqueue(Job job);
-    void addWatch(quint64 id, std::function<void(Session &)> rerun, std::function<void(std::exception_ptr)> fail);
+    // rerun gets the rows the commit touched, null on the first run.
+    using Rerun = std::function<void(Session &, const RowChanges *)>;
+    void addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail);
     void addTableWatch(quint64 id, QSet<QString> tables, std::function<void()> notify);
     void removeWatch(quint64 id);
 
@@ -57,7 +59,7 @@ protected:
 private:
     struct Watch
     {
-        std::function<void(Session &)> rerun;
+        Rerun rerun;
         QSet<QString> tables;
         bool tableWatch = false;
         std::function<void()> notify;
@@ -65,7 +67,7 @@ private:
 
     std::optional<Job> next();
     void ensureOpen();
-    void runWatch(Session &session, Watch &watch);
+    void runWatch(Session &session, Watch &watch, const RowChanges *changes);
     void afterJob(Session &session);
 
     WorkspaceMigrator m_migrator;
