@@ -124,6 +124,14 @@ void InvoiceCard::setTableRow(bool tableRow)
     rebuild();
 }
 
+void InvoiceCard::setDocumentName(const std::optional<QString> &name)
+{
+    if (name == m_documentName)
+        return;
+    m_documentName = name;
+    rebuild();
+}
+
 InvoiceCardTexts InvoiceCard::texts() const
 {
     return invoiceCardTexts(m_item, m_documentName);

@@ -43,6 +43,9 @@ public:
     // Shows another document (or the same one changed); nothing happens for an equal item.
     void setItem(InvoiceListItem item);
     void setTableRow(bool tableRow);
+    // The company's document name, for a card that is never shown and so follows no settings
+    // (the list draws its rows with one).
+    void setDocumentName(const std::optional<QString> &name);
     bool isTableRow() const { return m_tableRow; }
     bool isBusy() const { return m_busy; }
 

@@ -16,6 +16,7 @@
 #include "core/errors/user_text.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/new_invoice_menu.h"
+#include "features/settings/domain/invoice_settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,6 +84,19 @@ bool InvoiceListFilters::isActive() const
            foreign.has_value() || year != 0;
 }
 
+InvoiceListQuery InvoiceListFilters::query() const
+{
+    InvoiceListQuery q;
+    q.search = search;
+    q.status = status;
+    q.foreign = foreign;
+    if (kind != QLatin1StringView("all"))
+        q.kind = kind;
+    if (year != 0)
+        q.year = year;
+    return q;
+}
+
 QList<InvoiceWorkspaceEntry> InvoiceListFilters::apply(const QList<InvoiceListItem> &items) const
 {
     const std::optional<QString> kindCode =
@@ -92,9 +106,10 @@ QList<InvoiceWorkspaceEntry> InvoiceListFilters::apply(const QList<InvoiceListIt
 }
 
 InvoicesPage::InvoicesPage(InvoiceStatusFilter initialStatus, InvoicePages pages, QWidget *parent)
-    : QWidget(parent), m_pages(std::move(pages)), m_width(new design::WindowWidthWatcher(this)),
-      m_phases(new QStackedWidget), m_failure(new QLabel), m_scroll(new QScrollArea), m_emptyState(nullptr),
-      m_noMatch(nullptr), m_list(new QWidget), m_heading(tableHeading()), m_rows(new InvoiceRowsView(m_pages)),
+    : QWidget(parent), m_pages(std::move(pages)), m_model(new InvoiceListModel(this)),
+      m_width(new design::WindowWidthWatcher(this)), m_phases(new QStackedWidget), m_failure(new QLabel),
+      m_scroll(new QScrollArea), m_emptyState(nullptr), m_noMatch(nullptr), m_list(new QWidget),
+      m_heading(tableHeading()), m_rows(new InvoiceRowsView(m_model, m_pages)),
       m_count(new design::DesignLabel(QString(), 1))
 {
     setObjectName(QStringLiteral("invoicesPage"));
@@ -293,9 +308,9 @@ QWidget *InvoicesPage::filterField(const QString &label, QComboBox *combo)
     return field;
 }
 
-const QList<InvoiceWorkspaceEntry> &InvoicesPage::shownEntries() const
+QList<InvoiceWorkspaceEntry> InvoicesPage::shownEntries() const
 {
-    return m_rows->entries();
+    return m_model->shownEntries();
 }
 
 bool InvoicesPage::usesTableRows() const
@@ -329,11 +344,17 @@ void InvoicesPage::follow()
                                          else if (state.hasValue())
                                              self->showDocuments(state.value());
                                      });
+    app::providers::listenWhileAlive(this, app::invoiceSettingsProvider,
+                                     [self](const app::providers::AsyncValue<settings::InvoiceSettings> &state) {
+                                         if (self && state.hasValue())
+                                             self->m_rows->setDocumentName(state.value().documentName());
+                                     });
 }
 
 void InvoicesPage::showDocuments(QList<InvoiceListItem> items)
 {
     m_documents = std::move(items);
+    m_model->setDocuments(*m_documents);
     refreshYears();
     m_phases->setCurrentWidget(m_scroll);
     refresh();
@@ -371,17 +392,15 @@ void InvoicesPage::refresh()
 {
     m_clearSearch->setVisible(!m_filters.search.isEmpty());
     m_reset->setVisible(m_filters.isActive());
-    if (!m_documents) {
-        m_rows->setEntries({});
+    m_model->setQuery(m_filters.query());
+    if (!m_documents)
         return;
-    }
     const bool empty = m_documents->isEmpty();
-    QList<InvoiceWorkspaceEntry> entries = empty ? QList<InvoiceWorkspaceEntry>() : m_filters.apply(*m_documents);
+    const int shown = m_model->shownCount();
     m_emptyState->setVisible(empty);
-    m_noMatch->setVisible(!empty && entries.isEmpty());
-    m_list->setVisible(!entries.isEmpty());
-    m_count->setText(QStringLiteral("Prikazano: ") + QString::number(entries.size()) + QStringLiteral(" dokumenata"));
-    m_rows->setEntries(std::move(entries));
+    m_noMatch->setVisible(!empty && shown == 0);
+    m_list->setVisible(shown > 0);
+    m_count->setText(QStringLiteral("Prikazano: ") + QString::number(shown) + QStringLiteral(" dokumenata"));
 }
 
 void InvoicesPage::resetFilters()

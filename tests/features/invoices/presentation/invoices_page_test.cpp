@@ -270,9 +270,12 @@ void InvoicesPageTest::tableFromAWindow1000WideAndFilterWidths()
     FedPage fed(threeDocuments(), {width, 900});
     QTRY_COMPARE(fed.page()->usesTableRows(), table);
     QCOMPARE(fed.find(QStringLiteral("invoiceTableHeading"))->isVisible(), table);
-    QTRY_VERIFY(!fed.page()->rows()->shownCards().isEmpty());
-    for (InvoiceCard *card : fed.page()->rows()->shownCards())
-        QCOMPARE(card->isTableRow(), table);
+    // Rows are painted; the live card a row gets (under the pointer, or asked for) has the same form.
+    InvoiceRowsView *rows = fed.page()->rows();
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
+    QCOMPARE(rows->delegate()->heightOf(*rows->model()->rowAt(0), rows->width()), rows->rowRect(0).height());
+    for (int row : rows->rowsInView())
+        QCOMPARE(rows->cardAt(row)->isTableRow(), table);
     QTRY_COMPARE(fed.find(QStringLiteral("invoiceStatusFilterField"))->width(), filterWidth);
 }
 
@@ -317,23 +320,28 @@ void InvoicesPageTest::onlyRowsNearTheViewHaveCardsAndTheyAreReused()
             document(id, QStringLiteral("RSD"), QStringLiteral("invoice"), QDate(2025, 1, 1).addDays(id % 300)));
     FedPage fed(many, {1280, 900});
     InvoiceRowsView *rows = fed.page()->rows();
-    QTRY_VERIFY(!rows->shownCards().isEmpty());
+    auto idOf = [rows](int row) { return rows->model()->rowAt(row)->item.invoice.id; };
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
     QCOMPARE(fed.page()->shownEntries().size(), 600);
     QScrollBar *bar = fed.page()->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 10000);
 
-    // In the middle the window is full: the view, one screen above and one below.
+    // Rows are painted: six hundred rows and only the live cards asked for are widgets.
     bar->setValue(bar->maximum() / 3);
-    QTRY_VERIFY(!rows->shownCards().isEmpty());
-    const qint64 middleFirst = rows->shownCards().first()->item().invoice.id;
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
+    const qint64 middleFirst = idOf(rows->rowsInView().first());
+    for (int row : rows->rowsInView())
+        QVERIFY(rows->cardAt(row));
     const int cards = rows->cardCount();
     QVERIFY2(cards < 60, qPrintable(QString::number(cards)));
     const QList<InvoiceCard *> before = rows->findChildren<InvoiceCard *>();
 
     bar->setValue(bar->maximum() * 2 / 3);
-    QTRY_VERIFY(rows->shownCards().first()->item().invoice.id != middleFirst);
+    QTRY_VERIFY(idOf(rows->rowsInView().first()) != middleFirst);
     bar->setValue(bar->maximum());
-    QTRY_COMPARE(rows->shownCards().last()->item().invoice.id, fed.page()->shownEntries().last().item.invoice.id);
+    QTRY_COMPARE(idOf(rows->rowsInView().last()), fed.page()->shownEntries().last().item.invoice.id);
+    for (int row : rows->rowsInView())
+        QVERIFY(rows->cardAt(row));
     // Scrolling handed the same widgets to other rows.
     QVERIFY2(rows->cardCount() <= cards + 2,
              qPrintable(QStringLiteral("%1 then %2").arg(cards).arg(rows->cardCount())));
@@ -373,9 +381,9 @@ void InvoicesPageTest::newDocumentMenusOpenOnHoverAndCloseAfterTheTimer()
 void InvoicesPageTest::cardMenuOfASentInvoiceHasGroupsAndNoSefActions()
 {
     FedPage fed({document(4)}, {900, 900});
-    QTRY_VERIFY(fed.find(QStringLiteral("invoiceMenu-4")));
+    QTRY_VERIFY(fed.page()->rows()->cardAt(0));
     auto *card = fed.page()->rows()->cardAt(0);
-    QVERIFY(card);
+    QCOMPARE(card->menuButton()->objectName(), QStringLiteral("invoiceMenu-4"));
     QCOMPARE(card->menuButton()->toolTip(), QStringLiteral("Akcije fakture"));
     korvik::design::DesignMenuPanel *menu = card->openMenu();
     QVERIFY(menu);
@@ -403,9 +411,10 @@ void InvoicesPageTest::anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAg
         {korvik::app::appDatabaseProvider.overrideWithValue(workspace.database()),
          korvik::app::invoicesProvider.overrideWithValue(QList<InvoiceListItem>{document(41)})});
     ScreenHost host(&container, [] { return new InvoicesPage; }, {900, 900});
-    QTRY_VERIFY(host.find(QStringLiteral("invoiceMenu-41")));
     auto *page = host.topAs<InvoicesPage>();
+    QTRY_VERIFY(page->rows()->cardAt(0));
     InvoiceCard *card = page->rows()->cardAt(0);
+    QCOMPARE(card->menuButton()->objectName(), QStringLiteral("invoiceMenu-41"));
     korvik::design::DesignMenuPanel *menu = card->openMenu();
     QVERIFY(menu);
     tap(menu->entryWidget(QStringLiteral("Označi plaćenom")));
