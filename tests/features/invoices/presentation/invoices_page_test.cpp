@@ -7,8 +7,10 @@
 #include "app/design/design_table_heading.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
+#include "document_rows.h"
 #include "domain/invoice_fixtures.h"
 #include "features/invoices/presentation/invoice_card.h"
+#include "features/invoices/presentation/invoice_card_texts.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/invoices_page.h"
 #include "features/invoices/presentation/new_invoice_menu.h"
@@ -114,6 +116,8 @@ private Q_SLOTS:
     void newDocumentMenusOpenOnHoverAndCloseAfterTheTimer();
     void cardMenuOfASentInvoiceHasGroupsAndNoSefActions();
     void anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAgain();
+    void aWriteOfOneDocumentKeepsTheOtherRowsAsTheyWere();
+    void aDocumentIssuedIntoAnOpenListIsDrawnInFull();
 };
 
 void InvoicesPageTest::anEmptyWorkspaceSaysSoUnderTheFilters()
@@ -422,6 +426,92 @@ void InvoicesPageTest::anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAg
     QTRY_VERIFY(!card->isBusy());
     QVERIFY(card->menuButton()->isEnabled());
     QVERIFY(card->openMenu());
+}
+
+void InvoicesPageTest::aWriteOfOneDocumentKeepsTheOtherRowsAsTheyWere()
+{
+    FedPage fed(threeDocuments());
+    InvoiceListModel *model = fed.page()->model();
+    QTRY_VERIFY(!fed.page()->rows()->rowsInView().isEmpty());
+    const InvoiceListRowPtr first = model->rowOf(1);
+    const InvoiceListRowPtr proforma = model->rowOf(3);
+    const InvoiceListRowPtr foreign = model->rowOf(2);
+    QVERIFY(first && proforma && foreign);
+
+    QList<InvoiceListItem> next = threeDocuments();
+    next[1].paymentsSumMinor = 100;
+    next[1].paymentCount = 1;
+    fed.page()->showDocuments(next);
+    // The same row values, so the same texts, keys, heights and pixels.
+    QCOMPARE(model->rowOf(1).get(), first.get());
+    QCOMPARE(model->rowOf(3).get(), proforma.get());
+    QVERIFY(model->rowOf(2).get() != foreign.get());
+    QCOMPARE(model->rowOf(2)->item.paymentsSumMinor, qint64(100));
+    QCOMPARE(countText(fed.page()), QStringLiteral("Prikazano: 3 dokumenata"));
+    // A filter keeps them too.
+    fed.choose(QStringLiteral("invoiceCurrencyFilter"), QStringLiteral("RSD"));
+    QCOMPARE(model->shownCount(), 2);
+    QCOMPARE(model->rowAt(0).get(), first.get());
+}
+
+void InvoicesPageTest::aDocumentIssuedIntoAnOpenListIsDrawnInFull()
+{
+    using korvik::database::Session;
+    using korvik::testing::DocumentRows;
+    AccountWorkspaceFixture workspace;
+    auto db = workspace.database();
+    korvik::testing::write(*db, [](Session &s) {
+        DocumentRows rows(s);
+        rows.company();
+        const qint64 client = rows.client(QStringLiteral("Klijent Jug d.o.o."), QStringLiteral("101202303"));
+        rows.document({.issued = korvik::DateTime::local(2025, 3, 5), .clientId = client, .number = 1});
+    });
+    ProviderContainer container({korvik::app::appDatabaseProvider.overrideWithValue(db)});
+    ScreenHost host(&container, [] { return new InvoicesPage; }, {900, 900});
+    auto *page = host.topAs<InvoicesPage>();
+    InvoiceRowsView *rows = page->rows();
+    QTRY_COMPARE(rows->rowsInView().size(), 1);
+
+    // An advance issued while the list is open comes in at the top.
+    korvik::testing::write(*db, [](Session &s) {
+        DocumentRows(s).document({.kind = QStringLiteral("advance"),
+                                  .status = QStringLiteral("paid"),
+                                  .issued = korvik::DateTime::local(2025, 4, 2),
+                                  .number = 2});
+    });
+    QTRY_COMPARE(countText(page), QStringLiteral("Prikazano: 2 dokumenata"));
+    QTRY_COMPARE(rows->rowsInView().size(), 2);
+    QCoreApplication::processEvents();
+    const QImage drawn = rows->grab().toImage();
+    int bottom = 0;
+    for (int row = 0; row < 2; ++row) {
+        const InvoiceListItem &item = page->model()->rowAt(row)->item;
+        const QRect rect = rows->rowRect(row);
+        // Each row has its full measured height, one below the other, inside the view.
+        QCOMPARE(rect.height(), rows->delegate()->heightOf(*page->model()->rowAt(row), rows->width()));
+        QVERIFY2(rect.height() > 60, qPrintable(QString::number(rect.height())));
+        QVERIFY(rect.top() >= bottom);
+        QVERIFY(rows->rect().contains(rect));
+        bottom = rect.bottom();
+        // Not an empty band: the row's pixels hold more than the background.
+        QSet<QRgb> colours;
+        const QRect band = rect.intersected(drawn.rect());
+        for (int y = band.top(); y <= band.bottom() && colours.size() < 3; y += 2)
+            for (int x = band.left(); x <= band.right() && colours.size() < 3; x += 3)
+                colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() >= 3, qPrintable(QString::number(row)));
+        // Its texts and its actions button.
+        InvoiceCard *card = rows->cardAt(row);
+        QVERIFY(card);
+        QCOMPARE(card->item(), item);
+        QCOMPARE(card->texts().numberLine, invoiceCardTexts(item, std::nullopt).numberLine);
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->geometry(), rect);
+        QVERIFY(card->menuButton()->isVisible());
+        QVERIFY(rect.contains(card->menuButton()->mapTo(rows, card->menuButton()->rect().center())));
+    }
+    QCOMPARE(page->model()->rowAt(0)->item.invoice.documentKind, QStringLiteral("advance"));
+    QCOMPARE(page->model()->rowAt(0)->item.invoice.id, rows->cardAt(0)->item().invoice.id);
 }
 
 KORVIK_TEST_MAIN(InvoicesPageTest)
