@@ -2,6 +2,8 @@
 
 #include "features/invoices/domain/calendar_days.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <atomic>
 #include <tuple>
@@ -122,6 +124,16 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QList<int> InvoiceListModel::years(QDate today) const
+{
+    QSet<int> seen{today.year()};
+    for (const InvoiceListRowPtr &row : m_all)
+        seen.insert(row->supplyYear);
+    QList<int> years(seen.begin(), seen.end());
+    std::sort(years.begin(), years.end(), std::greater<>());
+    return years;
 }
 
 QList<InvoiceWorkspaceEntry> InvoiceListModel::shownEntries() const

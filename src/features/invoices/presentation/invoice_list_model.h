@@ -74,6 +74,8 @@ public:
     int documentCount() const { return static_cast<int>(m_all.size()); }
     // The kept row of a document (null when it is not listed).
     InvoiceListRowPtr rowOf(qint64 invoiceId) const { return m_byId.value(invoiceId); }
+    // The local supply years of every document and the year of today, once each, newest first.
+    QList<int> years(QDate today) const;
     // The shown rows as list entries (copies: for tests and the benchmark).
     QList<InvoiceWorkspaceEntry> shownEntries() const;
 

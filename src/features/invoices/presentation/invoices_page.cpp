@@ -369,7 +369,7 @@ void InvoicesPage::showFailure(std::exception_ptr failure)
 
 void InvoicesPage::refreshYears()
 {
-    QList<int> years = availableInvoiceYears(m_documents.value_or(QList<InvoiceListItem>()), QDate::currentDate());
+    QList<int> years = m_model->years(QDate::currentDate());
     // A chosen year stays a choice while it is chosen, even when its last document went.
     if (m_filters.year != 0 && !years.contains(m_filters.year)) {
         years.append(m_filters.year);
