@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace korvik;
 using invoices::InvoiceListItem;
@@ -162,6 +163,7 @@ struct BareSide
     void show(const QList<InvoiceListItem> &items, BareFilter filter)
     {
         model.setStringList(bareTexts(items, filter));
+        QApplication::processEvents();
         view.repaint();
     }
 };
@@ -181,8 +183,8 @@ struct PageSide
     }
     void settle()
     {
-        // The layouts the new rows asked for, then what is on screen.
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // What the new rows asked for (layouts, deferred deletions), then what is on screen.
+        QApplication::processEvents();
         window.repaint();
     }
     void show(const QList<InvoiceListItem> &items)
@@ -275,7 +277,10 @@ void BM_StatusFilter(benchmark::State &state)
 }
 
 // One write anywhere with the list open: the stream's new value until the rows on screen are
-// repainted, on the UI thread.
+// repainted. The page works the rows out on a pool thread; what counts is the time the UI
+// thread is busy (every turn of its loop until the rows are swapped in, and the repaint), and
+// the longest single turn, which is what a frame waits for. The bare side does all on the UI
+// thread.
 void BM_OneWriteWithTheListOpen(benchmark::State &state)
 {
     const Lists &data = lists(int(state.range(0)));
@@ -286,16 +291,36 @@ void BM_OneWriteWithTheListOpen(benchmark::State &state)
     bool flip = false;
     double bare = 0;
     double page = 0;
+    double longest = 0;
     for (auto _ : state) {
         const QList<InvoiceListItem> &next = (flip = !flip) ? data.after : data.before;
         auto start = Clock::now();
         bareSide.show(next, BareFilter::none);
         bare += msSince(start);
+
+        bool shown = false;
         start = Clock::now();
-        pageSide.show(next);
-        page += msSince(start);
+        pageSide.page->receiveDocuments(next, [&shown] { shown = true; });
+        double turn = msSince(start);
+        double busy = turn;
+        longest = std::max(longest, turn);
+        while (!shown) {
+            start = Clock::now();
+            QApplication::processEvents();
+            turn = msSince(start);
+            busy += turn;
+            longest = std::max(longest, turn);
+            if (!shown)
+                std::this_thread::yield();
+        }
+        start = Clock::now();
+        pageSide.window.repaint();
+        turn = msSince(start);
+        busy += turn;
+        page += busy;
     }
     state.counters["cards"] = double(pageSide.page->rows()->cardCount());
+    state.counters["ui_longest_turn_ms"] = longest;
     report(state, bare, page);
 }
 

@@ -2,7 +2,9 @@
 
 #include "features/invoices/domain/calendar_days.h"
 
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -17,18 +19,37 @@ std::atomic<quint64> g_nextRowSerial{1};
 InvoiceListRow::InvoiceListRow(InvoiceListItem value, LocalDayReader &issueDays, LocalDayReader &supplyDays)
     : item(std::move(value)), serial(g_nextRowSerial.fetch_add(1))
 {
-    haystack = QStringList{item.numberLabel(), item.clientName, item.clientTaxId.value_or(QString()),
-                           item.firstItemDescription}
-                   .join(QLatin1Char(' '))
-                   .toLower();
     issueDay = issueDays.dayOf(item.invoice.issueDate);
     supplyYear = supplyDays.dayOf(item.invoice.supplyDate).year();
     sequence = invoiceListSequence(item);
     rsd = item.invoice.currency == QLatin1String("RSD");
-    for (InvoiceStatusFilter status : InvoiceStatusFilter::values()) {
-        if (status.matches(item))
-            statusMatches |= 1U << static_cast<int>(status);
+}
+
+const QString &InvoiceListRow::haystack() const
+{
+    if (!m_haystack) {
+        m_haystack = QStringList{item.numberLabel(), item.clientName, item.clientTaxId.value_or(QString()),
+                                 item.firstItemDescription}
+                         .join(QLatin1Char(' '))
+                         .toLower();
     }
+    return *m_haystack;
+}
+
+bool InvoiceListRow::matches(InvoiceStatusFilter status) const
+{
+    if (status == InvoiceStatusFilter::all)
+        return true;
+    constexpr unsigned known = 1U << 31;
+    if (!(m_statusMatches & known)) {
+        unsigned bits = known;
+        for (InvoiceStatusFilter each : InvoiceStatusFilter::values()) {
+            if (each.matches(item))
+                bits |= 1U << static_cast<int>(each);
+        }
+        m_statusMatches = bits;
+    }
+    return (m_statusMatches >> static_cast<int>(status)) & 1U;
 }
 
 namespace {
@@ -43,31 +64,90 @@ bool before(const InvoiceListRowPtr &a, const InvoiceListRowPtr &b)
 
 InvoiceListModel::InvoiceListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void InvoiceListModel::setDocuments(const QList<InvoiceListItem> &items)
+InvoiceListModel::Prepared InvoiceListModel::prepare(const QList<InvoiceListItem> &items,
+                                                     const std::vector<InvoiceListRowPtr> &kept,
+                                                     const QHash<qint64, InvoiceListRowPtr> &keptById)
 {
     // The zone is read for a new day only: the list comes in day order.
     LocalDayReader issueDays;
     LocalDayReader supplyDays;
-    std::vector<InvoiceListRowPtr> all;
+    Prepared result;
+    std::vector<InvoiceListRowPtr> &all = result.all;
     all.reserve(static_cast<size_t>(items.size()));
-    QHash<qint64, InvoiceListRowPtr> byId;
-    byId.reserve(items.size());
-    for (const InvoiceListItem &item : items) {
-        InvoiceListRowPtr kept = m_byId.value(item.invoice.id);
-        if (!kept || !(kept->item == item))
-            kept = std::make_shared<const InvoiceListRow>(item, issueDays, supplyDays);
-        byId.insert(item.invoice.id, kept);
-        all.push_back(std::move(kept));
+    // A new value mostly holds the same documents in the same places: a row is looked up by
+    // id only where the place does not match, and the id table is made again only when
+    // documents came or went.
+    result.sameDocuments = static_cast<size_t>(items.size()) == kept.size();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const InvoiceListItem &item = items.at(i);
+        const size_t place = static_cast<size_t>(i);
+        InvoiceListRowPtr row;
+        if (place < kept.size() && kept[place]->item.invoice.id == item.invoice.id)
+            row = kept[place];
+        else
+            row = keptById.value(item.invoice.id);
+        if (!row)
+            result.sameDocuments = false;
+        if (!row || !(row->item == item)) {
+            row = std::make_shared<const InvoiceListRow>(item, issueDays, supplyDays);
+            result.replaced.append({item.invoice.id, row});
+        }
+        all.push_back(std::move(row));
     }
     if (!std::is_sorted(all.begin(), all.end(), before))
         std::stable_sort(all.begin(), all.end(), before);
-    m_all = std::move(all);
-    m_byId = std::move(byId);
+    return result;
+}
+
+void InvoiceListModel::adopt(Prepared prepared)
+{
+    if (prepared.sameDocuments) {
+        for (const auto &[id, row] : std::as_const(prepared.replaced))
+            m_byId.insert(id, row);
+    } else {
+        QHash<qint64, InvoiceListRowPtr> byId;
+        byId.reserve(static_cast<qsizetype>(prepared.all.size()));
+        for (const InvoiceListRowPtr &row : prepared.all)
+            byId.insert(row->item.invoice.id, row);
+        m_byId = std::move(byId);
+    }
+    m_all = std::move(prepared.all);
     swapShown(filtered());
+}
+
+void InvoiceListModel::setDocuments(const QList<InvoiceListItem> &items)
+{
+    ++m_latestValue; // anything still being worked out is older
+    adopt(prepare(items, m_all, m_byId));
+}
+
+void InvoiceListModel::setDocumentsInBackground(QList<InvoiceListItem> items, std::function<void()> applied)
+{
+    const quint64 value = ++m_latestValue;
+    QPointer<InvoiceListModel> self(this);
+    // The kept rows go along as copies of their pointers: the rows themselves are shared and
+    // what prepare() reads of them never changes.
+    auto work = [self, value, items = std::move(items), kept = m_all, keptById = m_byId,
+                 applied = std::move(applied)]() {
+        auto prepared = std::make_shared<Prepared>(prepare(items, kept, keptById));
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, value, prepared, applied]() {
+                if (!self || value != self->m_latestValue)
+                    return;
+                self->adopt(std::move(*prepared));
+                if (applied)
+                    applied();
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(std::move(work));
 }
 
 void InvoiceListModel::setQuery(InvoiceListQuery query)
 {
+    if (query == m_query)
+        return;
     m_query = std::move(query);
     m_needle = m_query.search.trimmed().toLower();
     swapShown(filtered());
@@ -88,7 +168,7 @@ std::vector<InvoiceListRowPtr> InvoiceListModel::filtered() const
             continue;
         if (!row->matches(q.status))
             continue;
-        if (!m_needle.isEmpty() && !row->haystack.contains(m_needle))
+        if (!m_needle.isEmpty() && !row->haystack().contains(m_needle))
             continue;
         kept.push_back(row);
     }

@@ -8,32 +8,47 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvik::invoices {
 
-// One document of the list with what the list works out of it: the search text, the local
-// issue day and supply year, the sort keys and the status choices it matches. Made once per
-// value of the document and shared until the document changes.
+// One document of the list with what the list works out of it: the local issue day and supply
+// year and the sort keys at once, the search text and the status choices it matches the first
+// time a filter asks, and its height as the rows view measured it. Made once per value of the
+// document and shared until the document changes (the UI thread only).
 struct InvoiceListRow
 {
     explicit InvoiceListRow(InvoiceListItem value, LocalDayReader &issueDays, LocalDayReader &supplyDays);
 
     InvoiceListItem item;
-    // Unique to this row value in the process: the key of its kept pixels and height.
+    // Unique to this row value in the process: the key of its kept pixels.
     quint64 serial = 0;
-    // Number label, client name, tax id and first item description, lower-cased, joined by blanks.
-    QString haystack;
     QDate issueDay;
     int supplyYear = 0;
     qint64 sequence = 0;
     bool rsd = true;
-    // Bit n: matches InvoiceStatusFilter value n.
-    unsigned statusMatches = 0;
 
-    bool matches(InvoiceStatusFilter status) const { return (statusMatches >> static_cast<int>(status)) & 1U; }
+    // Number label, client name, tax id and first item description, lower-cased, joined by blanks.
+    const QString &haystack() const;
+    bool matches(InvoiceStatusFilter status) const;
+
+    // The measured height for the rows view's generation of widths and forms (-1: not measured).
+    int heightIn(quint64 generation) const { return m_heightGeneration == generation ? m_height : -1; }
+    void keepHeight(quint64 generation, int height) const
+    {
+        m_heightGeneration = generation;
+        m_height = height;
+    }
+
+private:
+    mutable std::optional<QString> m_haystack;
+    // Bit n: matches InvoiceStatusFilter value n; bit 31: worked out.
+    mutable unsigned m_statusMatches = 0;
+    mutable quint64 m_heightGeneration = 0;
+    mutable int m_height = -1;
 };
 
 using InvoiceListRowPtr = std::shared_ptr<const InvoiceListRow>;
@@ -46,6 +61,8 @@ struct InvoiceListQuery
     std::optional<bool> foreign;
     std::optional<QString> kind;
     std::optional<int> year;
+
+    bool operator==(const InvoiceListQuery &) const = default;
 };
 
 // The invoice list as an item model: every document of the watched list as an
@@ -61,8 +78,24 @@ public:
 
     explicit InvoiceListModel(QObject *parent = nullptr);
 
-    // Takes a new value of the watched list; rows of unchanged documents are kept.
+    // The rows of a new value of the watched list, worked out against the rows kept so far.
+    // Touches only what it is given, so it may run on any thread.
+    struct Prepared
+    {
+        std::vector<InvoiceListRowPtr> all;
+        bool sameDocuments = false;
+        QList<std::pair<qint64, InvoiceListRowPtr>> replaced;
+    };
+    static Prepared prepare(const QList<InvoiceListItem> &items, const std::vector<InvoiceListRowPtr> &kept,
+                            const QHash<qint64, InvoiceListRowPtr> &keptById);
+
+    // Takes a new value of the watched list at once; rows of unchanged documents are kept.
     void setDocuments(const QList<InvoiceListItem> &items);
+    // The same with the rows worked out on a pool thread: this thread only swaps them in, and
+    // then calls `applied`. A later value wins over one still being worked out.
+    void setDocumentsInBackground(QList<InvoiceListItem> items, std::function<void()> applied);
+    // Swaps in rows worked out by prepare().
+    void adopt(Prepared prepared);
     void setQuery(InvoiceListQuery query);
     const InvoiceListQuery &query() const { return m_query; }
 
@@ -85,6 +118,7 @@ private:
 
     InvoiceListQuery m_query;
     QString m_needle;
+    quint64 m_latestValue = 0;
     std::vector<InvoiceListRowPtr> m_all; // in the list's order
     QHash<qint64, InvoiceListRowPtr> m_byId;
     std::vector<InvoiceListRowPtr> m_shown;

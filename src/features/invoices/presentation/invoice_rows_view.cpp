@@ -52,7 +52,7 @@ void InvoiceRowDelegate::setDocumentName(const std::optional<QString> &name)
 void InvoiceRowDelegate::forget()
 {
     m_pictures.clear();
-    m_heights.clear();
+    ++m_generation;
 }
 
 QString InvoiceRowDelegate::keyOf(const InvoiceListRow &row, int width) const
@@ -65,6 +65,7 @@ InvoiceCard *InvoiceRowDelegate::stampFor(const InvoiceListRow &row, int width) 
     if (!m_stamp) {
         m_stamp = new InvoiceCard(row.item, false, m_tableRows, m_pages, m_host);
         m_stamp->setObjectName(QStringLiteral("invoiceRowStamp"));
+        m_stamp->setDrawingOnly(true);
         m_stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_stamp->hide();
         m_stamp->setDocumentName(m_documentName);
@@ -77,27 +78,32 @@ InvoiceCard *InvoiceRowDelegate::stampFor(const InvoiceListRow &row, int width) 
     return m_stamp;
 }
 
+quint64 InvoiceRowDelegate::generationFor(int width) const
+{
+    if (width != m_heightsWidth || m_tableRows != m_heightsTable) {
+        ++m_generation;
+        m_heightsWidth = width;
+        m_heightsTable = m_tableRows;
+    }
+    return m_generation;
+}
+
 int InvoiceRowDelegate::knownHeight(const InvoiceListRow &row, int width, int otherwise) const
 {
     if (width != m_heightsWidth || m_tableRows != m_heightsTable)
         return otherwise;
-    return m_heights.value(row.serial, otherwise);
+    const int height = row.heightIn(m_generation);
+    return height >= 0 ? height : otherwise;
 }
 
 int InvoiceRowDelegate::heightOf(const InvoiceListRow &row, int width) const
 {
-    if (width != m_heightsWidth || m_tableRows != m_heightsTable) {
-        m_heights.clear();
-        m_heightsWidth = width;
-        m_heightsTable = m_tableRows;
-    }
-    const auto known = m_heights.constFind(row.serial);
-    if (known != m_heights.constEnd())
-        return *known;
-    if (m_heights.size() > 200000)
-        m_heights.clear();
+    const quint64 generation = generationFor(width);
+    const int known = row.heightIn(generation);
+    if (known >= 0)
+        return known;
     const int height = stampFor(row, width)->heightForWidth(width);
-    m_heights.insert(row.serial, height);
+    row.keepHeight(generation, height);
     return height;
 }
 
@@ -175,24 +181,21 @@ void InvoiceRowsView::setDocumentName(const std::optional<QString> &name)
 
 void InvoiceRowsView::modelReset()
 {
-    std::vector<InvoiceListRowPtr> rows;
-    rows.reserve(static_cast<size_t>(m_model->shownCount()));
-    for (int i = 0; i < m_model->shownCount(); ++i)
-        rows.push_back(m_model->rowAt(i));
+    const int count = m_model->shownCount();
     // A live card follows its document to its new row; a busy one keeps it even when it left.
     QHash<int, InvoiceCard *> bound;
     for (auto it = m_bound.constBegin(); it != m_bound.constEnd(); ++it) {
         InvoiceCard *card = it.value();
         const qint64 id = card->item().invoice.id;
         int found = -1;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i]->item.invoice.id == id) {
-                found = static_cast<int>(i);
+        for (int i = 0; i < count; ++i) {
+            if (m_model->rowAt(i)->item.invoice.id == id) {
+                found = i;
                 break;
             }
         }
         if (found >= 0 && !bound.contains(found)) {
-            card->setItem(rows[static_cast<size_t>(found)]->item);
+            card->setItem(m_model->rowAt(found)->item);
             bound.insert(found, card);
         } else if (card->isBusy()) {
             card->hide();
@@ -203,7 +206,6 @@ void InvoiceRowsView::modelReset()
         }
     }
     m_bound = std::move(bound);
-    m_rows = std::move(rows);
     recomputeOffsets();
     layoutRows();
     update();
@@ -228,7 +230,7 @@ int InvoiceRowsView::cardCount() const
 
 InvoiceCard *InvoiceRowsView::cardAt(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= m_model->shownCount())
         return nullptr;
     if (InvoiceCard *card = m_bound.value(row, nullptr))
         return card;
@@ -239,7 +241,7 @@ InvoiceCard *InvoiceRowsView::cardAt(int row)
 
 QRect InvoiceRowsView::rowRect(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= m_model->shownCount())
         return {};
     const int top = m_offsets[static_cast<size_t>(row)];
     return QRect(0, top, width(), m_offsets[static_cast<size_t>(row) + 1] - top - gap());
@@ -248,7 +250,8 @@ QRect InvoiceRowsView::rowRect(int row) const
 std::pair<int, int> InvoiceRowsView::viewWindow(int *viewTop) const
 {
     int top = 0;
-    int bottom = m_offsets.back();
+    // Outside a scroll area (not placed yet) the rows of two window heights, not all of them.
+    int bottom = std::min(m_offsets.back(), 2 * std::max(window()->height(), 480));
     int view = 0;
     if (m_scrollArea && m_scrollArea->widget() && m_scrollArea->widget()->isAncestorOf(this)) {
         const int screen = m_scrollArea->viewport()->height();
@@ -264,7 +267,7 @@ std::pair<int, int> InvoiceRowsView::viewWindow(int *viewTop) const
 QList<int> InvoiceRowsView::rowsInView() const
 {
     QList<int> rows;
-    const int count = static_cast<int>(m_rows.size());
+    const int count = m_model->shownCount();
     if (count == 0)
         return rows;
     int top = 0;
@@ -312,10 +315,10 @@ void InvoiceRowsView::resizeEvent(QResizeEvent *event)
 void InvoiceRowsView::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
-    if (m_rows.empty())
+    if (m_model->shownCount() == 0)
         return;
     const int row = rowAt(event->position().toPoint().y());
-    if (row < static_cast<int>(m_rows.size()) && !m_bound.contains(row)) {
+    if (row < m_model->shownCount() && !m_bound.contains(row)) {
         bindCard(row);
         placeCards();
     }
@@ -343,12 +346,12 @@ void InvoiceRowsView::attachScrollArea()
 
 int InvoiceRowsView::heightOf(int row) const
 {
-    return m_delegate->knownHeight(*m_rows[static_cast<size_t>(row)], width(), m_estimate) + gap();
+    return m_delegate->knownHeight(*m_model->rowAt(row), width(), m_estimate) + gap();
 }
 
 void InvoiceRowsView::recomputeOffsets()
 {
-    const int count = static_cast<int>(m_rows.size());
+    const int count = m_model->shownCount();
     m_offsets.assign(static_cast<size_t>(count) + 1, 0);
     for (int i = 0; i < count; ++i)
         m_offsets[static_cast<size_t>(i) + 1] = m_offsets[static_cast<size_t>(i)] + heightOf(i);
@@ -378,7 +381,7 @@ InvoiceCard *InvoiceRowsView::bindCard(int row)
             }
         }
     }
-    const InvoiceListItem &item = m_rows[static_cast<size_t>(row)]->item;
+    const InvoiceListItem &item = m_model->rowAt(row)->item;
     InvoiceCard *card = nullptr;
     if (!m_spare.isEmpty()) {
         card = m_spare.takeLast();
@@ -393,7 +396,7 @@ InvoiceCard *InvoiceRowsView::bindCard(int row)
 
 void InvoiceRowsView::placeCards()
 {
-    const int count = static_cast<int>(m_rows.size());
+    const int count = m_model->shownCount();
     for (auto it = m_bound.constBegin(); it != m_bound.constEnd(); ++it) {
         const int row = it.key();
         if (row < 0 || row >= count) {
@@ -410,8 +413,10 @@ void InvoiceRowsView::layoutRows()
 {
     if (m_laying)
         return;
+    if (!m_scrollArea)
+        attachScrollArea();
     m_laying = true;
-    const int count = static_cast<int>(m_rows.size());
+    const int count = m_model->shownCount();
     const int rowWidth = width();
     if (rowWidth != m_measuredWidth) {
         m_measuredWidth = rowWidth;
@@ -434,7 +439,7 @@ void InvoiceRowsView::layoutRows()
             ++last;
         bool changed = false;
         for (int row = first; row <= last; ++row) {
-            const InvoiceListRow &r = *m_rows[static_cast<size_t>(row)];
+            const InvoiceListRow &r = *m_model->rowAt(row);
             if (m_delegate->knownHeight(r, rowWidth, -1) < 0) {
                 m_delegate->heightOf(r, rowWidth);
                 changed = true;
@@ -468,7 +473,7 @@ void InvoiceRowsView::layoutRows()
 
 void InvoiceRowsView::paintEvent(QPaintEvent *event)
 {
-    const int count = static_cast<int>(m_rows.size());
+    const int count = m_model->shownCount();
     if (count == 0)
         return;
     QPainter painter(this);
@@ -478,7 +483,7 @@ void InvoiceRowsView::paintEvent(QPaintEvent *event)
         // A row with a live card is drawn by the card.
         if (InvoiceCard *card = m_bound.value(row, nullptr); card && card->isVisible())
             continue;
-        m_delegate->paintRow(&painter, *m_rows[static_cast<size_t>(row)], rowRect(row));
+        m_delegate->paintRow(&painter, *m_model->rowAt(row), rowRect(row));
     }
 }
 

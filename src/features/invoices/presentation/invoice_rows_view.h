@@ -55,8 +55,9 @@ private:
     std::optional<QString> m_documentName;
     mutable InvoiceCard *m_stamp = nullptr;
     mutable QCache<QString, QPixmap> m_pictures;
-    // Heights at one width and form, by row serial.
-    mutable QHash<quint64, int> m_heights;
+    // Heights are kept on the rows for one width and form; a new generation forgets them all.
+    quint64 generationFor(int width) const;
+    mutable quint64 m_generation = 1;
     mutable int m_heightsWidth = -1;
     mutable bool m_heightsTable = false;
 };
@@ -117,8 +118,6 @@ private:
     InvoicePages m_pages;
     InvoiceRowDelegate *m_delegate;
     bool m_tableRows = false;
-    std::vector<InvoiceListRowPtr> m_rows; // what the heights belong to
-    std::vector<int> m_heights;
     std::vector<int> m_offsets;
     int m_estimate = 132;
     int m_measuredWidth = -1;

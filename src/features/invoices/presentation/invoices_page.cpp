@@ -342,7 +342,7 @@ void InvoicesPage::follow()
                                          if (state.hasError())
                                              self->showFailure(state.error());
                                          else if (state.hasValue())
-                                             self->showDocuments(state.value());
+                                             self->receiveDocuments(state.value());
                                      });
     app::providers::listenWhileAlive(this, app::invoiceSettingsProvider,
                                      [self](const app::providers::AsyncValue<settings::InvoiceSettings> &state) {
@@ -355,6 +355,25 @@ void InvoicesPage::showDocuments(QList<InvoiceListItem> items)
 {
     m_documents = std::move(items);
     m_model->setDocuments(*m_documents);
+    documentsApplied();
+}
+
+void InvoicesPage::receiveDocuments(QList<InvoiceListItem> items, std::function<void()> shown)
+{
+    QPointer<InvoicesPage> self(this);
+    auto applied = [self, items, shown = std::move(shown)]() {
+        if (!self)
+            return;
+        self->m_documents = items;
+        self->documentsApplied();
+        if (shown)
+            shown();
+    };
+    m_model->setDocumentsInBackground(std::move(items), std::move(applied));
+}
+
+void InvoicesPage::documentsApplied()
+{
     refreshYears();
     m_phases->setCurrentWidget(m_scroll);
     refresh();

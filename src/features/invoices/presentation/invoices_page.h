@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -80,8 +81,11 @@ public:
     bool usesTableRows() const;
     NewInvoiceMenu *newMenu(InvoiceMarket market) const;
 
-    // What the stream's listener does with a new list or a failure (the benchmark feeds it).
+    // A new list at once, or a failure (tests and the benchmark feed them).
     void showDocuments(QList<InvoiceListItem> items);
+    // What the stream's listener does with a new list: its rows are worked out on a pool
+    // thread and swapped in on this one; `shown` runs after that.
+    void receiveDocuments(QList<InvoiceListItem> items, std::function<void()> shown = {});
     void showFailure(std::exception_ptr failure);
 
 protected:
@@ -93,6 +97,7 @@ private:
     void follow();
     void refresh();
     void refreshYears();
+    void documentsApplied();
     void applyWindowWidth(int width);
     void openNew(InvoiceMarket market, InvoiceDocumentKind kind);
     void openHistorical();
