@@ -26,10 +26,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -326,11 +325,18 @@ void BM_OneWriteWithTheListOpen(benchmark::State &state)
 
 // --- Peak memory: each side alone in a child process.
 
+// The process's own high-water mark (VmHWM): getrusage's maxrss of a child started from a large
+// parent starts at the parent's size.
 long peakKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
 int memoryChild(const QString &side, int documents)

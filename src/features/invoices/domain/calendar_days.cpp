@@ -1,5 +1,8 @@
 #include "features/invoices/domain/calendar_days.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <QStringList>
 
 namespace korvik::invoices {
@@ -14,13 +17,34 @@ int localYear(const DateTime &value)
     return localDate(value).year();
 }
 
+namespace {
+
+// The system zone, read once per process: a conversion in local time asks the C library, which
+// looks at the zone file again on every call when TZ is not set. The zone's own rules give the
+// same days without that.
+const QTimeZone &systemZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
+} // namespace
+
 QDate LocalDayReader::dayOf(const DateTime &value)
 {
     const qint64 micros = value.microsecondsSinceEpoch();
     if (!m_day.isValid() || micros < m_startMicros || micros >= m_endMicros) {
-        m_day = localDate(value);
-        m_startMicros = DateTime::startOfDay(m_day).microsecondsSinceEpoch();
-        m_endMicros = DateTime::startOfDay(m_day.addDays(1)).microsecondsSinceEpoch();
+        const QTimeZone &zone = systemZone();
+        if (!zone.isValid()) {
+            m_day = localDate(value);
+            m_startMicros = DateTime::startOfDay(m_day).microsecondsSinceEpoch();
+            m_endMicros = DateTime::startOfDay(m_day.addDays(1)).microsecondsSinceEpoch();
+            return m_day;
+        }
+        const qint64 millis = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+        m_day = QDateTime::fromMSecsSinceEpoch(millis, zone).date();
+        m_startMicros = m_day.startOfDay(zone).toMSecsSinceEpoch() * 1000;
+        m_endMicros = m_day.addDays(1).startOfDay(zone).toMSecsSinceEpoch() * 1000;
     }
     return m_day;
 }

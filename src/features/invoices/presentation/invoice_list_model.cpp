@@ -92,6 +92,7 @@ InvoiceListModel::Prepared InvoiceListModel::prepare(const QList<InvoiceListItem
             row = std::make_shared<const InvoiceListRow>(item, issueDays, supplyDays);
             result.replaced.append({item.invoice.id, row});
         }
+        result.years.insert(row->supplyYear);
         all.push_back(std::move(row));
     }
     if (!std::is_sorted(all.begin(), all.end(), before))
@@ -112,6 +113,7 @@ void InvoiceListModel::adopt(Prepared prepared)
         m_byId = std::move(byId);
     }
     m_all = std::move(prepared.all);
+    m_years = std::move(prepared.years);
     swapShown(filtered());
 }
 
@@ -208,9 +210,8 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
 
 QList<int> InvoiceListModel::years(QDate today) const
 {
-    QSet<int> seen{today.year()};
-    for (const InvoiceListRowPtr &row : m_all)
-        seen.insert(row->supplyYear);
+    QSet<int> seen = m_years;
+    seen.insert(today.year());
     QList<int> years(seen.begin(), seen.end());
     std::sort(years.begin(), years.end(), std::greater<>());
     return years;

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,8 @@ public:
         std::vector<InvoiceListRowPtr> all;
         bool sameDocuments = false;
         QList<std::pair<qint64, InvoiceListRowPtr>> replaced;
+        // The local supply years of the documents, once each.
+        QSet<int> years;
     };
     static Prepared prepare(const QList<InvoiceListItem> &items, const std::vector<InvoiceListRowPtr> &kept,
                             const QHash<qint64, InvoiceListRowPtr> &keptById);
@@ -120,6 +123,7 @@ private:
     QString m_needle;
     quint64 m_latestValue = 0;
     std::vector<InvoiceListRowPtr> m_all; // in the list's order
+    QSet<int> m_years;
     QHash<qint64, InvoiceListRowPtr> m_byId;
     std::vector<InvoiceListRowPtr> m_shown;
 };
