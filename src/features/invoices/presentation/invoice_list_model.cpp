@@ -2,6 +2,7 @@
 
 #include "features/invoices/domain/calendar_days.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
@@ -132,8 +133,10 @@ void InvoiceListModel::setDocumentsInBackground(QList<InvoiceListItem> items, st
     auto work = [self, value, items = std::move(items), kept = m_all, keptById = m_byId,
                  applied = std::move(applied)]() {
         auto prepared = std::make_shared<Prepared>(prepare(items, kept, keptById));
+        // The model may be gone by now: the application object carries the result to the UI
+        // thread, where the guard is read.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, value, prepared, applied]() {
                 if (!self || value != self->m_latestValue)
                     return;

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAgain();
     void aWriteOfOneDocumentKeepsTheOtherRowsAsTheyWere();
     void aDocumentIssuedIntoAnOpenListIsDrawnInFull();
+    void aLaterListWinsOverOneStillWorkedOut();
 };
 
 void InvoicesPageTest::anEmptyWorkspaceSaysSoUnderTheFilters()
@@ -512,6 +513,31 @@ void InvoicesPageTest::aDocumentIssuedIntoAnOpenListIsDrawnInFull()
     }
     QCOMPARE(page->model()->rowAt(0)->item.invoice.documentKind, QStringLiteral("advance"));
     QCOMPARE(page->model()->rowAt(0)->item.invoice.id, rows->cardAt(0)->item().invoice.id);
+}
+
+void InvoicesPageTest::aLaterListWinsOverOneStillWorkedOut()
+{
+    FedPage fed(threeDocuments());
+    bool firstShown = false;
+    bool secondShown = false;
+    fed.page()->receiveDocuments({document(7)}, [&firstShown] { firstShown = true; });
+    fed.page()->receiveDocuments(threeDocuments().mid(0, 2), [&secondShown] { secondShown = true; });
+    QTRY_VERIFY(secondShown);
+    QTest::qWait(20);
+    QVERIFY(!firstShown);
+    QList<qint64> ids;
+    for (const InvoiceWorkspaceEntry &entry : fed.page()->shownEntries())
+        ids.append(entry.item.invoice.id);
+    QCOMPARE(ids, (QList<qint64>{2, 1}));
+    QCOMPARE(countText(fed.page()), QStringLiteral("Prikazano: 2 dokumenata"));
+
+    // A page closed while its rows are worked out takes nothing.
+    auto *closing = new InvoicesPage;
+    bool shown = false;
+    closing->receiveDocuments(threeDocuments(), [&shown] { shown = true; });
+    delete closing;
+    QTest::qWait(50);
+    QVERIFY(!shown);
 }
 
 KORVIK_TEST_MAIN(InvoicesPageTest)
