@@ -151,7 +151,7 @@ public:
     {
         auto body = std::make_shared<Query>(std::move(query));
         auto whole = [body](Session &session, const RowChanges *) { return (*body)(session); };
-        return watchChanges(context, std::move(whole), std::move(onValue), std::move(onError));
+        return watchWith(context, std::move(whole), std::move(onValue), std::move(onError), false);
     }
 
     // watch() for a query that can follow a change instead of reading everything again:
@@ -163,6 +163,22 @@ public:
     template <typename Query, typename OnValue>
     WatchSubscription watchChanges(QObject *context, Query query, OnValue onValue,
                                    std::function<void(std::exception_ptr)> onError = {})
+    {
+        return watchWith(context, std::move(query), std::move(onValue), std::move(onError), true);
+    }
+
+    // Calls onChange (on this object's thread) after every committed write that touched
+    // one of the tables.
+    WatchSubscription watchTables(QObject *context, const QStringList &tables, std::function<void()> onChange);
+
+    // Stops the worker; later requests fail with a state error. Called by the destructor.
+    void close();
+    bool isClosed() const;
+
+private:
+    template <typename Query, typename OnValue>
+    WatchSubscription watchWith(QObject *context, Query query, OnValue onValue,
+                                std::function<void(std::exception_ptr)> onError, bool followsChanges)
     {
         using Result = std::invoke_result_t<Query &, Session &, const RowChanges *>;
         auto body = std::make_shared<Query>(std::move(query));
@@ -201,22 +217,13 @@ public:
                 },
                 Qt::QueuedConnection);
         };
-        return addWatch(state, std::move(rerun), std::move(fail));
+        return addWatch(state, std::move(rerun), std::move(fail), followsChanges);
     }
 
-    // Calls onChange (on this object's thread) after every committed write that touched
-    // one of the tables.
-    WatchSubscription watchTables(QObject *context, const QStringList &tables, std::function<void()> onChange);
-
-    // Stops the worker; later requests fail with a state error. Called by the destructor.
-    void close();
-    bool isClosed() const;
-
-private:
     void enqueue(std::function<void(Session &)> run, std::function<void(std::exception_ptr)> fail);
     WatchSubscription addWatch(std::shared_ptr<WatchSubscription::State> state,
                                std::function<void(Session &, const RowChanges *)> rerun,
-                               std::function<void(std::exception_ptr)> fail);
+                               std::function<void(std::exception_ptr)> fail, bool followsChanges);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self, PathPreparer preparer);
     WatchSubscription subscription(std::shared_ptr<WatchSubscription::State> state);
 

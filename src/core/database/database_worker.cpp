@@ -43,11 +43,13 @@ void DatabaseWorker::enqueue(Job job)
     job.fail(std::make_exception_ptr(StateError(QStringLiteral("Baza radnog prostora je zatvorena."))));
 }
 
-void DatabaseWorker::addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail)
+void DatabaseWorker::addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail,
+                              bool followsChanges)
 {
-    auto job = [this, id, rerun = std::move(rerun)](Session &session) {
+    auto job = [this, id, rerun = std::move(rerun), followsChanges](Session &session) {
         Watch &watch = m_watches[id];
         watch.rerun = rerun;
+        watch.followsChanges = followsChanges;
         runWatch(session, watch, nullptr);
     };
     enqueue(Job{job, std::move(fail)});
@@ -125,7 +127,7 @@ void DatabaseWorker::runWatch(Session &session, Watch &watch, const RowChanges *
     watch.rerun(session, changes); // delivers the value or the failure itself
     // A run that followed a change may have read only some of the tables; the watch keeps
     // hearing every table its full read read.
-    if (changes)
+    if (changes && watch.followsChanges)
         watch.tables.unite(connection.endReadTracking());
     else
         watch.tables = connection.endReadTracking();

@@ -45,7 +45,9 @@ public:
     void enqueue(Job job);
     // rerun gets the rows the commit touched, null on the first run.
     using Rerun = std::function<void(Session &, const RowChanges *)>;
-    void addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail);
+    // followsChanges: a run after a change may read only some tables, so the watch keeps the
+    // tables of every run; otherwise each run's tables replace the last run's.
+    void addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail, bool followsChanges);
     void addTableWatch(quint64 id, QSet<QString> tables, std::function<void()> notify);
     void removeWatch(quint64 id);
 
@@ -61,6 +63,7 @@ private:
     {
         Rerun rerun;
         QSet<QString> tables;
+        bool followsChanges = false;
         bool tableWatch = false;
         std::function<void()> notify;
     };
