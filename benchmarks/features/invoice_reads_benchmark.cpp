@@ -1,7 +1,10 @@
 // The invoice list and the turnover-limits engine against the bare SQLite C API in the same
-// run, over one workspace of 10,000 invoices with 3 items, 1 payment and a turnover-book entry
-// each. Two figures, each meant to stay at most 1.5 times its baseline ("ratio"):
-//   - the watched invoice list (InvoiceRepository::watchAll) re-emitting after one update;
+// run, over one workspace of 10,000 invoices (KORVIK_BENCH_INVOICES sets another count) with 3
+// items, 1 payment and a turnover-book entry each. Two figures, each meant to stay at most 1.5
+// times its baseline ("ratio"):
+//   - the watched invoice list (InvoiceRepository::watchAll) re-emitting after one update; the
+//     baseline reads the whole list again, the watch reads only the document the update touched,
+//     so its ratio falls as the workspace grows;
 //   - DashboardRepository::getSummary of the year after the same update.
 // The baselines run the same UPDATE and then the very SELECT texts the repositories prepare
 // (recorded with sqlite3_trace_v2 while they read), prepared once, stepped to the end, every
@@ -33,10 +36,11 @@ using namespace korvik::database;
 
 namespace {
 
-constexpr int kInvoices = 10000;
+const int kInvoices =
+    qEnvironmentVariableIsSet("KORVIK_BENCH_INVOICES") ? qEnvironmentVariableIntValue("KORVIK_BENCH_INVOICES") : 10000;
 constexpr int kItemsPerInvoice = 3;
 constexpr int kYear = 2025;
-constexpr qint64 kUpdatedInvoice = 5000;
+const qint64 kUpdatedInvoice = kInvoices / 2;
 const qint64 kFirstIssue = DateTime::local(kYear, 1, 1).secondsSinceEpoch();
 
 const QString kUpdateSql = QStringLiteral("UPDATE \"invoices\" SET \"note\" = ? WHERE \"id\" = ?");

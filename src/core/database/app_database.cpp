@@ -135,15 +135,15 @@ WatchSubscription AppDatabase::subscription(std::shared_ptr<WatchSubscription::S
 }
 
 WatchSubscription AppDatabase::addWatch(std::shared_ptr<WatchSubscription::State> state,
-                                        std::function<void(Session &)> rerun,
-                                        std::function<void(std::exception_ptr)> fail)
+                                        std::function<void(Session &, const RowChanges *)> rerun,
+                                        std::function<void(std::exception_ptr)> fail, bool followsChanges)
 {
     state->id = g_nextWatchId.fetch_add(1);
-    auto guarded = [state, rerun = std::move(rerun)](Session &session) {
+    auto guarded = [state, rerun = std::move(rerun)](Session &session, const RowChanges *changes) {
         if (state->active)
-            rerun(session);
+            rerun(session, changes);
     };
-    m_worker->addWatch(state->id, guarded, std::move(fail));
+    m_worker->addWatch(state->id, guarded, std::move(fail), followsChanges);
     return subscription(std::move(state));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/connection.h"
 #include "core/database/schema/workspace_schema.h"
 #include "core/database/session.h"
 
@@ -148,17 +149,48 @@ public:
     WatchSubscription watch(QObject *context, Query query, OnValue onValue,
                             std::function<void(std::exception_ptr)> onError = {})
     {
-        using Result = std::invoke_result_t<Query &, Session &>;
+        auto body = std::make_shared<Query>(std::move(query));
+        auto whole = [body](Session &session, const RowChanges *) { return (*body)(session); };
+        return watchWith(context, std::move(whole), std::move(onValue), std::move(onError), false);
+    }
+
+    // watch() for a query that can follow a change instead of reading everything again:
+    // query(Session&, const RowChanges *changes) gets null on the first run and, after a
+    // commit, the rows it touched (a table the query read may be in changes->whole). The
+    // same rule decides when it runs: once per committed write that touched a table it read,
+    // never after a rollback. The query runs on the worker only, one run at a time, so it may
+    // keep what it read between runs.
+    template <typename Query, typename OnValue>
+    WatchSubscription watchChanges(QObject *context, Query query, OnValue onValue,
+                                   std::function<void(std::exception_ptr)> onError = {})
+    {
+        return watchWith(context, std::move(query), std::move(onValue), std::move(onError), true);
+    }
+
+    // Calls onChange (on this object's thread) after every committed write that touched
+    // one of the tables.
+    WatchSubscription watchTables(QObject *context, const QStringList &tables, std::function<void()> onChange);
+
+    // Stops the worker; later requests fail with a state error. Called by the destructor.
+    void close();
+    bool isClosed() const;
+
+private:
+    template <typename Query, typename OnValue>
+    WatchSubscription watchWith(QObject *context, Query query, OnValue onValue,
+                                std::function<void(std::exception_ptr)> onError, bool followsChanges)
+    {
+        using Result = std::invoke_result_t<Query &, Session &, const RowChanges *>;
         auto body = std::make_shared<Query>(std::move(query));
         auto deliver = std::make_shared<OnValue>(std::move(onValue));
         auto state = std::make_shared<WatchSubscription::State>();
         QPointer<QObject> guard(context);
         QObject *relay = m_relay;
-        auto rerun = [body, deliver, state, guard, relay, onError](Session &session) {
+        auto rerun = [body, deliver, state, guard, relay, onError](Session &session, const RowChanges *changes) {
             std::optional<Result> value;
             std::exception_ptr failure;
             try {
-                value.emplace((*body)(session));
+                value.emplace((*body)(session, changes));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -185,21 +217,13 @@ public:
                 },
                 Qt::QueuedConnection);
         };
-        return addWatch(state, std::move(rerun), std::move(fail));
+        return addWatch(state, std::move(rerun), std::move(fail), followsChanges);
     }
 
-    // Calls onChange (on this object's thread) after every committed write that touched
-    // one of the tables.
-    WatchSubscription watchTables(QObject *context, const QStringList &tables, std::function<void()> onChange);
-
-    // Stops the worker; later requests fail with a state error. Called by the destructor.
-    void close();
-    bool isClosed() const;
-
-private:
     void enqueue(std::function<void(Session &)> run, std::function<void(std::exception_ptr)> fail);
-    WatchSubscription addWatch(std::shared_ptr<WatchSubscription::State> state, std::function<void(Session &)> rerun,
-                               std::function<void(std::exception_ptr)> fail);
+    WatchSubscription addWatch(std::shared_ptr<WatchSubscription::State> state,
+                               std::function<void(Session &, const RowChanges *)> rerun,
+                               std::function<void(std::exception_ptr)> fail, bool followsChanges);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self, PathPreparer preparer);
     WatchSubscription subscription(std::shared_ptr<WatchSubscription::State> state);
 

@@ -27,6 +27,11 @@ void rollbackCallback(void *self)
     static_cast<Connection *>(self)->onRollback();
 }
 
+void updateHookCallback(void *self, int, const char *database, const char *table, sqlite3_int64 rowid)
+{
+    static_cast<Connection *>(self)->onRowChange(database, table, rowid);
+}
+
 bool onlyTrailingNoise(const char *tail)
 {
     for (const char *p = tail; p && *p; ++p) {
@@ -100,6 +105,40 @@ Connection::Connection(sqlite3 *db, QString path, Mode mode) : m_db(db), m_path(
 {
     sqlite3_set_authorizer(m_db, &authorizerCallback, this);
     sqlite3_rollback_hook(m_db, &rollbackCallback, this);
+    sqlite3_update_hook(m_db, &updateHookCallback, this);
+}
+
+void RowChanges::unite(const RowChanges &other)
+{
+    whole.unite(other.whole);
+    for (auto it = other.rows.constBegin(); it != other.rows.constEnd(); ++it) {
+        if (whole.contains(it.key()))
+            continue;
+        QSet<qint64> &mine = rows[it.key()];
+        mine.unite(it.value());
+        if (mine.size() > kMaxRowsPerTable) {
+            rows.remove(it.key());
+            whole.insert(it.key());
+        }
+    }
+    for (const QString &table : std::as_const(whole))
+        rows.remove(table);
+}
+
+void Connection::onRowChange(const char *database, const char *table, qint64 rowid)
+{
+    ++m_statementHookCalls;
+    if (!database || !table || qstrcmp(database, "main") != 0)
+        return;
+    const QString name = QString::fromUtf8(table);
+    if (m_statementRows.whole.contains(name))
+        return;
+    QSet<qint64> &rows = m_statementRows.rows[name];
+    rows.insert(rowid);
+    if (rows.size() > RowChanges::kMaxRowsPerTable) {
+        m_statementRows.rows.remove(name);
+        m_statementRows.whole.insert(name);
+    }
 }
 
 Connection::~Connection()
@@ -137,6 +176,7 @@ int Connection::authorize(int action, const char *arg1, const char *, const char
 
 void Connection::onRollback()
 {
+    m_pendingRows.clear();
     m_pendingChanges.clear();
     ++m_pendingGeneration;
 }
@@ -167,6 +207,7 @@ Connection::Prepared &Connection::prepare(const QString &sql)
                             TechnicalText(QStringLiteral("The SQL text must hold exactly one statement")));
     }
     prepared->readOnly = sqlite3_stmt_readonly(prepared->statement) != 0;
+    prepared->replaces = !prepared->readOnly && sql.contains(QLatin1String("REPLACE"), Qt::CaseInsensitive);
     Prepared *raw = prepared.release();
     m_statements.insert(sql, raw);
     return *raw;
@@ -206,6 +247,8 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const st
     sqlite3_stmt *stmt = prepared.statement;
     bind(prepared, params);
     const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+    m_statementRows.clear();
+    m_statementHookCalls = 0;
     std::shared_ptr<const SqlRow::Header> header;
     m_authTarget = &prepared; // a re-prepare after a schema change reports its tables again
     for (;;) {
@@ -218,6 +261,7 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const st
             const int extended = sqlite3_extended_errcode(m_db);
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
+            m_statementRows.clear(); // SQLite undid the statement's rows
             noteCommitIfAutocommit();
             // A full disk or a file that cannot be written reaches the user in Serbian; a
             // refused statement keeps SQLite's text, which screens replace by their own.
@@ -271,11 +315,19 @@ void Connection::run(Prepared &prepared, const QList<SqlValue> &params, const st
     m_authTarget = nullptr;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!prepared.readOnly && prepared.notedInGeneration != m_pendingGeneration &&
-        sqlite3_total_changes64(m_db) > before) {
-        m_pendingChanges.unite(prepared.writes);
-        prepared.notedInGeneration = m_pendingGeneration;
+    const sqlite3_int64 changed = sqlite3_total_changes64(m_db) - before;
+    if (!prepared.readOnly && changed > 0) {
+        if (prepared.notedInGeneration != m_pendingGeneration) {
+            m_pendingChanges.unite(prepared.writes);
+            prepared.notedInGeneration = m_pendingGeneration;
+        }
+        // Rows the hook did not name (a REPLACE's deletions, a truncating DELETE) leave only
+        // the tables as the truth.
+        if (prepared.replaces || changed > m_statementHookCalls)
+            m_statementRows.whole.unite(prepared.writes);
+        m_pendingRows.unite(m_statementRows);
     }
+    m_statementRows.clear();
     if (m_tracking)
         m_tracked.unite(prepared.reads);
     noteCommitIfAutocommit();
@@ -286,6 +338,8 @@ void Connection::noteCommitIfAutocommit()
     if (!m_pendingChanges.isEmpty() && sqlite3_get_autocommit(m_db)) {
         m_committedChanges.unite(m_pendingChanges);
         m_pendingChanges.clear();
+        m_committedRows.unite(m_pendingRows);
+        m_pendingRows.clear();
         ++m_pendingGeneration;
     }
 }
@@ -397,6 +451,7 @@ void Connection::rollbackTransaction()
     } catch (const Error &e) {
         qCWarning(lcConnection) << "rollback failed:" << e.message();
     }
+    m_pendingRows.clear();
     m_pendingChanges.clear();
     ++m_pendingGeneration;
 }
@@ -423,6 +478,11 @@ QSet<QString> Connection::endReadTracking()
 QSet<QString> Connection::takeCommittedChanges()
 {
     return std::exchange(m_committedChanges, {});
+}
+
+RowChanges Connection::takeCommittedRows()
+{
+    return std::exchange(m_committedRows, {});
 }
 
 } // namespace korvik::database

@@ -22,6 +22,27 @@ namespace korvik::database {
 //
 // Used by the worker of AppDatabase and, directly, as the small synchronous handle that
 // the account checks and the read-only workspace open on the calling thread.
+// The rows committed writes touched, by table (SQLite's update hook). A table in `whole`
+// changed in a way its row ids do not tell (a REPLACE, a statement that changed more rows than
+// the hook named, too many rows to keep): a reader re-reads all of it.
+struct RowChanges
+{
+    QHash<QString, QSet<qint64>> rows;
+    QSet<QString> whole;
+
+    bool isWhole(const QString &table) const { return whole.contains(table); }
+    QSet<qint64> rowsOf(const QString &table) const { return rows.value(table); }
+    void unite(const RowChanges &other);
+    void clear()
+    {
+        rows.clear();
+        whole.clear();
+    }
+    bool isEmpty() const { return rows.isEmpty() && whole.isEmpty(); }
+    // More row ids of one table than this are not kept: the table counts as changed whole.
+    static constexpr qsizetype kMaxRowsPerTable = 20000;
+};
+
 class Connection
 {
 public:
@@ -84,10 +105,14 @@ public:
     // Tables changed by writes committed since the last call; rolled-back writes never
     // show up here.
     QSet<QString> takeCommittedChanges();
+    // The rows of those tables, taken with them: call it right after takeCommittedChanges().
+    RowChanges takeCommittedRows();
 
     // The authorizer callback's entry point (public for the C callback only).
     int authorize(int action, const char *arg1, const char *arg2, const char *arg3, const char *arg4);
     void onRollback();
+    // The update hook's entry point (public for the C callback only).
+    void onRowChange(const char *database, const char *table, qint64 rowid);
 
     struct Prepared
     {
@@ -95,6 +120,8 @@ public:
         QSet<QString> reads;
         QSet<QString> writes;
         bool readOnly = true;
+        // REPLACE deletes conflicting rows without naming them to the update hook.
+        bool replaces = false;
         quint64 notedInGeneration = 0; // writes already among the pending changes
     };
 
@@ -115,6 +142,10 @@ private:
     QSet<QString> m_pendingChanges;
     quint64 m_pendingGeneration = 1; // grows whenever the pending changes are emptied
     QSet<QString> m_committedChanges;
+    RowChanges m_statementRows; // named by the hook while the running statement steps
+    qint64 m_statementHookCalls = 0;
+    RowChanges m_pendingRows;
+    RowChanges m_committedRows;
     bool m_tracking = false;
     QSet<QString> m_tracked;
     int m_depth = 0;

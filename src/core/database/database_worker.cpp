@@ -43,13 +43,14 @@ void DatabaseWorker::enqueue(Job job)
     job.fail(std::make_exception_ptr(StateError(QStringLiteral("Baza radnog prostora je zatvorena."))));
 }
 
-void DatabaseWorker::addWatch(quint64 id, std::function<void(Session &)> rerun,
-                              std::function<void(std::exception_ptr)> fail)
+void DatabaseWorker::addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail,
+                              bool followsChanges)
 {
-    auto job = [this, id, rerun = std::move(rerun)](Session &session) {
+    auto job = [this, id, rerun = std::move(rerun), followsChanges](Session &session) {
         Watch &watch = m_watches[id];
         watch.rerun = rerun;
-        runWatch(session, watch);
+        watch.followsChanges = followsChanges;
+        runWatch(session, watch, nullptr);
     };
     enqueue(Job{job, std::move(fail)});
 }
@@ -109,6 +110,7 @@ void DatabaseWorker::ensureOpen()
         auto connection = Connection::open(m_path, Connection::Mode::ReadWriteCreate);
         const OpenReport report = m_migrator.open(*connection);
         connection->takeCommittedChanges(); // creation is not a change anyone watches
+        connection->takeCommittedRows();
         m_connection = std::move(connection);
         if (m_opened)
             m_opened(report);
@@ -118,12 +120,17 @@ void DatabaseWorker::ensureOpen()
     }
 }
 
-void DatabaseWorker::runWatch(Session &session, Watch &watch)
+void DatabaseWorker::runWatch(Session &session, Watch &watch, const RowChanges *changes)
 {
     Connection &connection = session.connection();
     connection.beginReadTracking();
-    watch.rerun(session); // delivers the value or the failure itself
-    watch.tables = connection.endReadTracking();
+    watch.rerun(session, changes); // delivers the value or the failure itself
+    // A run that followed a change may have read only some of the tables; the watch keeps
+    // hearing every table its full read read.
+    if (changes && watch.followsChanges)
+        watch.tables.unite(connection.endReadTracking());
+    else
+        watch.tables = connection.endReadTracking();
 }
 
 void DatabaseWorker::afterJob(Session &session)
@@ -135,6 +142,7 @@ void DatabaseWorker::afterJob(Session &session)
         connection.rollbackTransaction();
     }
     const QSet<QString> changed = connection.takeCommittedChanges();
+    const RowChanges rows = connection.takeCommittedRows();
     if (changed.isEmpty())
         return;
     for (auto &[id, watch] : m_watches) {
@@ -143,10 +151,11 @@ void DatabaseWorker::afterJob(Session &session)
         if (watch.tableWatch)
             watch.notify();
         else
-            runWatch(session, watch);
+            runWatch(session, watch, &rows);
     }
     // Watch queries only read; anything they wrote anyway is not announced again.
     connection.takeCommittedChanges();
+    connection.takeCommittedRows();
 }
 
 void DatabaseWorker::run()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/connection.h"
 #include "core/database/workspace_migrator.h"
 
 #include <QMutex>
@@ -17,7 +18,6 @@
 
 namespace korvik::database {
 
-class Connection;
 class Session;
 
 // The one thread of one AppDatabase. It owns the connection, opens it at the first
@@ -43,7 +43,11 @@ public:
     void setFailure(std::exception_ptr failure);
 
     void enqueue(Job job);
-    void addWatch(quint64 id, std::function<void(Session &)> rerun, std::function<void(std::exception_ptr)> fail);
+    // rerun gets the rows the commit touched, null on the first run.
+    using Rerun = std::function<void(Session &, const RowChanges *)>;
+    // followsChanges: a run after a change may read only some tables, so the watch keeps the
+    // tables of every run; otherwise each run's tables replace the last run's.
+    void addWatch(quint64 id, Rerun rerun, std::function<void(std::exception_ptr)> fail, bool followsChanges);
     void addTableWatch(quint64 id, QSet<QString> tables, std::function<void()> notify);
     void removeWatch(quint64 id);
 
@@ -57,15 +61,16 @@ protected:
 private:
     struct Watch
     {
-        std::function<void(Session &)> rerun;
+        Rerun rerun;
         QSet<QString> tables;
+        bool followsChanges = false;
         bool tableWatch = false;
         std::function<void()> notify;
     };
 
     std::optional<Job> next();
     void ensureOpen();
-    void runWatch(Session &session, Watch &watch);
+    void runWatch(Session &session, Watch &watch, const RowChanges *changes);
     void afterJob(Session &session);
 
     WorkspaceMigrator m_migrator;

@@ -477,6 +477,82 @@ private slots:
         QCOMPARE(seen, (QList<qint64>{0, 3}));
     }
 
+    // The incremental path: the query is told which rows each commit touched, gets one run per
+    // committed change and none after a rollback; a statement that changes rows the hook cannot
+    // name gives the table whole.
+    void changeWatchNamesTheRowsOfEachCommit()
+    {
+        auto db = AppDatabase::atPath(nextPath());
+        struct Run
+        {
+            bool first = false;
+            QSet<qint64> clients;
+            bool clientsWhole = false;
+            bool operator==(const Run &) const = default;
+        };
+        QList<Run> seen;
+        auto query = [](Session &s, const RowChanges *changes) {
+            countRows(s, QStringLiteral("clients"));
+            Run run;
+            run.first = !changes;
+            if (changes) {
+                run.clients = changes->rowsOf(QStringLiteral("clients"));
+                run.clientsWhole = changes->isWhole(QStringLiteral("clients"));
+            }
+            return run;
+        };
+        WatchSubscription sub = db->watchChanges(this, query, [&seen](const Run &run) { seen.append(run); });
+        settle(*db);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.at(0).first);
+
+        auto addTwo = [](Session &s) {
+            s.insert(QStringLiteral("clients"), {cv("name", txt("A"))});
+            s.insert(QStringLiteral("clients"), {cv("name", txt("B"))});
+        };
+        await(db->transaction(addTwo));
+        settle(*db);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(1), (Run{false, {1, 2}, false}));
+
+        auto rename = [](Session &s) {
+            s.update(QStringLiteral("clients"), {cv("city", txt("Niš"))}, Filter::eq(QStringLiteral("id"), num(2)));
+        };
+        await(db->run(rename));
+        // A rolled-back write gives no run, and its rows never reach a later one.
+        auto rolledBack = [](Session &s) {
+            s.update(QStringLiteral("clients"), {cv("city", txt("Novi Sad"))},
+                     Filter::eq(QStringLiteral("id"), num(1)));
+            throw StateError(QStringLiteral("odustajem"));
+        };
+        QVERIFY_THROWS_EXCEPTION(StateError, await(db->transaction(rolledBack)));
+        auto other = [](Session &s) { s.insert(QStringLiteral("companies"), {}); };
+        await(db->run(other));
+        settle(*db);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(2), (Run{false, {2}, false}));
+
+        auto failed = [](Session &s) {
+            s.insert(QStringLiteral("clients"), {cv("name", txt("C"))});
+            s.execute(QStringLiteral("INSERT INTO clients (id, name) VALUES (1, 'dupli')"));
+        };
+        QVERIFY_THROWS_EXCEPTION(SqliteError, await(db->transaction(failed)));
+        settle(*db);
+        QCOMPARE(seen.size(), 3);
+
+        auto replace = [](Session &s) {
+            s.execute(QStringLiteral("INSERT OR REPLACE INTO clients (id, name) VALUES (1, 'Nova')"));
+        };
+        await(db->run(replace));
+        auto wipe = [](Session &s) { s.execute(QStringLiteral("DELETE FROM clients")); };
+        await(db->run(wipe));
+        settle(*db);
+        QCOMPARE(seen.size(), 5);
+        QVERIFY(seen.at(3).clientsWhole);
+        // A whole-table DELETE: the rows by name, or the table whole where SQLite truncates it.
+        QVERIFY(seen.at(4).clientsWhole || seen.at(4).clients == (QSet<qint64>{1, 2}));
+    }
+
     void watchFailuresArriveAsErrors()
     {
         auto db = AppDatabase::atPath(nextPath());

@@ -1,6 +1,7 @@
 #include "features/invoices/data/invoice_repository.h"
 
 #include "core/database/rows/invoice_advance_allocation.h"
+#include "features/invoices/data/invoice_list_follower.h"
 #include "features/invoices/domain/invoice_enums.h"
 #include "features/invoices/domain/invoice_list_filter.h"
 
@@ -19,7 +20,7 @@ const QString kInvoices = QStringLiteral("invoices");
 // number, its first item and the sums of its payments and of its applied advances. The
 // correlated reads go through the indexes on invoice_id and final_invoice_id; the extra
 // columns carry a prefix that no column of invoices has.
-const QString kListSql =
+const QString kListSelect =
     QStringLiteral("SELECT invoices.*, clients.name AS list_client_name, clients.tax_id AS list_client_tax_id, "
                    "clients.market AS list_client_market, kpo_entries.entry_number AS list_kpo_entry_number, "
                    "(SELECT invoice_items.description FROM invoice_items WHERE invoice_items.invoice_id = invoices.id "
@@ -33,8 +34,27 @@ const QString kListSql =
                    "LEFT JOIN kpo_entries ON kpo_entries.invoice_id = invoices.id "
                    "LEFT JOIN (SELECT payments.invoice_id AS invoice_id, SUM(payments.amount_minor) AS payments_sum, "
                    "COUNT(*) AS payment_count FROM payments GROUP BY payments.invoice_id) AS paid "
-                   "ON paid.invoice_id = invoices.id "
-                   "ORDER BY invoices.issue_date DESC, invoices.id DESC");
+                   "ON paid.invoice_id = invoices.id ");
+
+const QString kListSql = kListSelect + QStringLiteral("ORDER BY invoices.issue_date DESC, invoices.id DESC");
+
+// The same rows for some documents (ids as a JSON array): the payments are summed for those
+// documents only, so the cost follows the number of ids.
+const QString kSomeListSql =
+    QStringLiteral("SELECT invoices.*, clients.name AS list_client_name, clients.tax_id AS list_client_tax_id, "
+                   "clients.market AS list_client_market, kpo_entries.entry_number AS list_kpo_entry_number, "
+                   "(SELECT invoice_items.description FROM invoice_items WHERE invoice_items.invoice_id = invoices.id "
+                   "ORDER BY invoice_items.sort_order, invoice_items.id LIMIT 1) AS list_first_item, "
+                   "(SELECT SUM(payments.amount_minor) FROM payments WHERE payments.invoice_id = invoices.id) "
+                   "AS list_payments_sum, "
+                   "(SELECT COUNT(*) FROM payments WHERE payments.invoice_id = invoices.id) AS list_payment_count, "
+                   "(SELECT SUM(invoice_advance_allocations.applied_amount_minor) FROM invoice_advance_allocations "
+                   "WHERE invoice_advance_allocations.final_invoice_id = invoices.id "
+                   "AND invoice_advance_allocations.released_at IS NULL) AS list_advances_paid "
+                   "FROM invoices "
+                   "LEFT JOIN clients ON clients.id = invoices.client_id "
+                   "LEFT JOIN kpo_entries ON kpo_entries.invoice_id = invoices.id "
+                   "WHERE invoices.id IN (SELECT value FROM json_each(?))");
 
 const QString kServiceUsageSql =
     QStringLiteral("SELECT invoice_items.description AS description, invoices.updated_at AS used_on, "
@@ -215,13 +235,37 @@ QList<InvoiceListItem> InvoiceRepository::getAll(Session &session)
     return items;
 }
 
+QList<InvoiceListItem> InvoiceRepository::getSome(Session &session, const QList<qint64> &invoiceIds)
+{
+    QList<InvoiceListItem> items;
+    if (invoiceIds.isEmpty())
+        return items;
+    QByteArray ids = "[";
+    for (qint64 id : invoiceIds) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(id);
+    }
+    ids += ']';
+    std::optional<ListColumns> columns;
+    session.rawSelectEach(kSomeListSql, {QString::fromLatin1(ids)}, [&](const SqlRow &row) {
+        if (!columns)
+            columns.emplace(row);
+        readListItem(row, *columns, items.emplaceBack());
+    });
+    return items;
+}
+
 database::WatchSubscription InvoiceRepository::watchAll(QObject *context,
                                                         std::function<void(QList<InvoiceListItem>)> onValue,
                                                         std::function<void(std::exception_ptr)> onError) const
 {
-    auto query = [](Session &session) { return getAll(session); };
+    auto follower = std::make_shared<InvoiceListFollower>();
+    auto query = [follower](Session &session, const database::RowChanges *changes) {
+        return follower->follow(session, changes);
+    };
     auto deliver = [onValue = std::move(onValue)](const QList<InvoiceListItem> &items) { onValue(items); };
-    return m_database->watch(context, std::move(query), std::move(deliver), std::move(onError));
+    return m_database->watchChanges(context, std::move(query), std::move(deliver), std::move(onError));
 }
 
 QFuture<QList<ServiceUsage>> InvoiceRepository::serviceUsages() const

@@ -40,10 +40,13 @@ public:
     // issue day first, then the higher sequence, then the higher id).
     QFuture<QList<InvoiceListItem>> getAll() const;
     static QList<InvoiceListItem> getAll(database::Session &session);
+    // The list rows of these documents (any order; an id without a document gives none).
+    static QList<InvoiceListItem> getSome(database::Session &session, const QList<qint64> &invoiceIds);
 
     // The invoice list as a stream: the first list at once, then a new one after every
     // committed write to a table it reads (documents, clients, items, payments, advance
-    // allocations, turnover-book entries); nothing after a rollback. Values arrive on the
+    // allocations, turnover-book entries); nothing after a rollback. After the first list only
+    // the documents a commit touched are read again (InvoiceListFollower). Values arrive on the
     // database's thread while context lives and the subscription is kept.
     database::WatchSubscription watchAll(QObject *context, std::function<void(QList<InvoiceListItem>)> onValue,
                                          std::function<void(std::exception_ptr)> onError = {}) const;

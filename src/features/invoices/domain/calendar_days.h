@@ -13,9 +13,10 @@ namespace korvik::invoices {
 QDate localDate(const DateTime &value);
 int localYear(const DateTime &value);
 
-// localDate for many values: each reading of the time zone costs a lock and, without TZ set,
-// a look at the zone file, so the reader keeps the bounds of the last day it found and asks
-// again only for a value outside them. Values that come in order cost two readings a day.
+// localDate for many values: the reader reads days in the system zone, which is read once per
+// process (a local-time conversion asks the C library, which looks at the zone file again on
+// every call when TZ is not set), and keeps the bounds of the last day it found, asking again
+// only for a value outside them. Values that come in order cost two readings a day.
 class LocalDayReader
 {
 public:

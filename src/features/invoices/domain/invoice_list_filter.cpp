@@ -178,14 +178,12 @@ QList<InvoiceWorkspaceEntry> filterInvoiceWorkspace(const std::optional<QString>
     }
     const QList<InvoiceListItem> filtered = filterInvoiceList(narrowed, status, query, year);
 
+    // filterInvoiceList's newest-first order already leads with the local issue day, so the
+    // stable sort by that day keeps it as it is: no day is read again per comparison.
     QList<InvoiceWorkspaceEntry> entries;
     entries.reserve(filtered.size());
     for (const InvoiceListItem &item : filtered)
         entries.append(InvoiceWorkspaceEntry{item});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const InvoiceWorkspaceEntry &a, const InvoiceWorkspaceEntry &b) {
-                         return localDate(a.item.invoice.issueDate) > localDate(b.item.invoice.issueDate);
-                     });
     return entries;
 }
 

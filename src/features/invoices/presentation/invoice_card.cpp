@@ -124,6 +124,14 @@ void InvoiceCard::setTableRow(bool tableRow)
     rebuild();
 }
 
+void InvoiceCard::setDocumentName(const std::optional<QString> &name)
+{
+    if (name == m_documentName)
+        return;
+    m_documentName = name;
+    rebuild();
+}
+
 InvoiceCardTexts InvoiceCard::texts() const
 {
     return invoiceCardTexts(m_item, m_documentName);
@@ -200,7 +208,10 @@ void InvoiceCard::rebuild()
     if (m_surface) {
         m_layout->removeWidget(m_surface);
         m_surface->hide();
-        m_surface->deleteLater();
+        if (m_drawingOnly)
+            delete m_surface;
+        else
+            m_surface->deleteLater();
     }
     m_cardLayout = nullptr;
     QWidget *surface = m_tableRow ? buildTableRow() : (!m_compact ? buildCard() : buildCompactRow());

@@ -43,6 +43,12 @@ public:
     // Shows another document (or the same one changed); nothing happens for an equal item.
     void setItem(InvoiceListItem item);
     void setTableRow(bool tableRow);
+    // The company's document name, for a card that is never shown and so follows no settings
+    // (the list draws its rows with one).
+    void setDocumentName(const std::optional<QString> &name);
+    // A card that only draws (never shown, never tapped) drops its old widgets at once
+    // instead of on the next turn of the event loop.
+    void setDrawingOnly(bool drawingOnly) { m_drawingOnly = drawingOnly; }
     bool isTableRow() const { return m_tableRow; }
     bool isBusy() const { return m_busy; }
 
@@ -85,6 +91,7 @@ private:
     bool m_tableRow;
     InvoicePages m_pages;
     bool m_busy = false;
+    bool m_drawingOnly = false;
     std::optional<QString> m_documentName;
     bool m_stornoEnabled = false;
     // Both SEF services are registered (sefDocumentServicesPresentProvider).

@@ -17,6 +17,7 @@
 #include "core/errors/user_text.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/new_invoice_menu.h"
+#include "features/settings/domain/invoice_settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -84,6 +85,19 @@ bool InvoiceListFilters::isActive() const
            foreign.has_value() || year != 0;
 }
 
+InvoiceListQuery InvoiceListFilters::query() const
+{
+    InvoiceListQuery q;
+    q.search = search;
+    q.status = status;
+    q.foreign = foreign;
+    if (kind != QLatin1StringView("all"))
+        q.kind = kind;
+    if (year != 0)
+        q.year = year;
+    return q;
+}
+
 QList<InvoiceWorkspaceEntry> InvoiceListFilters::apply(const QList<InvoiceListItem> &items) const
 {
     const std::optional<QString> kindCode =
@@ -93,9 +107,10 @@ QList<InvoiceWorkspaceEntry> InvoiceListFilters::apply(const QList<InvoiceListIt
 }
 
 InvoicesPage::InvoicesPage(InvoiceStatusFilter initialStatus, InvoicePages pages, QWidget *parent)
-    : QWidget(parent), m_pages(std::move(pages)), m_width(new design::WindowWidthWatcher(this)),
-      m_phases(new QStackedWidget), m_failure(new QLabel), m_scroll(new QScrollArea), m_emptyState(nullptr),
-      m_noMatch(nullptr), m_list(new QWidget), m_heading(tableHeading()), m_rows(new InvoiceRowsView(m_pages)),
+    : QWidget(parent), m_pages(std::move(pages)), m_model(new InvoiceListModel(this)),
+      m_width(new design::WindowWidthWatcher(this)), m_phases(new QStackedWidget), m_failure(new QLabel),
+      m_scroll(new QScrollArea), m_emptyState(nullptr), m_noMatch(nullptr), m_list(new QWidget),
+      m_heading(tableHeading()), m_rows(new InvoiceRowsView(m_model, m_pages)),
       m_count(new design::DesignLabel(QString(), 1))
 {
     setObjectName(QStringLiteral("invoicesPage"));
@@ -298,9 +313,9 @@ QWidget *InvoicesPage::filterField(const QString &label, QComboBox *combo)
     return field;
 }
 
-const QList<InvoiceWorkspaceEntry> &InvoicesPage::shownEntries() const
+QList<InvoiceWorkspaceEntry> InvoicesPage::shownEntries() const
 {
-    return m_rows->entries();
+    return m_model->shownEntries();
 }
 
 bool InvoicesPage::usesTableRows() const
@@ -332,13 +347,38 @@ void InvoicesPage::follow()
                                          if (state.hasError())
                                              self->showFailure(state.error());
                                          else if (state.hasValue())
-                                             self->showDocuments(state.value());
+                                             self->receiveDocuments(state.value());
+                                     });
+    app::providers::listenWhileAlive(this, app::invoiceSettingsProvider,
+                                     [self](const app::providers::AsyncValue<settings::InvoiceSettings> &state) {
+                                         if (self && state.hasValue())
+                                             self->m_rows->setDocumentName(state.value().documentName());
                                      });
 }
 
 void InvoicesPage::showDocuments(QList<InvoiceListItem> items)
 {
     m_documents = std::move(items);
+    m_model->setDocuments(*m_documents);
+    documentsApplied();
+}
+
+void InvoicesPage::receiveDocuments(QList<InvoiceListItem> items, std::function<void()> shown)
+{
+    QPointer<InvoicesPage> self(this);
+    auto applied = [self, items, shown = std::move(shown)]() {
+        if (!self)
+            return;
+        self->m_documents = items;
+        self->documentsApplied();
+        if (shown)
+            shown();
+    };
+    m_model->setDocumentsInBackground(std::move(items), std::move(applied));
+}
+
+void InvoicesPage::documentsApplied()
+{
     refreshYears();
     m_phases->setCurrentWidget(m_scroll);
     refresh();
@@ -353,7 +393,7 @@ void InvoicesPage::showFailure(std::exception_ptr failure)
 
 void InvoicesPage::refreshYears()
 {
-    QList<int> years = availableInvoiceYears(m_documents.value_or(QList<InvoiceListItem>()), QDate::currentDate());
+    QList<int> years = m_model->years(QDate::currentDate());
     // A chosen year stays a choice while it is chosen, even when its last document went.
     if (m_filters.year != 0 && !years.contains(m_filters.year)) {
         years.append(m_filters.year);
@@ -376,17 +416,15 @@ void InvoicesPage::refresh()
 {
     m_clearSearch->setVisible(!m_filters.search.isEmpty());
     m_reset->setVisible(m_filters.isActive());
-    if (!m_documents) {
-        m_rows->setEntries({});
+    m_model->setQuery(m_filters.query());
+    if (!m_documents)
         return;
-    }
     const bool empty = m_documents->isEmpty();
-    QList<InvoiceWorkspaceEntry> entries = empty ? QList<InvoiceWorkspaceEntry>() : m_filters.apply(*m_documents);
+    const int shown = m_model->shownCount();
     m_emptyState->setVisible(empty);
-    m_noMatch->setVisible(!empty && entries.isEmpty());
-    m_list->setVisible(!entries.isEmpty());
-    m_count->setText(QStringLiteral("Prikazano: ") + QString::number(entries.size()) + QStringLiteral(" dokumenata"));
-    m_rows->setEntries(std::move(entries));
+    m_noMatch->setVisible(!empty && shown == 0);
+    m_list->setVisible(shown > 0);
+    m_count->setText(QStringLiteral("Prikazano: ") + QString::number(shown) + QStringLiteral(" dokumenata"));
 }
 
 void InvoicesPage::resetFilters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/invoices/domain/invoice_list_filter.h"
+#include "features/invoices/presentation/invoice_list_model.h"
 #include "features/invoices/presentation/invoice_pages.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -43,13 +45,16 @@ struct InvoiceListFilters
     // A search of blanks only is no filter.
     bool isActive() const;
     QList<InvoiceWorkspaceEntry> apply(const QList<InvoiceListItem> &items) const;
+    // The same filters as the list model applies them.
+    InvoiceListQuery query() const;
 };
 
 // Every outgoing document of the workspace (invoices, pro-formas, advances): search, four
 // filters, the new-document menus and "Unesi postojeću". It follows invoicesProvider, so any
-// write anywhere redraws it; filtering and the year choices are worked out from the whole
-// list on every change. Below a window 1000 wide the documents are cards, from 1000 table
-// rows under a heading; either way only the rows near the view have widgets.
+// write to a document redraws it. The documents are rows of an InvoiceListModel, which keeps
+// each document's texts and keys until it changes, so a new value or a filter costs a pass
+// over kept rows; the year choices are worked out from the whole list. Below a window 1000
+// wide the documents are cards, from 1000 table rows under a heading, painted by the rows view.
 class InvoicesPage : public QWidget
 {
     Q_OBJECT
@@ -68,14 +73,19 @@ public:
     void resetFilters();
     // The unfiltered list of the last stream value (none before it arrived).
     const std::optional<QList<InvoiceListItem>> &documents() const { return m_documents; }
-    const QList<InvoiceWorkspaceEntry> &shownEntries() const;
+    // The rows shown now (a copy: for tests and the benchmark).
+    QList<InvoiceWorkspaceEntry> shownEntries() const;
+    InvoiceListModel *model() const { return m_model; }
     InvoiceRowsView *rows() const { return m_rows; }
     QScrollArea *scrollArea() const { return m_scroll; }
     bool usesTableRows() const;
     NewInvoiceMenu *newMenu(InvoiceMarket market) const;
 
-    // What the stream's listener does with a new list or a failure (the benchmark feeds it).
+    // A new list at once, or a failure (tests and the benchmark feed them).
     void showDocuments(QList<InvoiceListItem> items);
+    // What the stream's listener does with a new list: its rows are worked out on a pool
+    // thread and swapped in on this one; `shown` runs after that.
+    void receiveDocuments(QList<InvoiceListItem> items, std::function<void()> shown = {});
     void showFailure(std::exception_ptr failure);
 
 protected:
@@ -87,12 +97,14 @@ private:
     void follow();
     void refresh();
     void refreshYears();
+    void documentsApplied();
     void applyWindowWidth(int width);
     void openNew(InvoiceMarket market, InvoiceDocumentKind kind);
     void openHistorical();
 
     InvoicePages m_pages;
     InvoiceListFilters m_filters;
+    InvoiceListModel *m_model;
     std::optional<QList<InvoiceListItem>> m_documents;
     bool m_following = false;
     design::WindowWidthWatcher *m_width;

@@ -2,17 +2,22 @@
 #include "core/database/app_database.h"
 #include "core/database/read_only_workspace.h"
 #include "document_rows.h"
+#include "features/invoices/data/invoice_list_follower.h"
 #include "features/invoices/data/invoice_repository.h"
 #include "features/invoices/domain/invoice_list_filter.h"
 #include "task_wait.h"
 #include "test_main.h"
 
 #include <QCoreApplication>
+#include <QTest>
+
+#include <functional>
 
 using korvik::DateTime;
 using korvik::database::ReadOnlyWorkspace;
 using korvik::database::Session;
 using korvik::invoices::InvoiceDetails;
+using korvik::invoices::InvoiceListFollower;
 using korvik::invoices::InvoiceListItem;
 using korvik::invoices::InvoiceRepository;
 using korvik::testing::DocumentRows;
@@ -108,6 +113,9 @@ void settle(korvik::database::AppDatabase &db)
 
 } // namespace
 
+using ListWrite = std::function<void(Session &, const FullDocument &)>;
+Q_DECLARE_METATYPE(ListWrite)
+
 class InvoiceRepositoryTest : public QObject
 {
     Q_OBJECT
@@ -122,6 +130,8 @@ private Q_SLOTS:
     void listRowsCarryClientPaymentsAndAdvances();
     void listIsInTheInvoiceListsOrderAlsoOverReadOnly();
     void watchedListEmitsOncePerCommitAndNeverAfterRollback();
+    void followedListReadsOnlyTheTouchedDocuments_data();
+    void followedListReadsOnlyTheTouchedDocuments();
     void serviceUsagesNameEveryItemWithItsDocumentsUpdateTime();
 };
 
@@ -378,6 +388,92 @@ void InvoiceRepositoryTest::watchedListEmitsOncePerCommitAndNeverAfterRollback()
     write(*db, addDocument);
     settle(*db);
     QCOMPARE(lists.size(), 3);
+}
+
+void InvoiceRepositoryTest::followedListReadsOnlyTheTouchedDocuments_data()
+{
+    QTest::addColumn<ListWrite>("change");
+    QTest::newRow("new document") << ListWrite(
+        [](Session &s, const FullDocument &) { DocumentRows(s).document({.status = QStringLiteral("draft")}); });
+    QTest::newRow("document row") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = ?"), {d.invoiceId});
+    });
+    QTest::newRow("document deleted") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("DELETE FROM invoice_advance_allocations WHERE advance_invoice_id = ?"),
+                  {d.releasedAdvanceId});
+        s.execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), {d.releasedAdvanceId});
+    });
+    QTest::newRow("payment added") << ListWrite([](Session &s, const FullDocument &d) {
+        DocumentRows(s).payment(d.invoiceId, 500, DateTime::local(2025, 4, 1));
+    });
+    QTest::newRow("payment deleted") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("DELETE FROM payments WHERE id = ?"), {d.paymentsLatestFirst.first()});
+    });
+    QTest::newRow("first item deleted") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("DELETE FROM invoice_items WHERE id = ?"), {d.itemsInOrder.first()});
+    });
+    QTest::newRow("item moved to another document") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("UPDATE invoice_items SET invoice_id = ? WHERE id = ?"),
+                  {d.advanceId, d.itemsInOrder.first()});
+    });
+    QTest::newRow("turnover-book entry deleted") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("DELETE FROM kpo_entries WHERE invoice_id = ?"), {d.invoiceId});
+    });
+    QTest::newRow("advance released") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("UPDATE invoice_advance_allocations SET released_at = 1 WHERE id = ?"),
+                  {d.activeAllocationId});
+    });
+    QTest::newRow("client renamed") << ListWrite([](Session &s, const FullDocument &d) {
+        s.execute(QStringLiteral("UPDATE clients SET tax_id = '999888777' WHERE id = ?"), {d.clientId});
+        s.execute(QStringLiteral("UPDATE invoices SET client_tax_id = NULL WHERE id = ?"), {d.invoiceId});
+    });
+}
+
+void InvoiceRepositoryTest::followedListReadsOnlyTheTouchedDocuments()
+{
+    QFETCH(ListWrite, change);
+    AccountWorkspaceFixture workspace;
+    auto db = workspace.database();
+    const FullDocument d = writeFullDocument(*db);
+    auto follower = std::make_shared<InvoiceListFollower>();
+    QList<QList<InvoiceListItem>> lists;
+    QList<bool> full;
+    QObject context;
+    auto query = [follower](Session &s, const korvik::database::RowChanges *changes) {
+        return std::pair{follower->follow(s, changes), follower->lastRunWasFull()};
+    };
+    auto subscription = db->watchChanges(&context, query, [&](const std::pair<QList<InvoiceListItem>, bool> &value) {
+        lists.append(value.first);
+        full.append(value.second);
+    });
+    settle(*db);
+    QCOMPARE(lists.size(), 1);
+
+    write(*db, [&d, change](Session &s) { change(s, d); });
+    settle(*db);
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(full, (QList<bool>{true, false}));
+    InvoiceRepository repository(db);
+    const QList<InvoiceListItem> expected = waitForFuture(repository.getAll());
+    QCOMPARE(lists.last(), expected);
+    QVERIFY(lists.last() != lists.first());
+
+    // The same change rolled back: no value, and what the follower keeps is still right.
+    auto rolledBack = [&d, change](Session &s) {
+        change(s, d);
+        throw korvik::StateError(QStringLiteral("Prekinuto."));
+    };
+    QVERIFY_THROWS_EXCEPTION(korvik::StateError, write(*db, rolledBack));
+    settle(*db);
+    QCOMPARE(lists.size(), 2);
+    auto touch = [&d](Session &s) {
+        s.execute(QStringLiteral("UPDATE invoices SET note = 'x' WHERE id = ?"), {d.advanceId});
+    };
+    write(*db, touch);
+    settle(*db);
+    QCOMPARE(lists.size(), 3);
+    QCOMPARE(full.last(), false);
+    QCOMPARE(lists.last(), waitForFuture(repository.getAll()));
 }
 
 void InvoiceRepositoryTest::serviceUsagesNameEveryItemWithItsDocumentsUpdateTime()

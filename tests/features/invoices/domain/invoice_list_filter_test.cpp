@@ -120,6 +120,18 @@ void InvoiceListFilterTest::dayReaderAgreesWithLocalDateAcrossClockChanges()
     for (const DateTime &value : values)
         QCOMPARE(reader.dayOf(value), localDate(value));
     QCOMPARE(reader.dayOf(DateTime::local(2025, 10, 26, 23, 59, 59)), QDate(2025, 10, 26));
+    // Every 97 minutes over both clock changes of a year, one reader in order and a fresh one
+    // per value; and far from today, before 1970 and past the zone's last written rule.
+    LocalDayReader inOrder;
+    for (qint64 s = DateTime::local(2024, 3, 28).secondsSinceEpoch();
+         s < DateTime::local(2024, 11, 2).secondsSinceEpoch(); s += 97 * 60) {
+        const DateTime value = DateTime::fromSecondsSinceEpoch(s);
+        QCOMPARE(inOrder.dayOf(value), localDate(value));
+        QCOMPARE(LocalDayReader().dayOf(value), localDate(value));
+    }
+    for (const DateTime &far : {DateTime::local(1950, 7, 1, 0, 30), DateTime::local(1969, 12, 31, 23, 59),
+                                DateTime::local(2150, 3, 31, 0, 15), DateTime::utc(2037, 10, 25, 0, 30)})
+        QCOMPARE(LocalDayReader().dayOf(far), localDate(far));
 }
 
 void InvoiceListFilterTest::filtersByStatus_data()

@@ -127,7 +127,7 @@ private Q_SLOTS:
         kit::applySampleTheme(dark);
         Shot shot = showPage(table ? QSize(1400, 900) : QSize(900, 900));
         QTRY_COMPARE(shot.page->usesTableRows(), table);
-        QTRY_VERIFY(!shot.page->rows()->shownCards().isEmpty());
+        QTRY_VERIFY(!shot.page->rows()->rowsInView().isEmpty());
         kit::settle(shot.window.get());
         const QImage image = shot.window->grab().toImage();
         const QString name = QStringLiteral("/invoice-list-%1-%2.png")
@@ -141,7 +141,7 @@ private Q_SLOTS:
     {
         kit::applySampleTheme(false);
         Shot shot = showPage(QSize(900, 900));
-        QTRY_VERIFY(!shot.page->rows()->shownCards().isEmpty());
+        QTRY_VERIFY(!shot.page->rows()->rowsInView().isEmpty());
         InvoiceCard *card = shot.page->rows()->cardAt(0);
         QVERIFY(card);
         design::DesignMenuPanel *menu = card->openMenu();

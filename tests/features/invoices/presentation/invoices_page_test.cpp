@@ -7,8 +7,10 @@
 #include "app/design/design_table_heading.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
+#include "document_rows.h"
 #include "domain/invoice_fixtures.h"
 #include "features/invoices/presentation/invoice_card.h"
+#include "features/invoices/presentation/invoice_card_texts.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/invoices_page.h"
 #include "features/invoices/presentation/new_invoice_menu.h"
@@ -114,6 +116,9 @@ private Q_SLOTS:
     void newDocumentMenusOpenOnHoverAndCloseAfterTheTimer();
     void cardMenuOfASentInvoiceHasGroupsAndNoSefActions();
     void anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAgain();
+    void aWriteOfOneDocumentKeepsTheOtherRowsAsTheyWere();
+    void aDocumentIssuedIntoAnOpenListIsDrawnInFull();
+    void aLaterListWinsOverOneStillWorkedOut();
 };
 
 void InvoicesPageTest::anEmptyWorkspaceSaysSoUnderTheFilters()
@@ -270,9 +275,12 @@ void InvoicesPageTest::tableFromAWindow1000WideAndFilterWidths()
     FedPage fed(threeDocuments(), {width, 900});
     QTRY_COMPARE(fed.page()->usesTableRows(), table);
     QCOMPARE(fed.find(QStringLiteral("invoiceTableHeading"))->isVisible(), table);
-    QTRY_VERIFY(!fed.page()->rows()->shownCards().isEmpty());
-    for (InvoiceCard *card : fed.page()->rows()->shownCards())
-        QCOMPARE(card->isTableRow(), table);
+    // Rows are painted; the live card a row gets (under the pointer, or asked for) has the same form.
+    InvoiceRowsView *rows = fed.page()->rows();
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
+    QCOMPARE(rows->delegate()->heightOf(*rows->model()->rowAt(0), rows->width()), rows->rowRect(0).height());
+    for (int row : rows->rowsInView())
+        QCOMPARE(rows->cardAt(row)->isTableRow(), table);
     QTRY_COMPARE(fed.find(QStringLiteral("invoiceStatusFilterField"))->width(), filterWidth);
 }
 
@@ -317,23 +325,28 @@ void InvoicesPageTest::onlyRowsNearTheViewHaveCardsAndTheyAreReused()
             document(id, QStringLiteral("RSD"), QStringLiteral("invoice"), QDate(2025, 1, 1).addDays(id % 300)));
     FedPage fed(many, {1280, 900});
     InvoiceRowsView *rows = fed.page()->rows();
-    QTRY_VERIFY(!rows->shownCards().isEmpty());
+    auto idOf = [rows](int row) { return rows->model()->rowAt(row)->item.invoice.id; };
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
     QCOMPARE(fed.page()->shownEntries().size(), 600);
     QScrollBar *bar = fed.page()->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 10000);
 
-    // In the middle the window is full: the view, one screen above and one below.
+    // Rows are painted: six hundred rows and only the live cards asked for are widgets.
     bar->setValue(bar->maximum() / 3);
-    QTRY_VERIFY(!rows->shownCards().isEmpty());
-    const qint64 middleFirst = rows->shownCards().first()->item().invoice.id;
+    QTRY_VERIFY(!rows->rowsInView().isEmpty());
+    const qint64 middleFirst = idOf(rows->rowsInView().first());
+    for (int row : rows->rowsInView())
+        QVERIFY(rows->cardAt(row));
     const int cards = rows->cardCount();
     QVERIFY2(cards < 60, qPrintable(QString::number(cards)));
     const QList<InvoiceCard *> before = rows->findChildren<InvoiceCard *>();
 
     bar->setValue(bar->maximum() * 2 / 3);
-    QTRY_VERIFY(rows->shownCards().first()->item().invoice.id != middleFirst);
+    QTRY_VERIFY(idOf(rows->rowsInView().first()) != middleFirst);
     bar->setValue(bar->maximum());
-    QTRY_COMPARE(rows->shownCards().last()->item().invoice.id, fed.page()->shownEntries().last().item.invoice.id);
+    QTRY_COMPARE(idOf(rows->rowsInView().last()), fed.page()->shownEntries().last().item.invoice.id);
+    for (int row : rows->rowsInView())
+        QVERIFY(rows->cardAt(row));
     // Scrolling handed the same widgets to other rows.
     QVERIFY2(rows->cardCount() <= cards + 2,
              qPrintable(QStringLiteral("%1 then %2").arg(cards).arg(rows->cardCount())));
@@ -373,9 +386,9 @@ void InvoicesPageTest::newDocumentMenusOpenOnHoverAndCloseAfterTheTimer()
 void InvoicesPageTest::cardMenuOfASentInvoiceHasGroupsAndNoSefActions()
 {
     FedPage fed({document(4)}, {900, 900});
-    QTRY_VERIFY(fed.find(QStringLiteral("invoiceMenu-4")));
+    QTRY_VERIFY(fed.page()->rows()->cardAt(0));
     auto *card = fed.page()->rows()->cardAt(0);
-    QVERIFY(card);
+    QCOMPARE(card->menuButton()->objectName(), QStringLiteral("invoiceMenu-4"));
     QCOMPARE(card->menuButton()->toolTip(), QStringLiteral("Akcije fakture"));
     korvik::design::DesignMenuPanel *menu = card->openMenu();
     QVERIFY(menu);
@@ -403,9 +416,10 @@ void InvoicesPageTest::anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAg
         {korvik::app::appDatabaseProvider.overrideWithValue(workspace.database()),
          korvik::app::invoicesProvider.overrideWithValue(QList<InvoiceListItem>{document(41)})});
     ScreenHost host(&container, [] { return new InvoicesPage; }, {900, 900});
-    QTRY_VERIFY(host.find(QStringLiteral("invoiceMenu-41")));
     auto *page = host.topAs<InvoicesPage>();
+    QTRY_VERIFY(page->rows()->cardAt(0));
     InvoiceCard *card = page->rows()->cardAt(0);
+    QCOMPARE(card->menuButton()->objectName(), QStringLiteral("invoiceMenu-41"));
     korvik::design::DesignMenuPanel *menu = card->openMenu();
     QVERIFY(menu);
     tap(menu->entryWidget(QStringLiteral("Označi plaćenom")));
@@ -413,6 +427,117 @@ void InvoicesPageTest::anActionOnADocumentDeletedElsewhereFailsAndTheCardWorksAg
     QTRY_VERIFY(!card->isBusy());
     QVERIFY(card->menuButton()->isEnabled());
     QVERIFY(card->openMenu());
+}
+
+void InvoicesPageTest::aWriteOfOneDocumentKeepsTheOtherRowsAsTheyWere()
+{
+    FedPage fed(threeDocuments());
+    InvoiceListModel *model = fed.page()->model();
+    QTRY_VERIFY(!fed.page()->rows()->rowsInView().isEmpty());
+    const InvoiceListRowPtr first = model->rowOf(1);
+    const InvoiceListRowPtr proforma = model->rowOf(3);
+    const InvoiceListRowPtr foreign = model->rowOf(2);
+    QVERIFY(first && proforma && foreign);
+
+    QList<InvoiceListItem> next = threeDocuments();
+    next[1].paymentsSumMinor = 100;
+    next[1].paymentCount = 1;
+    fed.page()->showDocuments(next);
+    // The same row values, so the same texts, keys, heights and pixels.
+    QCOMPARE(model->rowOf(1).get(), first.get());
+    QCOMPARE(model->rowOf(3).get(), proforma.get());
+    QVERIFY(model->rowOf(2).get() != foreign.get());
+    QCOMPARE(model->rowOf(2)->item.paymentsSumMinor, qint64(100));
+    QCOMPARE(countText(fed.page()), QStringLiteral("Prikazano: 3 dokumenata"));
+    // A filter keeps them too.
+    fed.choose(QStringLiteral("invoiceCurrencyFilter"), QStringLiteral("RSD"));
+    QCOMPARE(model->shownCount(), 2);
+    QCOMPARE(model->rowAt(0).get(), first.get());
+}
+
+void InvoicesPageTest::aDocumentIssuedIntoAnOpenListIsDrawnInFull()
+{
+    using korvik::database::Session;
+    using korvik::testing::DocumentRows;
+    AccountWorkspaceFixture workspace;
+    auto db = workspace.database();
+    korvik::testing::write(*db, [](Session &s) {
+        DocumentRows rows(s);
+        rows.company();
+        const qint64 client = rows.client(QStringLiteral("Klijent Jug d.o.o."), QStringLiteral("101202303"));
+        rows.document({.issued = korvik::DateTime::local(2025, 3, 5), .clientId = client, .number = 1});
+    });
+    ProviderContainer container({korvik::app::appDatabaseProvider.overrideWithValue(db)});
+    ScreenHost host(&container, [] { return new InvoicesPage; }, {900, 900});
+    auto *page = host.topAs<InvoicesPage>();
+    InvoiceRowsView *rows = page->rows();
+    QTRY_COMPARE(rows->rowsInView().size(), 1);
+
+    // An advance issued while the list is open comes in at the top.
+    korvik::testing::write(*db, [](Session &s) {
+        DocumentRows(s).document({.kind = QStringLiteral("advance"),
+                                  .status = QStringLiteral("paid"),
+                                  .issued = korvik::DateTime::local(2025, 4, 2),
+                                  .number = 2});
+    });
+    QTRY_COMPARE(countText(page), QStringLiteral("Prikazano: 2 dokumenata"));
+    QTRY_COMPARE(rows->rowsInView().size(), 2);
+    QCoreApplication::processEvents();
+    const QImage drawn = rows->grab().toImage();
+    int bottom = 0;
+    for (int row = 0; row < 2; ++row) {
+        const InvoiceListItem &item = page->model()->rowAt(row)->item;
+        const QRect rect = rows->rowRect(row);
+        // Each row has its full measured height, one below the other, inside the view.
+        QCOMPARE(rect.height(), rows->delegate()->heightOf(*page->model()->rowAt(row), rows->width()));
+        QVERIFY2(rect.height() > 60, qPrintable(QString::number(rect.height())));
+        QVERIFY(rect.top() >= bottom);
+        QVERIFY(rows->rect().contains(rect));
+        bottom = rect.bottom();
+        // Not an empty band: the row's pixels hold more than the background.
+        QSet<QRgb> colours;
+        const QRect band = rect.intersected(drawn.rect());
+        for (int y = band.top(); y <= band.bottom() && colours.size() < 3; y += 2)
+            for (int x = band.left(); x <= band.right() && colours.size() < 3; x += 3)
+                colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() >= 3, qPrintable(QString::number(row)));
+        // Its texts and its actions button.
+        InvoiceCard *card = rows->cardAt(row);
+        QVERIFY(card);
+        QCOMPARE(card->item(), item);
+        QCOMPARE(card->texts().numberLine, invoiceCardTexts(item, std::nullopt).numberLine);
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->geometry(), rect);
+        QVERIFY(card->menuButton()->isVisible());
+        QVERIFY(rect.contains(card->menuButton()->mapTo(rows, card->menuButton()->rect().center())));
+    }
+    QCOMPARE(page->model()->rowAt(0)->item.invoice.documentKind, QStringLiteral("advance"));
+    QCOMPARE(page->model()->rowAt(0)->item.invoice.id, rows->cardAt(0)->item().invoice.id);
+}
+
+void InvoicesPageTest::aLaterListWinsOverOneStillWorkedOut()
+{
+    FedPage fed(threeDocuments());
+    bool firstShown = false;
+    bool secondShown = false;
+    fed.page()->receiveDocuments({document(7)}, [&firstShown] { firstShown = true; });
+    fed.page()->receiveDocuments(threeDocuments().mid(0, 2), [&secondShown] { secondShown = true; });
+    QTRY_VERIFY(secondShown);
+    QTest::qWait(20);
+    QVERIFY(!firstShown);
+    QList<qint64> ids;
+    for (const InvoiceWorkspaceEntry &entry : fed.page()->shownEntries())
+        ids.append(entry.item.invoice.id);
+    QCOMPARE(ids, (QList<qint64>{2, 1}));
+    QCOMPARE(countText(fed.page()), QStringLiteral("Prikazano: 2 dokumenata"));
+
+    // A page closed while its rows are worked out takes nothing.
+    auto *closing = new InvoicesPage;
+    bool shown = false;
+    closing->receiveDocuments(threeDocuments(), [&shown] { shown = true; });
+    delete closing;
+    QTest::qWait(50);
+    QVERIFY(!shown);
 }
 
 KORVIK_TEST_MAIN(InvoicesPageTest)
