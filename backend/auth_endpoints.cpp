@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace korvik::backend {
 
@@ -69,6 +70,30 @@ std::pair<std::optional<std::string>, std::optional<std::string>> pkceChallenge(
 std::string newRefreshToken()
 {
     return crypto::base64UrlEncode(crypto::randomBytes(32));
+}
+
+// PostgreSQL's jsonb cannot hold U+0000, in a value or a key; walked without recursion, as the
+// value came from outside.
+bool holdsNul(const Json &value)
+{
+    std::vector<const Json *> pending{&value};
+    while (!pending.empty()) {
+        const Json *item = pending.back();
+        pending.pop_back();
+        if (item->is_string() && item->get_ref<const std::string &>().find('\0') != std::string::npos)
+            return true;
+        if (item->is_object()) {
+            for (auto it = item->begin(); it != item->end(); ++it) {
+                if (it.key().find('\0') != std::string::npos)
+                    return true;
+                pending.push_back(&it.value());
+            }
+        } else if (item->is_array()) {
+            for (const Json &element : *item)
+                pending.push_back(&element);
+        }
+    }
+    return false;
 }
 
 Json parsed(const PgResult &result)
@@ -175,6 +200,8 @@ void AuthEndpoints::signUp(const httplib::Request &request, httplib::Response &r
     if (const auto data = body.find("data"); data != body.end() && !data->is_null()) {
         if (!data->is_object() || data->dump().size() > kMaxMetadataBytes)
             throw AuthError(400, "validation_failed", "data must be a JSON object of at most 16 KiB");
+        if (holdsNul(*data))
+            throw AuthError(400, "validation_failed", "data must not contain the character U+0000");
         metadata = *data;
     }
     const auto [challenge, method] = pkceChallenge(body);

@@ -183,6 +183,17 @@ private slots:
              {"code_challenge", std::string(43, 'a')},
              {"code_challenge_method", "md5"}},
             400, "validation_failed");
+        // PostgreSQL's jsonb cannot store U+0000: refused before it reaches the database.
+        row("NUL in the first name",
+            {{"email", "a9@example.com"},
+             {"password", kPassword},
+             {"data", {{"first_name", std::string("A\0na", 4)}, {"last_name", "Anić"}}}},
+            400, "validation_failed");
+        row("NUL in the last name",
+            {{"email", "aa@example.com"},
+             {"password", kPassword},
+             {"data", {{"first_name", "Ana"}, {"last_name", std::string("An\0ić", 6)}}}},
+            400, "validation_failed");
         QTest::newRow("not JSON") << QStringLiteral("email=a@example.com") << 400 << QStringLiteral("bad_json");
     }
 

@@ -11,6 +11,7 @@
 
 #include <sys/prctl.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 
@@ -98,8 +99,25 @@ struct HttpsClient::Impl
         client.set_read_timeout(60);
         client.set_write_timeout(30);
     }
+    // The server closes a kept-alive connection after its idle time (2 s by default): a request
+    // sent as it does so is lost on the way, and on a loaded machine a test pauses that long
+    // easily. A connection that has been idle for a second is closed here, not reused.
+    httplib::SSLClient &fresh()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (client.is_socket_open() && now - lastUse > std::chrono::seconds(1))
+            client.stop();
+        return client;
+    }
+    httplib::Result done(httplib::Result result)
+    {
+        lastUse = std::chrono::steady_clock::now();
+        return result;
+    }
+
     httplib::SSLClient client;
     std::string apiKey;
+    std::chrono::steady_clock::time_point lastUse;
 };
 
 HttpsClient::HttpsClient(int port, const std::string &caFile, std::string apiKey)
@@ -150,17 +168,17 @@ Reply HttpsClient::post(const std::string &path, const Json &body, const Headers
 
 Reply HttpsClient::postText(const std::string &path, const std::string &body, const Headers &headers)
 {
-    return replyOf(m->client.Post(path.c_str(), withKey(headers, m->apiKey), body, "application/json"));
+    return replyOf(m->done(m->fresh().Post(path.c_str(), withKey(headers, m->apiKey), body, "application/json")));
 }
 
 Reply HttpsClient::get(const std::string &path, const Headers &headers)
 {
-    return replyOf(m->client.Get(path.c_str(), withKey(headers, m->apiKey)));
+    return replyOf(m->done(m->fresh().Get(path.c_str(), withKey(headers, m->apiKey))));
 }
 
 Reply HttpsClient::put(const std::string &path, const Json &body, const Headers &headers)
 {
-    return replyOf(m->client.Put(path.c_str(), withKey(headers, m->apiKey), body.dump(), "application/json"));
+    return replyOf(m->done(m->fresh().Put(path.c_str(), withKey(headers, m->apiKey), body.dump(), "application/json")));
 }
 
 BackendProcess::BackendProcess(const TestDatabase &database, Options options)
