@@ -28,9 +28,10 @@ struct ConnectionGuard::Connection
 
 namespace {
 
-// A connection waiting this long for a thread sees every idle connection cut, and every
-// request that has been arriving for longer than this.
-constexpr auto kPressureGrace = std::chrono::milliseconds(500);
+// While connections wait for a thread, a connection idle for longer than this is cut, and so
+// is one whose request has been arriving for longer: far beyond a request's time on any link
+// a client of ours uses, and short enough for a queue of them to clear in moments.
+constexpr auto kPressureGrace = std::chrono::milliseconds(250);
 constexpr auto kWatchInterval = std::chrono::milliseconds(50);
 
 void freeConnection(void *, void *pointer, CRYPTO_EX_DATA *, int, long, void *)
@@ -263,7 +264,7 @@ void ConnectionGuard::watch()
                 if (age > m_limits.keepAliveIdle + m_limits.requestDeadline) {
                     cut(*connection);
                     ++cutsUnderway;
-                } else {
+                } else if (age > kPressureGrace) {
                     idle.push_back(connection);
                 }
             }

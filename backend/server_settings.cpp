@@ -33,7 +33,7 @@ std::string serverUsage()
            "  --autoconfirm             sign-ups are confirmed at once and answered with a session\n"
            "  --jwt-expiry SECONDS      access-token lifetime (3600)\n"
            "  --session-timebox SECONDS sessions end this long after sign-in (0: never)\n"
-           "  --threads N               request threads (8 per processor, 32 to 256)\n"
+           "  --threads N               request threads (32 per processor, 256 to 1024)\n"
            "  --database-connections N  database connections (the threads, at most 32)\n"
            "  --request-deadline SECONDS  handshake, headers and body of a request (5)\n"
            "  --keep-alive-idle SECONDS idle time of a kept-alive connection (2)\n"
@@ -50,7 +50,7 @@ std::string serverUsage()
 
 std::size_t defaultThreads()
 {
-    return std::clamp<std::size_t>(8 * std::size_t(std::thread::hardware_concurrency()), 32, 256);
+    return std::clamp<std::size_t>(32 * std::size_t(std::thread::hardware_concurrency()), 256, 1024);
 }
 
 bool isLoopbackHost(const std::string &host)

@@ -9,7 +9,8 @@
 namespace korvik::backend {
 
 // The server's settings, all from its command line (see backend/README.md).
-// Blocking request threads cost little while they wait: several per processor.
+// Each request thread serves one connection at a time and costs little while it waits: many
+// per processor, so that slow and idle clients rarely make a new one wait for a thread.
 std::size_t defaultThreads();
 
 struct ServerSettings

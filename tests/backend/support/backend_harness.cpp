@@ -129,6 +129,13 @@ HttpsClient::HttpsClient(int port, const std::string &caFile, std::string apiKey
 HttpsClient::~HttpsClient() = default;
 HttpsClient::HttpsClient(HttpsClient &&) noexcept = default;
 
+void HttpsClient::setTimeout(std::chrono::milliseconds timeout)
+{
+    m->client.set_connection_timeout(timeout);
+    m->client.set_read_timeout(timeout);
+    m->client.set_write_timeout(timeout);
+}
+
 Headers HttpsClient::bearer(const std::string &accessToken)
 {
     return {{"Authorization", "Bearer " + accessToken}};
@@ -203,9 +210,9 @@ bool BackendProcess::start()
                              QStringLiteral("--state-dir"),
                              m_state.path() + QStringLiteral("/state"),
                              QStringLiteral("--publishable-key"),
-                             QString::fromLatin1(kPublishableKey),
-                             QStringLiteral("--threads"),
-                             QStringLiteral("24")};
+                             QString::fromLatin1(kPublishableKey)};
+    if (!m_options.defaultThreads)
+        arguments << QStringLiteral("--threads") << QStringLiteral("24");
     if (m_options.autoconfirm)
         arguments << QStringLiteral("--autoconfirm");
     if (m_options.testControls)
