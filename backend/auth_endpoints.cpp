@@ -26,6 +26,8 @@ const std::string kSignIn = "SELECT auth.sign_in($1, $2, $3)";
 const std::string kSignUp = "SELECT auth.sign_up($1, $2, $3, $4, $5, $6, $7, $8)";
 const std::string kRefresh = "SELECT auth.refresh_session($1, $2)";
 const std::string kRecover = "SELECT auth.note_recovery($1, $2, $3)";
+const std::string kAttemptWait = "SELECT auth.attempt_wait($1)";
+const std::string kTakeAttempt = "SELECT auth.take_attempt($1, $2, $3)";
 const std::string kPasswordHash = "SELECT encrypted_password FROM auth.users WHERE id = $1";
 const std::string kSetPassword = "SELECT auth.set_password($1, $2)";
 const std::string kSignOut = "SELECT auth.sign_out($1, $2, $3)";
@@ -96,6 +98,30 @@ bool holdsNul(const Json &value)
     return false;
 }
 
+// A text[] parameter; the keys are addresses and normalized e-mail addresses, quoted for it.
+std::string textArray(const std::vector<std::string> &items)
+{
+    std::string out = "{";
+    for (const std::string &item : items) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+AuthError overLimit(httplib::Response &response, int waitSeconds)
+{
+    response.set_header("Retry-After", std::to_string(waitSeconds));
+    return AuthError(429, "over_request_rate_limit", "Too many attempts; try again later");
+}
+
 Json parsed(const PgResult &result)
 {
     return Json::parse(result.text(0, 0));
@@ -141,6 +167,28 @@ std::optional<std::string> AuthEndpoints::sessionEnd() const
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S+00", &utc);
     return std::string(text);
+}
+
+std::vector<std::string> AuthEndpoints::attemptKeys(const httplib::Request &request, const char *kind,
+                                                    const std::string &email) const
+{
+    std::vector<std::string> keys{std::string(kind) + "-address:" + clientAddress(m_context, request)};
+    if (!email.empty())
+        keys.push_back(std::string(kind) + "-email:" + email);
+    return keys;
+}
+
+void AuthEndpoints::takeAttempt(const httplib::Request &request, httplib::Response &response, const char *kind,
+                                const std::string &email, std::int64_t limit)
+{
+    auto connection = m_context.pool.lease();
+    const int wait = std::stoi((*connection)
+                                   ->execPrepared("take_attempt", kTakeAttempt,
+                                                  {textArray(attemptKeys(request, kind, email)), std::to_string(limit),
+                                                   std::to_string(m_context.settings.limitWindowSeconds)})
+                                   .text(0, 0));
+    if (wait > 0)
+        throw overLimit(response, wait);
 }
 
 void AuthEndpoints::install(httplib::Server &server)
@@ -205,6 +253,7 @@ void AuthEndpoints::signUp(const httplib::Request &request, httplib::Response &r
         metadata = *data;
     }
     const auto [challenge, method] = pkceChallenge(body);
+    takeAttempt(request, response, "sign-up", email, m_context.settings.signUpLimit);
 
     const std::string hash = PasswordHasher::hash(password);
     const bool confirmed = m_context.settings.autoconfirm;
@@ -233,14 +282,14 @@ void AuthEndpoints::token(const httplib::Request &request, httplib::Response &re
     const std::string grant = request.get_param_value("grant_type");
     const Json body = jsonObjectBody(request);
     if (grant == "password")
-        passwordGrant(body, response);
+        passwordGrant(request, body, response);
     else if (grant == "refresh_token")
         refreshGrant(body, response);
     else
         throw AuthError(400, "validation_failed", "unsupported_grant_type");
 }
 
-void AuthEndpoints::passwordGrant(const Json &body, httplib::Response &response)
+void AuthEndpoints::passwordGrant(const httplib::Request &request, const Json &body, httplib::Response &response)
 {
     std::string email = stringMember(body, "email");
     const std::string password = stringMember(body, "password");
@@ -248,14 +297,27 @@ void AuthEndpoints::passwordGrant(const Json &body, httplib::Response &response)
         throw AuthError(400, "validation_failed", "missing email or password");
     const bool wellFormed = normalizeEmail(email) && password.size() <= kMaxPasswordBytes;
 
+    // Over the limit even the right password is refused: that is what stops guessing.
+    const std::vector<std::string> keys = attemptKeys(request, "sign-in", email);
     auto connection = m_context.pool.lease();
+    if (const int wait =
+            std::stoi((*connection)->execPrepared("attempt_wait", kAttemptWait, {textArray(keys)}).text(0, 0));
+        wait > 0)
+        throw overLimit(response, wait);
+    const auto failed = [&] {
+        (*connection)
+            ->execPrepared("take_attempt", kTakeAttempt,
+                           {textArray(keys), std::to_string(m_context.settings.signInLimit),
+                            std::to_string(m_context.settings.limitWindowSeconds)});
+        return AuthError(400, "invalid_credentials", "Invalid login credentials");
+    };
     const PgResult found = (*connection)->execPrepared("find_user", kFindUser, {email});
     if (!wellFormed || found.rows() == 0) {
         PasswordHasher::verifyAgainstNothing(password);
-        throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+        throw failed();
     }
     if (!PasswordHasher::verify(found.text(0, 1), password))
-        throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+        throw failed();
     if (found.text(0, 2) != "t")
         throw AuthError(400, "email_not_confirmed", "Email not confirmed");
     if (found.text(0, 3) == "t")
@@ -302,6 +364,7 @@ void AuthEndpoints::recover(const httplib::Request &request, httplib::Response &
     if (!normalizeEmail(email))
         throw AuthError(400, "email_address_invalid", "Email address \"" + email + "\" is invalid");
     const auto [challenge, method] = pkceChallenge(body);
+    takeAttempt(request, response, "recover", email, m_context.settings.recoverLimit);
     // No mail leaves this server: the request log, which keeps the address and redirect_to
     // of this request, is the only trace. The answer is the same for unknown addresses.
     auto connection = m_context.pool.lease();

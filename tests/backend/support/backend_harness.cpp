@@ -211,6 +211,9 @@ bool BackendProcess::start()
                              m_state.path() + QStringLiteral("/state"),
                              QStringLiteral("--publishable-key"),
                              QString::fromLatin1(kPublishableKey)};
+    // Tests sign up and in far more often than anyone may: the limits are tested with their own.
+    for (const char *limit : {"--sign-in-limit", "--sign-up-limit", "--recover-limit"})
+        arguments << QString::fromLatin1(limit) << QStringLiteral("1000000");
     if (!m_options.defaultThreads)
         arguments << QStringLiteral("--threads") << QStringLiteral("24");
     if (m_options.autoconfirm)
