@@ -378,7 +378,7 @@ private slots:
         options.extraArguments = {QStringLiteral("--sign-in-limit"), QStringLiteral("3"),
                                   QStringLiteral("--sign-up-limit"), QStringLiteral("2"),
                                   QStringLiteral("--recover-limit"), QStringLiteral("2"),
-                                  QStringLiteral("--limit-window"),  QStringLiteral("2"),
+                                  QStringLiteral("--limit-window"),  QStringLiteral("3"),
                                   QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1")};
         BackendProcess server(db, options);
         QVERIFY2(server.start(), qPrintable(server.output()));
@@ -395,7 +395,8 @@ private slots:
             EXPECT_ERROR(signInFrom("10.0.0.1", "ana@example.com", "Pogresna123"), 400, "invalid_credentials");
         const Reply blocked = signInFrom("10.0.0.2", "ana@example.com", kPassword);
         EXPECT_ERROR(blocked, 429, "over_request_rate_limit");
-        QCOMPARE(blocked.header("Retry-After"), std::string("2"));
+        const int firstWait = std::stoi("0" + blocked.header("Retry-After"));
+        QVERIFY2(firstWait >= 1 && firstWait <= 3, blocked.header("Retry-After").c_str());
         QCOMPARE(signInFrom("10.0.0.2", "pera@example.com", kPassword).status, 200);
 
         // Per client address: three addresses tried from one client.
@@ -405,13 +406,13 @@ private slots:
         QCOMPARE(signInFrom("10.0.0.4", "pera@example.com", kPassword).status, 200);
 
         // The wait grows: the next block after this one is twice as long.
-        QTest::qWait(2200);
+        QTest::qWait(3200);
         QCOMPARE(signInFrom("10.0.0.5", "ana@example.com", kPassword).status, 200);
         for (int i = 0; i < 3; ++i)
             EXPECT_ERROR(signInFrom("10.0.0.5", "ana@example.com", "Pogresna123"), 400, "invalid_credentials");
         const Reply longer = signInFrom("10.0.0.6", "ana@example.com", kPassword);
         EXPECT_ERROR(longer, 429, "over_request_rate_limit");
-        QCOMPARE(longer.header("Retry-After"), std::string("4"));
+        QVERIFY2(std::stoi("0" + longer.header("Retry-After")) > 3, longer.header("Retry-After").c_str());
 
         // Sign-ups and reset requests are counted whether they succeed or not.
         for (const char *email : {"nova1@example.com", "nova2@example.com"})

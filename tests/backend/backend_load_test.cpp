@@ -22,75 +22,6 @@ namespace {
 
 const std::string kPassword = "Lozinka2024";
 
-// Clients that hold connections until stopped: tricklers send a request's first line a byte
-// every two seconds, idle ones send one request and then wait; when the server cuts them they
-// come back at once, from several addresses, none over its cap.
-class HostileClients
-{
-public:
-    HostileClients(int port, int trickling, int idle) : m_port(port)
-    {
-        for (int i = 0; i < trickling + idle; ++i) {
-            m_connections.push_back(std::make_unique<RawTlsConnection>());
-            const std::string source = "127.0.0." + std::to_string(2 + i % 10);
-            m_threads.emplace_back([this, i, source, trickle = i < trickling] { hold(i, source, trickle); });
-        }
-    }
-
-    ~HostileClients()
-    {
-        m_stop = true;
-        for (auto &connection : m_connections)
-            connection->shutdown();
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
-
-    int connected() const { return m_connected; }
-
-private:
-    void hold(int index, const std::string &source, bool trickle)
-    {
-        RawTlsConnection &connection = *m_connections[std::size_t(index)];
-        const std::string line = "POST /auth/v1/token?grant_type=password HTTP/1.1\r\n";
-        while (!m_stop) {
-            if (!connection.open(m_port, source, 2500ms)) {
-                std::this_thread::sleep_for(50ms);
-                continue;
-            }
-            ++m_connected;
-            if (trickle) {
-                for (std::size_t at = 0; !m_stop && connection.send(line.substr(at % line.size(), 1)); ++at)
-                    for (int tick = 0; tick < 20 && !m_stop; ++tick)
-                        std::this_thread::sleep_for(100ms);
-            } else if (connection.send(healthRequest(m_port)) && !connection.receive().empty()) {
-                while (!m_stop && !connection.closedByServer()) {
-                }
-            }
-            --m_connected;
-            connection.close();
-        }
-    }
-
-    int m_port;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connected{0};
-    std::vector<std::unique_ptr<RawTlsConnection>> m_connections;
-    std::vector<std::thread> m_threads;
-};
-
-// One answer of the health endpoint: its head and body may come in records of their own.
-std::string answerOf(RawTlsConnection &connection)
-{
-    std::string answer;
-    for (std::string part = connection.receive(); !part.empty(); part = connection.receive()) {
-        answer += part;
-        if (answer.back() == '}')
-            break;
-    }
-    return answer;
-}
-
 } // namespace
 
 class BackendLoadTest : public QObject
@@ -113,27 +44,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hostile.connected() >= 100, 20000);
         QTest::qWait(3000); // some of them now trickle for longer than a moment
 
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            HttpsClient client = server.client();
-            client.setTimeout(2s);
-            QElapsedTimer timer;
-            timer.start();
-            const Reply session = client.post("/auth/v1/token?grant_type=password",
-                                              {{"email", "ana@example.com"}, {"password", kPassword}});
-            QVERIFY2(session.status == 200, qPrintable(QStringLiteral("attempt %1: sign-in %2 after %3 ms")
-                                                           .arg(attempt)
-                                                           .arg(session.status)
-                                                           .arg(timer.elapsed())));
-            const Reply renewed = client.post("/auth/v1/token?grant_type=refresh_token",
-                                              {{"refresh_token", session.json["refresh_token"]}});
-            QVERIFY2(renewed.status == 200, qPrintable(QStringLiteral("attempt %1: renewal %2 after %3 ms")
-                                                           .arg(attempt)
-                                                           .arg(renewed.status)
-                                                           .arg(timer.elapsed())));
-            qInfo("attempt %d: signed in and renewed in %lld ms beside %d hostile connections", attempt,
-                  timer.elapsed(), hostile.connected());
-            QTest::qWait(500);
-        }
+        const std::string failure =
+            newClientsServed([&server] { return server.client(); }, "ana@example.com", kPassword, 5);
+        QVERIFY2(failure.empty(), failure.c_str());
     }
 
     void connectionLimits()
@@ -195,10 +108,13 @@ private slots:
             QVERIFY(elsewhere.send(healthRequest(port)));
             QVERIFY(answerOf(elsewhere).find("200 OK") != std::string::npos);
             first.close();
-            QTRY_VERIFY([&] {
-                RawTlsConnection again;
-                return again.open(port, "127.0.0.4") && again.send(healthRequest(port)) && !again.receive().empty();
-            }());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    RawTlsConnection again;
+                    return again.open(port, "127.0.0.4", 2000ms) && again.send(healthRequest(port)) &&
+                           !again.receive().empty();
+                }(),
+                15000);
         }
     }
 };

@@ -2,6 +2,8 @@
 
 #include "backend_harness.h"
 
+#include <QtGlobal>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -92,6 +94,88 @@ std::string healthRequest(int port)
 {
     return "GET /auth/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
            "\r\napikey: " + kPublishableKey + "\r\n\r\n";
+}
+
+std::string answerOf(RawTlsConnection &connection)
+{
+    std::string answer;
+    for (std::string part = connection.receive(); !part.empty(); part = connection.receive()) {
+        answer += part;
+        if (answer.back() == '}')
+            break;
+    }
+    return answer;
+}
+
+std::string newClientsServed(const std::function<HttpsClient()> &connect, const std::string &email,
+                             const std::string &password, int rounds)
+{
+    using namespace std::chrono_literals;
+    for (int round = 0; round < rounds; ++round) {
+        HttpsClient client = connect();
+        client.setTimeout(2s);
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&start] {
+            return std::to_string(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+        };
+        const Reply session =
+            client.post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
+        if (session.status != 200)
+            return "round " + std::to_string(round) + ": sign-in " + std::to_string(session.status) + " after " +
+                   elapsed() + " ms";
+        const Reply renewed =
+            client.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session.json["refresh_token"]}});
+        if (renewed.status != 200)
+            return "round " + std::to_string(round) + ": renewal " + std::to_string(renewed.status) + " after " +
+                   elapsed() + " ms";
+        qInfo("round %d: signed in and renewed in %s ms", round, elapsed().c_str());
+        std::this_thread::sleep_for(500ms);
+    }
+    return {};
+}
+
+HostileClients::HostileClients(int port, int trickling, int idle) : m_port(port)
+{
+    for (int i = 0; i < trickling + idle; ++i) {
+        m_connections.push_back(std::make_unique<RawTlsConnection>());
+        const std::string source = "127.0.0." + std::to_string(2 + i % 10);
+        m_threads.emplace_back([this, i, source, trickle = i < trickling] { hold(std::size_t(i), source, trickle); });
+    }
+}
+
+HostileClients::~HostileClients()
+{
+    m_stop = true;
+    for (auto &connection : m_connections)
+        connection->shutdown();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void HostileClients::hold(std::size_t index, const std::string &source, bool trickle)
+{
+    using namespace std::chrono_literals;
+    RawTlsConnection &connection = *m_connections[index];
+    const std::string line = "POST /auth/v1/token?grant_type=password HTTP/1.1\r\n";
+    while (!m_stop) {
+        if (!connection.open(m_port, source, 2500ms)) {
+            std::this_thread::sleep_for(50ms);
+            continue;
+        }
+        ++m_connected;
+        if (trickle) {
+            for (std::size_t at = 0; !m_stop && connection.send(line.substr(at % line.size(), 1)); ++at)
+                for (int tick = 0; tick < 20 && !m_stop; ++tick)
+                    std::this_thread::sleep_for(100ms);
+        } else if (connection.send(healthRequest(m_port)) && !connection.receive().empty()) {
+            while (!m_stop && !connection.closedByServer()) {
+            }
+        }
+        --m_connected;
+        connection.close();
+    }
 }
 
 } // namespace korvik::backendtest

@@ -3,13 +3,20 @@
 // A bare TLS connection to a test server, byte by byte, from a chosen loopback address: the
 // slow, idle and surplus clients the server must withstand. The certificate is not checked.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct ssl_st;
 struct ssl_ctx_st;
 
 namespace korvik::backendtest {
+
+class HttpsClient;
 
 class RawTlsConnection
 {
@@ -39,5 +46,35 @@ private:
 
 // A complete request of the health endpoint, kept alive.
 std::string healthRequest(int port);
+// One answer of the health endpoint: its head and body may come in records of their own.
+std::string answerOf(RawTlsConnection &connection);
+
+// A new client (made by `connect`) signs in as `email` and renews, `rounds` times, each step
+// within the client's 2-second timeout: empty, or what failed.
+std::string newClientsServed(const std::function<HttpsClient()> &connect, const std::string &email,
+                             const std::string &password, int rounds);
+
+// Clients that hold connections until destroyed: tricklers send a request's first line a
+// byte every two seconds, idle ones send one request and then wait; when the server cuts them
+// they come back at once, from ten addresses (127.0.0.2 to 127.0.0.11).
+class HostileClients
+{
+public:
+    HostileClients(int port, int trickling, int idle);
+    ~HostileClients();
+    HostileClients(const HostileClients &) = delete;
+    HostileClients &operator=(const HostileClients &) = delete;
+
+    int connected() const { return m_connected; }
+
+private:
+    void hold(std::size_t index, const std::string &source, bool trickle);
+
+    int m_port;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connected{0};
+    std::vector<std::unique_ptr<RawTlsConnection>> m_connections;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace korvik::backendtest
