@@ -21,6 +21,9 @@ struct ConnectionGuard::Connection
     int socket = -1;
     std::string address;
     bool capped = true;
+    // A trusted proxy's: it reuses idle connections at will, and one cut while the proxy sends
+    // on it would fail a client's request; the proxy bounds them itself.
+    bool proxied = false;
     State state = State::reading;
     Clock::time_point since; // the request began arriving, or the connection became idle
     bool cut = false;
@@ -95,10 +98,11 @@ public:
     void enqueue(std::function<void()> job) override
     {
         {
+            // Counted with the queue under its lock: a worker may take the job at once.
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
+            ++m_guard.m_waiting;
         }
-        ++m_guard.m_waiting;
         m_available.notify_one();
         m_guard.m_wake.notify_one();
     }
@@ -128,8 +132,8 @@ private:
                     return;
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
+                --m_guard.m_waiting;
             }
-            --m_guard.m_waiting;
             job();
         }
     }
@@ -264,7 +268,7 @@ void ConnectionGuard::watch()
                 if (age > m_limits.keepAliveIdle + m_limits.requestDeadline) {
                     cut(*connection);
                     ++cutsUnderway;
-                } else if (age > kPressureGrace) {
+                } else if (age > kPressureGrace && !connection->proxied) {
                     idle.push_back(connection);
                 }
             }

@@ -40,6 +40,13 @@ BEGIN
         blocked_until = now() + v_window * power(2, least(blocks, 10)),
         blocks = blocks + 1, attempts = 0, window_start = now()
     WHERE key = ANY (p_keys) AND attempts >= p_limit;
+    -- Keys quiet for a day are forgotten, now and then, so that the table does not keep every
+    -- address ever tried.
+    IF random() < 0.01 THEN
+        DELETE FROM auth.attempt_limits
+        WHERE window_start < now() - v_window - interval '1 day'
+          AND coalesce(blocked_until, window_start) < now() - v_window - interval '1 day';
+    END IF;
     RETURN 0;
 END
 $$;

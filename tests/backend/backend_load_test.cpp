@@ -55,8 +55,7 @@ private slots:
         BackendProcess::Options options;
         options.extraArguments = {QStringLiteral("--request-deadline"),        QStringLiteral("1"),
                                   QStringLiteral("--keep-alive-idle"),         QStringLiteral("1"),
-                                  QStringLiteral("--requests-per-connection"), QStringLiteral("3"),
-                                  QStringLiteral("--connections-per-address"), QStringLiteral("2")};
+                                  QStringLiteral("--requests-per-connection"), QStringLiteral("3")};
         BackendProcess server(db, options);
         QVERIFY2(server.start(), qPrintable(server.output()));
         const int port = server.port();
@@ -64,7 +63,8 @@ private slots:
         // A request trickling in, a byte every 200 ms, is cut at its deadline.
         {
             RawTlsConnection trickler;
-            QVERIFY(trickler.open(port, "127.0.0.2", 200ms));
+            QVERIFY(trickler.open(port, "127.0.0.2"));
+            trickler.setTimeout(200ms);
             const std::string request = healthRequest(port);
             QElapsedTimer timer;
             timer.start();
@@ -95,26 +95,38 @@ private slots:
             }
             QVERIFY(kept.closedByServer());
         }
-        // Two connections of one address at once; the third is refused, another address's is not.
+        // Two connections of one address at once; the third is refused, another address's is not
+        // (with the usual deadline: the two wait without sending).
         {
+            BackendProcess::Options capped;
+            capped.extraArguments = {QStringLiteral("--connections-per-address"), QStringLiteral("2")};
+            BackendProcess cappedServer(db, capped);
+            QVERIFY2(cappedServer.start(), qPrintable(cappedServer.output()));
+            const int cappedPort = cappedServer.port();
             RawTlsConnection first;
             RawTlsConnection second;
             RawTlsConnection third;
             RawTlsConnection elsewhere;
-            QVERIFY(first.open(port, "127.0.0.4"));
-            QVERIFY(second.open(port, "127.0.0.4"));
-            QVERIFY(!third.open(port, "127.0.0.4") || !third.send(healthRequest(port)) || third.receive().empty());
-            QVERIFY(elsewhere.open(port, "127.0.0.5"));
-            QVERIFY(elsewhere.send(healthRequest(port)));
+            QVERIFY(first.open(cappedPort, "127.0.0.4"));
+            QVERIFY(second.open(cappedPort, "127.0.0.4"));
+            QVERIFY(!third.open(cappedPort, "127.0.0.4") || !third.send(healthRequest(cappedPort)) ||
+                    third.receive().empty());
+            QVERIFY(elsewhere.open(cappedPort, "127.0.0.5"));
+            QVERIFY(elsewhere.send(healthRequest(cappedPort)));
             QVERIFY(answerOf(elsewhere).find("200 OK") != std::string::npos);
             first.close();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    RawTlsConnection again;
-                    return again.open(port, "127.0.0.4", 2000ms) && again.send(healthRequest(port)) &&
+            // Its thread notices the close and frees the place (a loop: each try may wait).
+            QElapsedTimer timer;
+            timer.start();
+            bool admitted = false;
+            while (!admitted && timer.elapsed() < 15000) {
+                RawTlsConnection again;
+                admitted = again.open(cappedPort, "127.0.0.4", 2000ms) && again.send(healthRequest(cappedPort)) &&
                            !again.receive().empty();
-                }(),
-                15000);
+                if (!admitted)
+                    QTest::qWait(100);
+            }
+            QVERIFY(admitted);
         }
     }
 };

@@ -27,11 +27,7 @@ bool RawTlsConnection::open(int port, const std::string &source, std::chrono::mi
     m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket < 0)
         return false;
-    timeval limit{};
-    limit.tv_sec = timeout.count() / 1000;
-    limit.tv_usec = (timeout.count() % 1000) * 1000;
-    setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    setTimeout(timeout);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source.c_str(), &from.sin_addr);
@@ -45,6 +41,15 @@ bool RawTlsConnection::open(int port, const std::string &source, std::chrono::mi
     m_ssl = SSL_new(m_context);
     SSL_set_fd(m_ssl, m_socket);
     return SSL_connect(m_ssl) == 1;
+}
+
+void RawTlsConnection::setTimeout(std::chrono::milliseconds timeout)
+{
+    timeval limit{};
+    limit.tv_sec = timeout.count() / 1000;
+    limit.tv_usec = (timeout.count() % 1000) * 1000;
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 bool RawTlsConnection::send(const std::string &bytes)
@@ -138,8 +143,9 @@ std::string newClientsServed(const std::function<HttpsClient()> &connect, const 
 
 HostileClients::HostileClients(int port, int trickling, int idle) : m_port(port)
 {
-    for (int i = 0; i < trickling + idle; ++i) {
+    for (int i = 0; i < trickling + idle; ++i)
         m_connections.push_back(std::make_unique<RawTlsConnection>());
+    for (int i = 0; i < trickling + idle; ++i) {
         const std::string source = "127.0.0." + std::to_string(2 + i % 10);
         m_threads.emplace_back([this, i, source, trickle = i < trickling] { hold(std::size_t(i), source, trickle); });
     }

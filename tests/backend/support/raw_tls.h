@@ -29,6 +29,7 @@ public:
     // Connects from `source` (an address of 127.0.0.0/8) and completes the handshake; false
     // when the server refused or dropped it. Reads and writes wait at most `timeout` each.
     bool open(int port, const std::string &source, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    void setTimeout(std::chrono::milliseconds timeout);
     bool send(const std::string &bytes);
     // What arrived within the timeout; empty when nothing did or the server closed.
     std::string receive();
