@@ -45,7 +45,7 @@ function(korvik_add_test name)
     add_test(NAME ${test_name} COMMAND ${name})
     set_tests_properties(${test_name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Belgrade;LC_ALL=C.UTF-8;KORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVIK_VALIDATORS_DIR=${PROJECT_SOURCE_DIR}/../shared/validators;KORVIK_DATA_DIR=${KORVIK_DATA_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Belgrade;LC_ALL=C.UTF-8;KORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVIK_DATA_DIR=${KORVIK_DATA_DIR}")
 endfunction()
 
 # korvik_add_benchmark(NAME SOURCES ... [LIBS ...])

@@ -1,8 +1,11 @@
-// What the quick check costs when a workspace opens: a current-version file with 10,000
+// What the integrity check costs when a workspace opens: a current-version file with 10,000
 // invoices (3 items, a turnover-book entry and a payment each) opened as the database
-// worker opens it, against the opening as it was before the check (read the version, look
+// worker opens it, against the opening as it was before any check (read the version, look
 // at the turnover-book index, switch foreign keys on). The "ratio" counter is the first
-// over the second; the quick check alone is measured too.
+// over the second. The check is measured alone too, beside the quick check it replaced
+// (which compares no index with its table), and in the upgrade of the same workspace as
+// version 36 left it, which runs it before the upgrade and again before the commit (its one
+// step adds a table, so the two checks are nearly all of it).
 // The file is in the page cache from the second iteration on, as it is when the program
 // opens the workspace it just closed; a cold disk adds its read time to both.
 
@@ -12,6 +15,7 @@
 #include "core/database/session.h"
 #include "core/database/workspace_migrator.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -101,17 +105,68 @@ void BM_OpeningWithoutTheCheck(benchmark::State &state)
     g_baselineSeconds = total / double(state.iterations());
 }
 
-void BM_QuickCheckAlone(benchmark::State &state)
+void BM_IntegrityCheckAlone(benchmark::State &state)
 {
     const QString path = largeWorkspace().path;
-    double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         auto connection = Connection::open(path, Connection::Mode::ReadWrite);
         requireIntact(*connection);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+void BM_QuickCheckForComparison(benchmark::State &state)
+{
+    const QString path = largeWorkspace().path;
+    for (auto _ : state) {
+        auto connection = Connection::open(path, Connection::Mode::ReadWrite);
+        benchmark::DoNotOptimize(connection->query(QStringLiteral("PRAGMA quick_check(1)")));
+    }
+}
+
+// The large workspace without the table version 37 added, stored as version 36.
+QByteArray olderWorkspaceBytes()
+{
+    static const QByteArray bytes = [] {
+        const LargeWorkspace &large = largeWorkspace();
+        const QString path = large.dir.filePath(QStringLiteral("older.sqlite"));
+        QFile::remove(path);
+        QFile::copy(large.path, path);
+        {
+            auto connection = Connection::open(path, Connection::Mode::ReadWrite);
+            connection->execute(QStringLiteral("DROP TABLE sef_sync_ledgers"));
+            connection->setUserVersion(36);
+            connection->execute(QStringLiteral("VACUUM"));
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+void BM_UpgradingAnOlderWorkspace(benchmark::State &state)
+{
+    const QString path = largeWorkspace().dir.filePath(QStringLiteral("upgraded.sqlite"));
+    const QByteArray older = olderWorkspaceBytes();
+    const WorkspaceMigrator migrator(migrations::workspaceUpgradeSteps());
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(older) != older.size())
+                state.SkipWithError("the older workspace could not be written");
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto connection = Connection::open(path, Connection::Mode::ReadWrite);
+        const OpenReport report = migrator.open(*connection);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!report.upgraded)
+            state.SkipWithError("the older workspace was not upgraded");
+    }
+    if (g_baselineSeconds > 0)
+        state.counters["ratio"] = total / double(state.iterations()) / g_baselineSeconds;
 }
 
 void BM_OpeningACurrentWorkspace(benchmark::State &state)
@@ -132,7 +187,9 @@ void BM_OpeningACurrentWorkspace(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_OpeningWithoutTheCheck)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_QuickCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_OpeningACurrentWorkspace)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_IntegrityCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_QuickCheckForComparison)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OpeningACurrentWorkspace)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_UpgradingAnOlderWorkspace)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

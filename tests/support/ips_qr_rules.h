@@ -1,7 +1,7 @@
 #pragma once
 
 // An independent reading of the NBS rules for the IPS QR text of a payment order (the rules
-// summarised in shared/validators/ips-qr/ORIGIN.md), written apart from the builder so a
+// summarised in tests/fixtures/ips-qr/ORIGIN.md), written apart from the builder so a
 // test can hold the builder's output against it. Returns what breaks the rules; empty when
 // the payload is valid.
 

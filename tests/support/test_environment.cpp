@@ -77,12 +77,4 @@ QString fixturePath(const QString &relative)
     return sourceDir() + QStringLiteral("/tests/fixtures/") + relative;
 }
 
-QString validatorsPath(const QString &relative)
-{
-    QString root = qEnvironmentVariable("KORVIK_VALIDATORS_DIR");
-    if (root.isEmpty())
-        root = sourceDir() + QStringLiteral("/../shared/validators");
-    return relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
-}
-
 } // namespace korvik::testsupport

@@ -15,7 +15,4 @@ QString isolatedHome();
 // Absolute path of a file below the source tree's tests/fixtures folder.
 QString fixturePath(const QString &relative);
 
-// The outside validators folder that sits beside the checkout (shared/validators).
-QString validatorsPath(const QString &relative = {});
-
 } // namespace korvik::testsupport

@@ -285,6 +285,184 @@ private:
 
 } // namespace
 
+QString designIconName(DesignIcon kind)
+{
+    switch (kind) {
+    case DesignIcon::House:
+        return QStringLiteral("House");
+    case DesignIcon::Document:
+        return QStringLiteral("Document");
+    case DesignIcon::People:
+        return QStringLiteral("People");
+    case DesignIcon::BankBuilding:
+        return QStringLiteral("BankBuilding");
+    case DesignIcon::BarChart:
+        return QStringLiteral("BarChart");
+    case DesignIcon::StorageBox:
+        return QStringLiteral("StorageBox");
+    case DesignIcon::Cloud:
+        return QStringLiteral("Cloud");
+    case DesignIcon::MoreHorizontal:
+        return QStringLiteral("MoreHorizontal");
+    case DesignIcon::Pencil:
+        return QStringLiteral("Pencil");
+    case DesignIcon::Close:
+        return QStringLiteral("Close");
+    case DesignIcon::ChevronRight:
+        return QStringLiteral("ChevronRight");
+    case DesignIcon::ArrowBack:
+        return QStringLiteral("ArrowBack");
+    case DesignIcon::Heart:
+        return QStringLiteral("Heart");
+    case DesignIcon::Shield:
+        return QStringLiteral("Shield");
+    case DesignIcon::Person:
+        return QStringLiteral("Person");
+    case DesignIcon::Settings:
+        return QStringLiteral("Settings");
+    case DesignIcon::Bell:
+        return QStringLiteral("Bell");
+    case DesignIcon::Business:
+        return QStringLiteral("Business");
+    case DesignIcon::AddBusiness:
+        return QStringLiteral("AddBusiness");
+    case DesignIcon::Palette:
+        return QStringLiteral("Palette");
+    case DesignIcon::Help:
+        return QStringLiteral("Help");
+    case DesignIcon::Info:
+        return QStringLiteral("Info");
+    case DesignIcon::Backup:
+        return QStringLiteral("Backup");
+    case DesignIcon::Restore:
+        return QStringLiteral("Restore");
+    case DesignIcon::History:
+        return QStringLiteral("History");
+    case DesignIcon::Tune:
+        return QStringLiteral("Tune");
+    case DesignIcon::CheckCircle:
+        return QStringLiteral("CheckCircle");
+    case DesignIcon::Circle:
+        return QStringLiteral("Circle");
+    case DesignIcon::Logout:
+        return QStringLiteral("Logout");
+    case DesignIcon::Add:
+        return QStringLiteral("Add");
+    case DesignIcon::Delete:
+        return QStringLiteral("Delete");
+    case DesignIcon::Star:
+        return QStringLiteral("Star");
+    case DesignIcon::MoreVertical:
+        return QStringLiteral("MoreVertical");
+    case DesignIcon::Hourglass:
+        return QStringLiteral("Hourglass");
+    case DesignIcon::Search:
+        return QStringLiteral("Search");
+    case DesignIcon::FilterOff:
+        return QStringLiteral("FilterOff");
+    case DesignIcon::Receipt:
+        return QStringLiteral("Receipt");
+    case DesignIcon::NoteAdd:
+        return QStringLiteral("NoteAdd");
+    case DesignIcon::ArrowDropDown:
+        return QStringLiteral("ArrowDropDown");
+    case DesignIcon::Lock:
+        return QStringLiteral("Lock");
+    case DesignIcon::Pin:
+        return QStringLiteral("Pin");
+    case DesignIcon::Visibility:
+        return QStringLiteral("Visibility");
+    case DesignIcon::VisibilityOff:
+        return QStringLiteral("VisibilityOff");
+    case DesignIcon::Calendar:
+        return QStringLiteral("Calendar");
+    case DesignIcon::Event:
+        return QStringLiteral("Event");
+    case DesignIcon::EventAvailable:
+        return QStringLiteral("EventAvailable");
+    case DesignIcon::PersonAdd:
+        return QStringLiteral("PersonAdd");
+    case DesignIcon::Save:
+        return QStringLiteral("Save");
+    case DesignIcon::PaperClip:
+        return QStringLiteral("PaperClip");
+    case DesignIcon::Wallet:
+        return QStringLiteral("Wallet");
+    case DesignIcon::EditNote:
+        return QStringLiteral("EditNote");
+    case DesignIcon::EventAdd:
+        return QStringLiteral("EventAdd");
+    case DesignIcon::EventEdit:
+        return QStringLiteral("EventEdit");
+    case DesignIcon::DocumentSearch:
+        return QStringLiteral("DocumentSearch");
+    case DesignIcon::Repeat:
+        return QStringLiteral("Repeat");
+    case DesignIcon::Download:
+        return QStringLiteral("Download");
+    case DesignIcon::Print:
+        return QStringLiteral("Print");
+    case DesignIcon::Share:
+        return QStringLiteral("Share");
+    case DesignIcon::Mail:
+        return QStringLiteral("Mail");
+    case DesignIcon::Send:
+        return QStringLiteral("Send");
+    case DesignIcon::Sync:
+        return QStringLiteral("Sync");
+    case DesignIcon::CloudHelp:
+        return QStringLiteral("CloudHelp");
+    case DesignIcon::CloudDownload:
+        return QStringLiteral("CloudDownload");
+    case DesignIcon::CodeDocument:
+        return QStringLiteral("CodeDocument");
+    case DesignIcon::Payments:
+        return QStringLiteral("Payments");
+    case DesignIcon::PaymentAdd:
+        return QStringLiteral("PaymentAdd");
+    case DesignIcon::DocumentCancel:
+        return QStringLiteral("DocumentCancel");
+    case DesignIcon::Undo:
+        return QStringLiteral("Undo");
+    case DesignIcon::Block:
+        return QStringLiteral("Block");
+    case DesignIcon::DocumentConvert:
+        return QStringLiteral("DocumentConvert");
+    case DesignIcon::BoxAdd:
+        return QStringLiteral("BoxAdd");
+    case DesignIcon::Globe:
+        return QStringLiteral("Globe");
+    case DesignIcon::Folder:
+        return QStringLiteral("Folder");
+    case DesignIcon::ContentCopy:
+        return QStringLiteral("ContentCopy");
+    case DesignIcon::Link:
+        return QStringLiteral("Link");
+    case DesignIcon::Calculator:
+        return QStringLiteral("Calculator");
+    case DesignIcon::CurrencyExchange:
+        return QStringLiteral("CurrencyExchange");
+    case DesignIcon::OpenInNew:
+        return QStringLiteral("OpenInNew");
+    case DesignIcon::Upload:
+        return QStringLiteral("Upload");
+    }
+    return {};
+}
+
+const QList<DesignIcon> &designIconValues()
+{
+    // The switch above names every value (the compiler insists), so the first value without a
+    // name is one past the last.
+    static const QList<DesignIcon> values = [] {
+        QList<DesignIcon> all;
+        for (int i = 0; !designIconName(static_cast<DesignIcon>(i)).isEmpty(); ++i)
+            all.append(static_cast<DesignIcon>(i));
+        return all;
+    }();
+    return values;
+}
+
 QIcon designIcon(DesignIcon kind)
 {
     return QIcon(new DesignIconEngine(kind));

@@ -3,6 +3,8 @@
 #include "app/design/design_colors.h"
 
 #include <QIcon>
+#include <QList>
+#include <QString>
 
 class QAbstractButton;
 class QPainter;
@@ -69,7 +71,44 @@ enum class DesignIcon {
     // The invoice detail page's attachment and payment cards.
     PaperClip,
     Wallet,
+    // The document actions, each drawn as what it does (design_icons_actions.cpp), and the
+    // forms that create a client or a catalog item.
+    EditNote,
+    EventAdd,
+    EventEdit,
+    DocumentSearch,
+    Repeat,
+    Download,
+    Print,
+    Share,
+    Mail,
+    Send,
+    Sync,
+    CloudHelp,
+    CloudDownload,
+    CodeDocument,
+    Payments,
+    PaymentAdd,
+    DocumentCancel,
+    Undo,
+    Block,
+    DocumentConvert,
+    BoxAdd,
+    Globe,
+    // The editor's and the e-mail dialog's buttons.
+    Folder,
+    ContentCopy,
+    Link,
+    Calculator,
+    CurrencyExchange,
+    OpenInNew,
+    Upload,
 };
+
+// Every value in declared order, and its name as written above ("House", ...), for listings
+// and checks over the whole set.
+const QList<DesignIcon> &designIconValues();
+QString designIconName(DesignIcon kind);
 
 // A scalable icon of `kind`, drawn in black; tint it with paintTintedIcon.
 QIcon designIcon(DesignIcon kind);

@@ -7,6 +7,9 @@
 
 namespace korvik::design::detail {
 
+// The artwork of the document actions, kept in a file of its own.
+void drawActionArtwork(QPainter &p, DesignIcon kind);
+
 namespace {
 
 // An office block with a door and two rows of windows.
@@ -384,6 +387,7 @@ void drawExtraArtwork(QPainter &p, DesignIcon kind)
         p.drawPath(path);
         break;
     default:
+        drawActionArtwork(p, kind);
         break;
     }
 }

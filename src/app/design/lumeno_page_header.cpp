@@ -162,10 +162,21 @@ LumenoPageHeader::Style LumenoPageHeader::styleFor(const QString &title)
 }
 
 LumenoPageHeader::LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, QWidget *parent)
-    : QWidget(parent), m_title(title)
+    : LumenoPageHeader(title, actions, styleFor(title), parent)
+{
+}
+
+LumenoPageHeader::LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, DesignIcon icon,
+                                   QWidget *parent)
+    : LumenoPageHeader(title, actions, Style{icon, styleFor(title).subtitle}, parent)
+{
+}
+
+LumenoPageHeader::LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, const Style &style,
+                                   QWidget *parent)
+    : QWidget(parent), m_title(title), m_icon(style.icon)
 {
     setObjectName(QStringLiteral("lumeno-page-header"));
-    const Style style = styleFor(title);
 
     auto *titleBlock = new QWidget(this);
     titleBlock->setObjectName(QStringLiteral("page-header-title-block"));

@@ -26,15 +26,22 @@ public:
     };
 
     LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, QWidget *parent = nullptr);
+    // A page that is no section (a form that creates something) names its own icon, so it
+    // does not show the house of the titles not listed.
+    LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, DesignIcon icon, QWidget *parent = nullptr);
 
     // Icon and subtitle of a title, compared exactly; any title not listed gets the house.
     static Style styleFor(const QString &title);
 
     QString title() const { return m_title; }
+    DesignIcon icon() const { return m_icon; }
     bool actionsBesideTitle() const;
 
 private:
+    LumenoPageHeader(const QString &title, const QList<QWidget *> &actions, const Style &style, QWidget *parent);
+
     QString m_title;
+    DesignIcon m_icon;
 };
 
 } // namespace korvik::design

@@ -201,7 +201,7 @@ QList<design::DesignMenuEntry> AppShell::menu(ShellSection section)
             DesignMenuEntry::submenu(design::designIcon(design::DesignIcon::Document), QStringLiteral("Domaća"),
                                      {action(section, DesignAction::invoice), action(section, DesignAction::proforma),
                                       action(section, DesignAction::advance)}),
-            DesignMenuEntry::submenu(design::designIcon(design::DesignIcon::Cloud), QStringLiteral("Devizna"),
+            DesignMenuEntry::submenu(design::designIcon(design::DesignIcon::Globe), QStringLiteral("Devizna"),
                                      {action(section, DesignAction::foreignInvoice),
                                       action(section, DesignAction::foreignProforma),
                                       action(section, DesignAction::foreignAdvance)}),
@@ -248,7 +248,7 @@ QList<design::DesignMenuEntry> AppShell::menu(ShellSection section)
             entries.append(*entry);
     }
     entries.append(
-        DesignMenuEntry::action(design::designIcon(design::DesignIcon::ArrowBack), QStringLiteral("Odjava"), [self] {
+        DesignMenuEntry::action(design::designIcon(design::DesignIcon::Logout), QStringLiteral("Odjava"), [self] {
             if (self)
                 startTask(self->signOut());
         }));

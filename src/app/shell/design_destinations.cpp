@@ -29,22 +29,23 @@ struct ActionInfo
 
 const ActionInfo &info(DesignAction action)
 {
-    // The foreign variants share their domestic icon; pro-formas show the invoices' document.
+    // The foreign variants share their domestic icon, which is the one the invoices page's
+    // new-document menus show; pro-formas show the invoices' document.
     static const ActionInfo table[] = {
-        {"Nova faktura", DesignIcon::Document},
-        {"Devizna faktura", DesignIcon::Document},
+        {"Nova faktura", DesignIcon::NoteAdd},
+        {"Devizna faktura", DesignIcon::NoteAdd},
         {"Novi predračun", DesignIcon::Document},
         {"Devizni predračun", DesignIcon::Document},
-        {"Novi avansni račun", DesignIcon::Pencil},
-        {"Devizni avansni račun", DesignIcon::Pencil},
-        {"Unesi postojeću", DesignIcon::Pencil},
+        {"Novi avansni račun", DesignIcon::Receipt},
+        {"Devizni avansni račun", DesignIcon::Receipt},
+        {"Unesi postojeću", DesignIcon::History},
         {"Unesi dokument", DesignIcon::Document},
         {"Unesi devizni dokument", DesignIcon::Document},
-        {"Novi klijent", DesignIcon::Person},
-        {"Nova stavka", DesignIcon::StorageBox},
-        {"Uvezi PDF rešenje", DesignIcon::BankBuilding},
+        {"Novi klijent", DesignIcon::PersonAdd},
+        {"Nova stavka", DesignIcon::BoxAdd},
+        {"Uvezi PDF rešenje", DesignIcon::Upload},
         {"Unesi rešenje ručno", DesignIcon::Pencil},
-        {"Uvezi sa SEF-a", DesignIcon::Cloud},
+        {"Uvezi sa SEF-a", DesignIcon::CloudDownload},
         {"KPO", DesignIcon::BarChart},
         {"Agencija", DesignIcon::Business},
         {"Podsetnici", DesignIcon::Bell},

@@ -36,9 +36,13 @@ QString fileFailureText(int resultCode)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Radni prostor trenutno koristi drugi program. Pokušajte ponovo.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        // Damage that appears after the opening's check (a failing disk, another program
+        // writing the file) is met by a later statement; the opening itself refuses a damaged
+        // file in its own words.
+        return QStringLiteral("Datoteka radnog prostora je oštećena. Vratite radni prostor iz rezervne kopije.");
     default:
-        // A damaged file among them: the opening refuses it in its own words, and anything
-        // later meets SQLite's text, which the screen replaces by its own.
         return {};
     }
 }

@@ -35,7 +35,7 @@ private:
 
 // SQLite failed because of the file or what holds it, not because of the statement: a full
 // disk, a file that cannot be written or opened, a read or write of the disk that failed,
-// another program holding the lock. Still a SqliteError (same codes, same
+// another program holding the lock, a damaged file. Still a SqliteError (same codes, same
 // kind for diagnostics), but its message is the Serbian text a screen shows, so it passes
 // the user-text boundary; SQLite's own text stays in sqliteMessage() for logs.
 class DatabaseFileError : public SqliteError
@@ -50,7 +50,7 @@ private:
 };
 
 // The Serbian text of a failure of the file (result codes FULL, READONLY, PERM, CANTOPEN,
-// IOERR, BUSY, LOCKED); empty for a failure of the statement itself.
+// IOERR, BUSY, LOCKED, CORRUPT, NOTADB); empty for a failure of the statement itself.
 QString fileFailureText(int resultCode);
 // Throws DatabaseFileError for a failure of the file, SqliteError for any other.
 [[noreturn]] void throwSqliteFailure(QString message, int resultCode, int extendedCode,

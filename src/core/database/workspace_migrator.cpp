@@ -150,11 +150,11 @@ void requireIntact(Connection &connection)
     QList<SqlRow> rows;
     try {
         // Stops at the first fault: a damaged file needs one reason, not a hundred.
-        rows = connection.query(QStringLiteral("PRAGMA quick_check(1)"));
+        rows = connection.query(QStringLiteral("PRAGMA integrity_check(1)"));
     } catch (const SqliteError &e) {
         rethrowOpenFailure(e, connection.path());
     }
-    if (rows.size() != 1 || rows.first().text(QStringLiteral("quick_check")) != QStringLiteral("ok"))
+    if (rows.size() != 1 || rows.first().text(QStringLiteral("integrity_check")) != QStringLiteral("ok"))
         throw FileSystemError(corruptWorkspaceMessage(), connection.path());
 }
 
@@ -185,7 +185,9 @@ OpenReport WorkspaceMigrator::openSteps(Connection &connection, bool &wrote) con
     if (report.storedVersion > schema::kSchemaVersion)
         throw StateError(newerWorkspaceMessage(report.storedVersion));
     // Before any step writes: an upgrade would otherwise carry damage into every table it
-    // rebuilds and store the new version over it.
+    // rebuilds and store the new version over it. The full check, not the quick one: that
+    // compares no index with its table, and the steps (and later every save) update rows
+    // through those indexes, which turns a wrong index entry into worse damage.
     requireIntact(connection);
 
     Session session(connection);
@@ -227,6 +229,9 @@ void WorkspaceMigrator::createOrUpgrade(Session &session, OpenReport &report) co
         }
         requireDeclaredSchema(s);
         s.connection().setUserVersion(schema::kSchemaVersion);
+        // Still inside the transaction: damage the steps met but the first check could not
+        // see is refused here and rolled back, never committed as a finished upgrade.
+        requireIntact(s.connection());
     };
     try {
         session.transaction(work);

@@ -27,13 +27,13 @@ struct OpenReport
 // Brings a workspace file to the current schema while its connection opens: creation of a
 // new file, the upgrade of an older one (steps registered by version), and the statement
 // that runs before every opening. A file that is not SQLite, is damaged (shorter than a
-// header, or failing SQLite's quick check), cannot be written, or was written by a newer
+// header, or failing SQLite's integrity check), cannot be written, or was written by a newer
 // program, is refused before anything is written to it.
 //
 // Creation and upgrade run as one immediate transaction that re-reads the stored version
-// once it holds the write lock: a second process opening the same old file waits for the
-// first and then finds the work done, and an upgrade that fails leaves the file exactly as
-// it was.
+// once it holds the write lock and runs the integrity check again before it commits: a
+// second process opening the same old file waits for the first and then finds the work
+// done, and an upgrade that fails leaves the file exactly as it was.
 class WorkspaceMigrator
 {
 public:
@@ -76,7 +76,8 @@ int readStoredVersion(Connection &connection);
 // read a 1-byte one as empty and write a new database over it. Refused with the corrupt-file
 // text; a missing or empty file passes.
 void refuseTruncatedWorkspaceFile(const QString &path);
-// Runs PRAGMA quick_check; a damaged file is refused with the corrupt-file text.
+// Runs PRAGMA integrity_check, which unlike the quick check also compares every index with
+// its table; a damaged file is refused with the corrupt-file text.
 void requireIntact(Connection &connection);
 // The Serbian error for an opening failure the user can act on (damaged file, locked, read
 // only, disk full, cannot open); other SQLite errors are rethrown unchanged. After writing

@@ -1,6 +1,8 @@
 #include "design_test_support.h"
 
 #include "app/design/design_assets.h"
+#include "app/design/design_colors.h"
+#include "app/design/design_icons.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/ui/app_theme_applier.h"
 
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLayout>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -82,6 +85,60 @@ void useBundledFont()
     QFont font(QStringLiteral("Roboto"));
     font.setPixelSize(14);
     QApplication::setFont(font);
+}
+
+namespace {
+constexpr int sheetMargin = 24;
+constexpr int sheetTitleHeight = 44;
+constexpr QSize sheetCell(212, 104);
+} // namespace
+
+IconSheet::IconSheet(QString title, QList<Cell> cells, int columns)
+    : m_title(std::move(title)), m_cells(std::move(cells)), m_columns(columns)
+{
+}
+
+QSize IconSheet::sizeHint() const
+{
+    const int rows = int((m_cells.size() + m_columns - 1) / m_columns);
+    return {2 * sheetMargin + m_columns * sheetCell.width(),
+            2 * sheetMargin + sheetTitleHeight + rows * sheetCell.height()};
+}
+
+void IconSheet::paintEvent(QPaintEvent *)
+{
+    const DesignColors colors = DesignColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), colors.background);
+    QFont titleFont = font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(colors.onSurface);
+    painter.drawText(QRect(sheetMargin, sheetMargin, width() - 2 * sheetMargin, sheetTitleHeight - 8),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    QFont captionFont = font();
+    captionFont.setPixelSize(12);
+    for (qsizetype i = 0; i < m_cells.size(); ++i) {
+        const Cell &cell = m_cells[i];
+        const QPoint origin(sheetMargin + int(i % m_columns) * sheetCell.width(),
+                            sheetMargin + sheetTitleHeight + int(i / m_columns) * sheetCell.height());
+        const QRect box(origin, sheetCell - QSize(8, 8));
+        painter.setPen(colors.cardBorder);
+        painter.setBrush(colors.card);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const int iconsLeft = box.center().x() - 34;
+        paintTintedIcon(painter, cell.icon, QRectF(iconsLeft, box.top() + 10, 40, 40), colors.onSurface);
+        paintTintedIcon(painter, cell.icon, QRectF(iconsLeft + 52, box.top() + 30, 20, 20), colors.primary);
+        painter.setFont(captionFont);
+        painter.setPen(colors.onSurface);
+        painter.drawText(QRect(box.left() + 6, box.top() + 56, box.width() - 12, 18), Qt::AlignCenter, cell.caption);
+        if (!cell.detail.isEmpty()) {
+            painter.setPen(colors.onSurfaceVariant);
+            painter.drawText(QRect(box.left() + 6, box.top() + 74, box.width() - 12, 18), Qt::AlignCenter, cell.detail);
+        }
+    }
 }
 
 } // namespace korvik::design::testing

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QList>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace korvik::design::testing {
 
@@ -27,5 +28,30 @@ QString screenshotFolder();
 
 // Loads the Roboto faces copied into the build's data folder and makes Roboto the font.
 void useBundledFont();
+
+// A sheet of icons for screenshots: each cell shows the icon at 40 and at the menus' 20 pixels
+// in the theme's text colour, with its caption (one or two lines) under it.
+class IconSheet final : public QWidget
+{
+public:
+    struct Cell
+    {
+        QIcon icon;
+        QString caption;
+        QString detail;
+    };
+
+    IconSheet(QString title, QList<Cell> cells, int columns);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QList<Cell> m_cells;
+    int m_columns;
+};
 
 } // namespace korvik::design::testing

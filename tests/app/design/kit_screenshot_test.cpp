@@ -76,7 +76,7 @@ public:
                         {DesignMenuEntry::action(designIcon(DesignIcon::Document), QStringLiteral("Nova faktura"), {}),
                          DesignMenuEntry::action(designIcon(DesignIcon::Document), QStringLiteral("Novi predračun"),
                                                  {})}),
-                    DesignMenuEntry::submenu(designIcon(DesignIcon::Cloud), QStringLiteral("Devizna"), {}),
+                    DesignMenuEntry::submenu(designIcon(DesignIcon::Globe), QStringLiteral("Devizna"), {}),
                     DesignMenuEntry::action(designIcon(DesignIcon::Pencil), QStringLiteral("Unesi postojeću"), {})};
             }
             auto *item = new DesignNavItem(

@@ -47,6 +47,7 @@ private slots:
 
         auto *header = new LumenoPageHeader(title, {});
         std::unique_ptr<QWidget> window(showInWindow(header, 900));
+        QCOMPARE(header->icon(), icon);
         auto *titleLabel = header->findChild<DesignLabel *>(QStringLiteral("page-title-") + title);
         QVERIFY(titleLabel);
         QCOMPARE(titleLabel->font().pixelSize(), 28);
@@ -54,6 +55,18 @@ private slots:
         QCOMPARE(subtitleLabel != nullptr, !subtitle.isEmpty());
         const QWidget *tile = header->findChild<QWidget *>(QStringLiteral("page-header-icon"));
         QCOMPARE(tile->size(), QSize(52, 56));
+    }
+
+    // A form that creates something names its icon instead of falling to the house; a listed
+    // title keeps its subtitle.
+    void aPageNamesItsOwnIcon()
+    {
+        LumenoPageHeader form(QStringLiteral("Nova stavka"), {}, DesignIcon::BoxAdd);
+        QCOMPARE(form.icon(), DesignIcon::BoxAdd);
+        QVERIFY(!form.findChild<DesignLabel *>(QStringLiteral("page-subtitle")));
+        LumenoPageHeader section(QStringLiteral("Katalog"), {}, DesignIcon::BoxAdd);
+        QCOMPARE(section.icon(), DesignIcon::BoxAdd);
+        QCOMPARE(section.findChild<DesignLabel *>(QStringLiteral("page-subtitle"))->text(), u"Usluge i proizvodi."_qs);
     }
 
     void actionsBesideOrUnderTheTitle_data()

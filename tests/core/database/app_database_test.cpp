@@ -299,6 +299,43 @@ private slots:
         QCOMPARE(await(db->run(count)), 0);
     }
 
+    // Damage that appears after the opening (a failing disk, another program writing the
+    // file) is met by a later statement and reaches the user as the damaged-file text. Here
+    // an index is redefined over another column than the one its entries hold.
+    void damageMetByARequestReachesTheUserInSerbian()
+    {
+        const QString path = nextPath();
+        openWorkspace(path);
+        auto other = Connection::open(path, Connection::Mode::ReadWrite);
+        other->execute(QStringLiteral("INSERT INTO companies DEFAULT VALUES"));
+        other->execute(QStringLiteral("INSERT INTO bank_accounts (company_id, label, account_number, is_default) "
+                                      "VALUES (1, 'Glavni', '160-1-11', 1)"));
+        auto db = AppDatabase::atPath(path);
+        auto count = [](Session &s) { return countRows(s, QStringLiteral("bank_accounts")); };
+        QCOMPARE(await(db->run(count)), 1);
+
+        const qint64 schemaVersion = other->query(QStringLiteral("PRAGMA schema_version"))
+                                         .first()
+                                         .requireInteger(QStringLiteral("schema_version"));
+        other->execute(QStringLiteral("PRAGMA writable_schema = ON"));
+        other->execute(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX bank_accounts_company_id_idx ON "
+                                      "bank_accounts (label)' WHERE name = 'bank_accounts_company_id_idx'"));
+        other->execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+        // A new schema cookie makes the workspace's connection read the changed schema.
+        other->execute(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1));
+        other.reset();
+
+        auto remove = [](Session &s) { s.execute(QStringLiteral("DELETE FROM bank_accounts")); };
+        std::exception_ptr failure;
+        try {
+            await(db->transaction(remove));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCOMPARE(userFacingText(failure, kFallback),
+                 QStringLiteral("Datoteka radnog prostora je oštećena. Vratite radni prostor iz rezervne kopije."));
+    }
+
     void pathFailureSurfacesAtEveryRequest()
     {
         auto preparer = []() -> QCoro::Task<QString> {

@@ -62,6 +62,16 @@ QString pragmaText(Connection &connection, const char *pragma)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The integrity check's report; SQLite's text when the check itself stops at the damage.
+QString integrityCheckText(Connection &connection)
+{
+    try {
+        return pragmaText(connection, "PRAGMA integrity_check");
+    } catch (const SqliteError &e) {
+        return QStringLiteral("%1 (%2)").arg(e.message()).arg(e.resultCode());
+    }
+}
+
 // The bytes of a workspace at this version with the sample rows; 37 is an upgraded 36.
 QByteArray workspaceBytes(int version)
 {
@@ -105,6 +115,33 @@ struct Damage
     int version;
     std::function<QByteArray(QByteArray)> apply;
 };
+
+// The b-tree pages of a file with their kind: 2 and 10 are index pages (interior, leaf),
+// 5 and 13 table pages. The page header follows the file header on page 1.
+QList<std::pair<qsizetype, int>> btreePages(const QByteArray &bytes)
+{
+    QList<std::pair<qsizetype, int>> pages;
+    for (qsizetype page = 0; page < bytes.size() / kPageSize; ++page) {
+        const int type = quint8(bytes.at(page * kPageSize + (page == 0 ? 100 : 0)));
+        if (type == 2 || type == 5 || type == 10 || type == 13)
+            pages.append({page, type});
+    }
+    return pages;
+}
+
+// A few bytes of the page's cells overwritten, its header and cell pointers left alone: the
+// page still reads as a b-tree page, but the keys and values of its cells are other ones.
+QByteArray withCellsOverwritten(QByteArray bytes, qsizetype page, quint32 seed)
+{
+    const qsizetype at = page * kPageSize;
+    const qsizetype header = at + (page == 0 ? 100 : 0);
+    const int contentStart = (quint8(bytes.at(header + 5)) << 8) | quint8(bytes.at(header + 6));
+    const qsizetype from = contentStart == 0 ? kPageSize : contentStart;
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 4 && from < kPageSize; ++i)
+        bytes[at + from + qsizetype(random.bounded(quint32(kPageSize - from)))] = char(random.bounded(256));
+    return bytes;
+}
 
 QStringList snapshotOf(const QString &path, bool data)
 {
@@ -154,6 +191,18 @@ private slots:
                     << Damage{version, [size](QByteArray bytes) { return bytes.left(size); }};
             }
         }
+        // Cells of every index and table page overwritten, in files of several versions: an
+        // index entry that no longer matches its row, or a row that no longer matches its
+        // index entries, which the quick check does not find.
+        for (const int version : {10, 15, 24, 31, 36, schema::kSchemaVersion}) {
+            for (const auto &[page, type] : btreePages(templateOf(version))) {
+                const QString kind = type == 2 || type == 10 ? QStringLiteral("index") : QStringLiteral("table");
+                QTest::newRow(qPrintable(QStringLiteral("v%1 %2 page %3 cells").arg(version).arg(kind).arg(page + 1)))
+                    << Damage{version, [page, version](QByteArray bytes) {
+                                  return withCellsOverwritten(std::move(bytes), page, quint32(version * 1000 + page));
+                              }};
+            }
+        }
     }
 
     void damagedFileIsRefusedUnchangedOrOpensIntact()
@@ -169,6 +218,7 @@ private slots:
             WorkspaceMigrator(migrations::workspaceUpgradeSteps()).open(*connection);
         } catch (const Error &e) {
             QVERIFY2(e.kind() != QStringLiteral("SqliteError"), qPrintable(e.message()));
+            QVERIFY2(e.isUserText(), qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("Datoteka nije menjana.")) ||
                          e.message().contains(QStringLiteral("podaci nisu menjani")),
                      qPrintable(e.message()));
@@ -178,7 +228,7 @@ private slots:
         }
         // Opened: then it is a sound workspace at the current version.
         auto connection = Connection::open(path, Connection::Mode::ReadOnly);
-        QCOMPARE(pragmaText(*connection, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(integrityCheckText(*connection), QStringLiteral("ok"));
         QCOMPARE(connection->userVersion(), schema::kSchemaVersion);
         QCOMPARE(missingColumns(*connection), QStringList());
     }
@@ -221,6 +271,44 @@ private slots:
         }
         connection.reset();
         QCOMPARE(sha256(path), before);
+    }
+
+    // An upgrade whose steps leave a file that fails the integrity check is rolled back and
+    // refused, never reported as done. The last step here redefines an index over another
+    // column than the one its entries hold, as a damaged page of an index would leave it.
+    void upgradeThatEndsDamagedIsRolledBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("korvik_app.sqlite"));
+        writeBytes(path, templateOf(schema::kSchemaVersion - 1));
+        const QByteArray before = sha256(path);
+        QList<WorkspaceMigrator::UpgradeStep> steps = migrations::workspaceUpgradeSteps();
+        steps.append(
+            {schema::kSchemaVersion, [](Session &s) {
+                 s.execute(QStringLiteral("CREATE TABLE probe (a INTEGER, b INTEGER)"));
+                 s.execute(QStringLiteral("CREATE INDEX probe_a ON probe (a)"));
+                 s.execute(QStringLiteral("INSERT INTO probe VALUES (1, 2)"));
+                 const qint64 schemaVersion = s.rawSelect(QStringLiteral("PRAGMA schema_version"))
+                                                  .first()
+                                                  .requireInteger(QStringLiteral("schema_version"));
+                 s.execute(QStringLiteral("PRAGMA writable_schema = ON"));
+                 s.execute(QStringLiteral(
+                     "UPDATE sqlite_master SET sql = 'CREATE INDEX probe_a ON probe (b)' WHERE name = 'probe_a'"));
+                 s.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+                 // A new schema cookie makes the connection read the changed schema.
+                 s.execute(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1));
+             }});
+
+        auto connection = openFile(path);
+        try {
+            WorkspaceMigrator(steps).open(*connection);
+            QFAIL("an upgrade that ended in a damaged file was reported as done");
+        } catch (const FileSystemError &e) {
+            QCOMPARE(e.message(), corruptWorkspaceMessage());
+        }
+        connection.reset();
+        QCOMPARE(sha256(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     }
 
     // Three programs open one version-10 file at the same moment. Each waits for the write

@@ -232,7 +232,7 @@ void IpsQrPayloadTest::formatsAmounts()
 void IpsQrPayloadTest::rulesCheckerAgreesWithTheSamples()
 {
     // The checker the invoice QR tests lean on is itself held to the outside samples.
-    QFile file(korvik::testsupport::validatorsPath(QStringLiteral("ips-qr/samples.json")));
+    QFile file(korvik::testsupport::fixturePath(QStringLiteral("ips-qr/samples.json")));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QJsonArray samples = QJsonDocument::fromJson(file.readAll()).object().value("samples").toArray();
     QCOMPARE(samples.size(), 10);
@@ -242,7 +242,7 @@ void IpsQrPayloadTest::rulesCheckerAgreesWithTheSamples()
         const bool valid = sample.value("valid_per_nbs").toBool();
         QVERIFY2(korvik::testsupport::ipsQrRuleViolations(payload).isEmpty() == valid,
                  qPrintable(sample.value("note").toString()));
-        if (sample.value("spec_builder_could_emit").toBool())
+        if (sample.value("builder_could_emit").toBool())
             QCOMPARE(IpsQrPayload::build(example()), payload);
     }
 }

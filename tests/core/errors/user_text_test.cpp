@@ -51,6 +51,8 @@ private Q_SLOTS:
 private:
     // A file that is no database: SQLite answers "file is not a database" at the first read.
     std::exception_ptr damagedDatabaseFailure() const;
+    // A statement SQLite refuses: "no such table".
+    std::exception_ptr refusedStatementFailure() const;
 
     QTemporaryDir m_folder;
 };
@@ -73,6 +75,15 @@ std::exception_ptr UserTextTest::damagedDatabaseFailure() const
     });
 }
 
+std::exception_ptr UserTextTest::refusedStatementFailure() const
+{
+    const QString path = m_folder.filePath(QStringLiteral("empty.sqlite"));
+    return failureOf([&] {
+        auto connection = database::Connection::open(path, database::Connection::Mode::ReadWriteCreate);
+        connection->query(QStringLiteral("SELECT count(*) FROM missing_table"));
+    });
+}
+
 void UserTextTest::textForAFailure_data()
 {
     QTest::addColumn<std::exception_ptr>("failure");
@@ -87,7 +98,10 @@ void UserTextTest::textForAFailure_data()
         throw ArgumentError(QStringLiteral("scale"), QStringLiteral("Broj decimala mora biti 2."));
     }) << QStringLiteral("Broj decimala mora biti 2.");
 
-    QTest::newRow("sqlite error of a damaged file") << damagedDatabaseFailure() << kFallback;
+    QTest::newRow("sqlite error of a damaged file")
+        << damagedDatabaseFailure()
+        << QStringLiteral("Datoteka radnog prostora je oštećena. Vratite radni prostor iz rezervne kopije.");
+    QTest::newRow("sqlite error of a refused statement") << refusedStatementFailure() << kFallback;
     QTest::newRow("sqlite error raised by hand")
         << failureOf([] { throw database::SqliteError(QStringLiteral("database is locked"), 5, 5); }) << kFallback;
     QTest::newRow("integrity check") << failureOf([] {
@@ -133,17 +147,17 @@ void UserTextTest::textForAFailure()
 
 void UserTextTest::wrappingKeepsATechnicalMessageTechnical()
 {
-    const std::exception_ptr damaged = damagedDatabaseFailure();
-    QVERIFY(damaged);
+    const std::exception_ptr refused = refusedStatementFailure();
+    QVERIFY(refused);
     try {
-        std::rethrow_exception(damaged);
+        std::rethrow_exception(refused);
     } catch (const database::SqliteError &error) {
         QVERIFY(!error.message().isEmpty());
         const WrappingError wrapped(error);
         QCOMPARE(wrapped.message(), error.message());
         QCOMPARE(userFacingText(wrapped, kFallback), kFallback);
     } catch (...) {
-        QFAIL("a damaged file should fail with SQLite's own error");
+        QFAIL("a refused statement should fail with SQLite's own error");
     }
     const WrappingError ownWrapped(StateError(QStringLiteral("Nepoznato okruženje.")));
     QCOMPARE(userFacingText(ownWrapped, kFallback), QStringLiteral("Nepoznato okruženje."));

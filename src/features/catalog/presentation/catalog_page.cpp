@@ -93,7 +93,7 @@ CatalogPage::CatalogPage(std::optional<QString> currency, QWidget *parent)
     auto *create = new QPushButton(QStringLiteral("Nova stavka"));
     create->setObjectName(QStringLiteral("catalogNew"));
     create->setProperty("variant", QStringLiteral("add"));
-    create->setIcon(design::designIcon(design::DesignIcon::StorageBox));
+    create->setIcon(design::designIcon(design::DesignIcon::BoxAdd));
     connect(create, &QPushButton::clicked, this, [this] { app::startTask(createItem()); });
     body->addBlock(new design::LumenoPageHeader(QStringLiteral("Katalog"), {create}));
 

@@ -57,7 +57,8 @@ ClientFormPage::ClientFormPage(PartnerRole role, std::optional<ClientMarket> mar
     setObjectName(QStringLiteral("clientFormPage"));
     auto *body = new design::LumenoScrollingBody;
     m_form = new forms::Form(body->content());
-    body->addBlock(new design::LumenoPageHeader(title(), {}));
+    body->addBlock(new design::LumenoPageHeader(title(), {},
+                                                m_client ? design::DesignIcon::Person : design::DesignIcon::PersonAdd));
 
     if (!isMarketFixed()) {
         m_marketControl = design::makeTrevaloSegmentedControl<int>(

@@ -94,7 +94,7 @@ ClientsPage::ClientsPage(invoices::InvoicePages invoicePages, QWidget *parent)
     auto *create = new QPushButton(QStringLiteral("Novi klijent"));
     create->setObjectName(QStringLiteral("clientsNew"));
     create->setProperty("variant", QStringLiteral("add"));
-    create->setIcon(design::designIcon(design::DesignIcon::Person));
+    create->setIcon(design::designIcon(design::DesignIcon::PersonAdd));
     connect(create, &QPushButton::clicked, this, [this] { app::startTask(createClient()); });
     body->addBlock(new design::LumenoPageHeader(QStringLiteral("Klijenti"), {create}));
 
@@ -186,7 +186,7 @@ void ClientsPage::rebuild()
          new design::DesignMetric(QStringLiteral("Domaći"), countText(m_clients.size() - foreign), std::nullopt,
                                   design::designIcon(design::DesignIcon::House)),
          new design::DesignMetric(QStringLiteral("Strani"), countText(foreign), std::nullopt,
-                                  design::designIcon(design::DesignIcon::Cloud))},
+                                  design::designIcon(design::DesignIcon::Globe))},
         200, 3));
 
     if (m_clients.isEmpty()) {

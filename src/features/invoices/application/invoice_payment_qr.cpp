@@ -81,6 +81,23 @@ QString invoicePaymentReference(const QString &numberLabel)
 
 namespace {
 
+// "Plaćanje po fakturi" and the number, within the field: the payer's bank matches the
+// payment by the number, so words give way from the end, never the number's characters.
+QString paymentPurpose(const QString &numberLabel)
+{
+    const QString number = ipsFieldText(numberLabel, kPurposeMax);
+    QStringList words{QStringLiteral("Plaćanje"), QStringLiteral("po"), QStringLiteral("fakturi")};
+    if (number.isEmpty())
+        return words.join(QLatin1Char(' '));
+    while (!words.isEmpty()) {
+        const QString purpose = words.join(QLatin1Char(' ')) + QLatin1Char(' ') + number;
+        if (purpose.size() <= kPurposeMax)
+            return purpose;
+        words.removeLast();
+    }
+    return number;
+}
+
 // Whether the branding shows the payment QR. The editor asks this at every keystroke with the
 // same stored branding, whose decoding is most of the work: the last answer is kept, per
 // thread (the PDF builds run off the UI thread).
@@ -114,6 +131,9 @@ InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &docum
         return {};
     if (document.isForeign())
         return unavailable(QStringLiteral("QR plaćanje je dostupno za domaće dokumente u RSD."));
+    // A document with nothing billed yet (a new, empty one) has nothing to say about payment.
+    if (!document.paid && document.totalAmountMinor < 1)
+        return {};
     const qint64 amount = document.paid ? 0 : document.outstandingMinor();
     if (amount < 1)
         return unavailable(QStringLiteral("Dokument je plaćen; QR za plaćanje nije potreban."));
@@ -130,7 +150,7 @@ InvoicePaymentQr InvoicePaymentQr::fromDocument(const InvoiceDocumentData &docum
     if (amountText.size() > kAmountFieldMax)
         return unavailable(QStringLiteral("Iznos prelazi podržani IPS format."));
 
-    const QString purpose = ipsFieldText(QStringLiteral("Plaćanje po fakturi ") + document.numberLabel, kPurposeMax);
+    const QString purpose = paymentPurpose(document.numberLabel);
     const QString reference = invoicePaymentReference(document.numberLabel);
     const QString code = QString::fromUtf16(paymentCodeText);
     QStringList fields{

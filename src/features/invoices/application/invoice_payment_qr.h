@@ -25,9 +25,11 @@ struct InvoicePaymentQr
 
     // K:PR | V:01 | C:1 | R: the payment account (18 digits) | N: the issuer's name and city,
     // at most 70 | I: what is left to pay in RSD | SF:221 | S: "Plaćanje po fakturi " and
-    // the number label, at most 35 | RO: "00" and the reference (left out without one).
+    // the number label, at most 35, the words dropped from the end before the number is cut |
+    // RO: "00" and the reference (left out without one).
     // Unavailable for a foreign or non-RSD document, when nothing is left to pay, and when
-    // the account fails its control number.
+    // the account fails its control number; all absent for an unpaid document whose total
+    // is 0 (nothing billed yet).
     static InvoicePaymentQr fromDocument(const InvoiceDocumentData &document);
 };
 

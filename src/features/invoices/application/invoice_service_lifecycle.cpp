@@ -277,12 +277,17 @@ void InvoiceService::restoreCancelledInvoice(Session &session, qint64 invoiceId,
         if (!released.isEmpty())
             InvoiceAdvanceRepository::replace(s, invoice, released, now);
         setKpoVoided(s, invoiceId, false, now);
+        // The storno keeps the paid date: an invoice paid before payments were recorded comes
+        // back paid, its paid date kept as a payment, since the reconcile counts payments alone.
+        const bool paidBefore = advance || invoice.paidAt.has_value();
         InvoicesCompanion c;
-        c.status = advance ? InvoiceStatus(InvoiceStatus::paid).code() : InvoiceStatus(InvoiceStatus::sent).code();
+        c.status = paidBefore ? InvoiceStatus(InvoiceStatus::paid).code() : InvoiceStatus(InvoiceStatus::sent).code();
         c.isLocked = advance;
         c.cancelledAt = std::nullopt;
         c.updatedAt = now;
         updateInvoice(s, invoiceId, c);
+        if (!advance)
+            PaymentService::ensureLegacyPayment(s, invoice);
         PaymentService::reconcile(s, requireInvoice(s, invoiceId), now);
         audit.recordChange(invoiceId, InvoiceAuditAction::restoredFromCancelled, before, audit.documentState(invoiceId),
                            now);

@@ -4,6 +4,7 @@
 #include "test_main.h"
 
 #include "app/design/design_label.h"
+#include "app/design/lumeno_page_header.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/providers/provider_container.h"
 #include "core/formatters/currency_formatter.h"
@@ -56,6 +57,8 @@ private Q_SLOTS:
         host.click(QStringLiteral("catalogNew"));
         QTRY_VERIFY(host.topAs<CatalogEditPage>());
         QVERIFY(host.find(QStringLiteral("page-title-Nova stavka")));
+        QCOMPARE(host.find<korvik::design::LumenoPageHeader>(QStringLiteral("lumeno-page-header"))->icon(),
+                 korvik::design::DesignIcon::BoxAdd);
         QVERIFY(!host.find(QStringLiteral("catalogDelete")));
 
         host.type(QStringLiteral("catalogName"), QStringLiteral("  Izrada   sajta "));

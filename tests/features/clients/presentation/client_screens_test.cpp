@@ -6,6 +6,7 @@
 #include "app/design/design_label.h"
 #include "app/design/design_menu_panel.h"
 #include "app/design/design_metric.h"
+#include "app/design/lumeno_page_header.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
 #include "app/providers/provider_container.h"
@@ -84,6 +85,8 @@ void ClientScreensTest::newClientThroughTheFormAppearsInTheList()
     host.click(QStringLiteral("clientsNew"));
     QTRY_VERIFY(host.topAs<ClientFormPage>());
     QVERIFY(host.find(QStringLiteral("page-title-Novi klijent")));
+    QCOMPARE(host.find<korvik::design::LumenoPageHeader>(QStringLiteral("lumeno-page-header"))->icon(),
+             korvik::design::DesignIcon::PersonAdd);
 
     // Saving without a name names the field and stays.
     host.click(QStringLiteral("clientSave"));

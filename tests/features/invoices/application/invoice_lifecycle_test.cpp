@@ -387,6 +387,54 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A paid invoice without payment rows (older versions, restores) stays paid with its paid
+    // date through every road that reconciles it, the paid date kept as one payment.
+    void legacyPaidInvoiceKeepsItsPaidState_data()
+    {
+        QTest::addColumn<bool>("historical");
+        QTest::addColumn<bool>("throughStorno");
+        QTest::newRow("re-save") << false << false;
+        QTest::newRow("historical re-save") << true << false;
+        QTest::newRow("storno and restore") << false << true;
+        QTest::newRow("historical storno and restore") << true << true;
+    }
+
+    void legacyPaidInvoiceKeepsItsPaidState()
+    {
+        QFETCH(bool, historical);
+        QFETCH(bool, throughStorno);
+        LifecycleFixture f;
+        const InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 6, 2));
+        qint64 id = 0;
+        if (historical) {
+            HistoricalInvoiceInput input;
+            input.numberText = QStringLiteral("7/2025");
+            input.content = content;
+            id = waitForTask(f.service->importHistoricalInvoice(false, input, f.now()));
+        } else {
+            id = f.issue(content);
+        }
+        const DateTime paidOn = DateTime::local(2025, 6, 7);
+        f.execute(QStringLiteral("UPDATE invoices SET status = 'paid', is_locked = 1, paid_at = %1 WHERE id = %2")
+                      .arg(paidOn.secondsSinceEpoch())
+                      .arg(id));
+        if (throughStorno) {
+            waitForTask(f.service->cancelSentInvoice(id, DateTime::local(2025, 6, 9)));
+            waitForTask(f.service->restoreCancelledInvoice(id, f.now()));
+        } else {
+            waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        }
+        const korvik::database::Invoice invoice = f.invoice(id);
+        QCOMPARE(invoice.status, QStringLiteral("paid"));
+        QVERIFY(invoice.isLocked);
+        QCOMPARE(invoice.paidAt, std::optional<DateTime>(paidOn));
+        const QList<SqlRow> payments =
+            f.rows(QStringLiteral("SELECT amount_minor, paid_on FROM payments WHERE invoice_id = ?"), {sqlInteger(id)});
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().requireInteger(QStringLiteral("amount_minor")), 100000);
+        QCOMPARE(payments.first().requireInteger(QStringLiteral("paid_on")), paidOn.secondsSinceEpoch());
+    }
+
     void stornoAndRestore()
     {
         LifecycleFixture f;
@@ -613,6 +661,13 @@ private slots:
                           .arg(id));
             return [&f, id] { waitForTask(f.advances.deleteAdvance(id)); };
         }) << QStringLiteral("SEF identitet ili ishod zahteva nije potvrđen. Prvo proverite stanje dokumenta.");
+        // Its receipt payment and paid date would no longer match the new amount.
+        QTest::newRow("re-saving an issued advance") << Refusal([](LifecycleFixture &f) {
+            const qint64 id = f.advance(40000);
+            InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 6, 1), 90000);
+            content.advanceReceivedAt = DateTime::local(2025, 6, 1);
+            return [&f, id, content] { waitForTask(f.service->sendInvoice(false, content, id, f.now())); };
+        }) << QStringLiteral("Izdat avansni račun nije moguće menjati.");
         QTest::newRow("restore of a storno SEF confirmed") << Refusal([](LifecycleFixture &f) {
             const qint64 id = f.issued();
             f.markOnSef(id);

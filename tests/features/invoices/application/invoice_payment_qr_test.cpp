@@ -39,6 +39,7 @@ private Q_SLOTS:
     void followsTheNbsRules();
     void tellsWhyPaymentIsUnavailable_data();
     void tellsWhyPaymentIsUnavailable();
+    void isSilentBeforeAnythingIsBilled();
     void isSilentWhenSwitchedOff();
     void readsTheReference_data();
     void readsTheReference();
@@ -77,10 +78,20 @@ void InvoicePaymentQrTest::followsTheNbsRules_data()
     QTest::newRow("separator and new lines out of the name")
         << domesticWith([](InvoiceDocumentData &d) { d.issuerName = QStringLiteral("Ana | Ban\r\nPR"); }) << "N"
         << "Ana Ban PR, Beograd";
-    QTest::newRow("purpose cut to 35") << domesticWith([](InvoiceDocumentData &d) {
-        d.numberLabel = QStringLiteral("PREDRAČUN-1234/2025");
-    }) << "S"
-                                       << "Plaćanje po fakturi PREDRAČUN-1234/";
+    // The words give way, never the number: the payer's bank matches by it.
+    QTest::newRow("purpose within 35 drops a word, not the number")
+        << domesticWith([](InvoiceDocumentData &d) { d.numberLabel = QStringLiteral("PREDRAČUN-1234/2025"); }) << "S"
+        << "Plaćanje po PREDRAČUN-1234/2025";
+    QTest::newRow("purpose of exactly 35 keeps every word")
+        << domesticWith([](InvoiceDocumentData &d) { d.numberLabel = QStringLiteral("INV-000012/2025"); }) << "S"
+        << "Plaćanje po fakturi INV-000012/2025";
+    QTest::newRow("purpose of a long number keeps the number alone")
+        << domesticWith([](InvoiceDocumentData &d) { d.numberLabel = QStringLiteral("FAKTURA-2025-000000012-BG"); })
+        << "S"
+        << "Plaćanje FAKTURA-2025-000000012-BG";
+    QTest::newRow("a number longer than the field is cut, without words")
+        << domesticWith([](InvoiceDocumentData &d) { d.numberLabel = QString(40, QLatin1Char('7')); }) << "S"
+        << QString(35, QLatin1Char('7'));
     QTest::newRow("no digits, no reference")
         << domesticWith([](InvoiceDocumentData &d) { d.numberLabel = QStringLiteral("Nacrt"); }) << "RO"
         << "";
@@ -140,6 +151,23 @@ void InvoicePaymentQrTest::tellsWhyPaymentIsUnavailable()
     const InvoicePaymentQr qr = InvoicePaymentQr::fromDocument(data);
     QCOMPARE(qr.message, std::optional<QString>(message));
     QCOMPARE(qr.payload, std::nullopt);
+}
+
+// A new document with nothing billed yet is not "paid": it says nothing about payment.
+void InvoicePaymentQrTest::isSilentBeforeAnythingIsBilled()
+{
+    InvoiceDocumentData empty = domesticWith([](InvoiceDocumentData &d) {
+        d.lines.clear();
+        d.totalAmountMinor = 0;
+        d.accountingAmountRsdMinor = 0;
+        d.numberLabel = QStringLiteral("Sledeći broj");
+    });
+    const InvoicePaymentQr qr = InvoicePaymentQr::fromDocument(empty);
+    QCOMPARE(qr.message, std::nullopt);
+    QCOMPARE(qr.payload, std::nullopt);
+    empty.paid = true;
+    QCOMPARE(InvoicePaymentQr::fromDocument(empty).message,
+             std::optional<QString>(QStringLiteral("Dokument je plaćen; QR za plaćanje nije potreban.")));
 }
 
 void InvoicePaymentQrTest::isSilentWhenSwitchedOff()

@@ -14,6 +14,7 @@ using korvik::DateTime;
 using korvik::StateError;
 using korvik::database::Session;
 using korvik::database::sqlInteger;
+using korvik::database::SqlRow;
 using korvik::settings::LimitExceedBehavior;
 using korvik::testsupport::waitForFuture;
 using korvik::testsupport::waitForTask;
@@ -533,6 +534,93 @@ private slots:
         waitForTask(f.service->sendInvoice(false, content, id, f.now()));
         QCOMPARE(kpoRow(f, id, "entry_number"), QStringLiteral("2"));
         QCOMPARE(f.invoice(id).invoiceYear.value_or(0), 2026);
+    }
+
+    // An issued invoice moved into the next year takes that year's number, and the company's
+    // counter follows it as at issue.
+    void movingIntoTheNextYearMovesTheCounter()
+    {
+        InvoiceServiceFixture f;
+        InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 12, 30));
+        f.issue(issuableContent(f.clientId, DateTime::local(2025, 12, 29)));
+        const qint64 id = f.issue(content);
+        content.issueDate = DateTime::local(2026, 1, 2);
+        waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        QCOMPARE(f.invoice(id).invoiceNumber.value_or(0), 1);
+        QCOMPARE(f.invoice(id).invoiceYear.value_or(0), 2026);
+        const SqlRow counter =
+            f.rows(QStringLiteral("SELECT next_invoice_number, invoice_number_year FROM companies")).first();
+        QCOMPARE(counter.requireInteger(QStringLiteral("next_invoice_number")), 2);
+        QCOMPARE(counter.requireInteger(QStringLiteral("invoice_number_year")), 2026);
+    }
+
+    // Each save stores the document's SEF tax codes on the items that have none of their own.
+    void itemsTakeTheDocumentsSefTaxCodes_data()
+    {
+        QTest::addColumn<int>("save");
+        QTest::newRow("draft") << 0;
+        QTest::newRow("issue") << 1;
+        QTest::newRow("historical entry") << 2;
+    }
+
+    void itemsTakeTheDocumentsSefTaxCodes()
+    {
+        QFETCH(int, save);
+        InvoiceServiceFixture f;
+        InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 3, 3));
+        content.sefTaxCategory = QStringLiteral("SS");
+        content.sefTaxExemptionReasonCode = QStringLiteral("PDV-RS-33");
+        InvoiceItemDraft own = content.items.first();
+        own.description = QStringLiteral("Hosting");
+        own.sefTaxCategory = QStringLiteral("O");
+        own.sefTaxExemptionReasonCode = QStringLiteral("PDV-RS-24");
+        content.items.append(own);
+        if (save == 2) {
+            HistoricalInvoiceInput input;
+            input.numberText = QStringLiteral("4/2025");
+            input.content = content;
+            waitForTask(f.service->importHistoricalInvoice(false, input, f.now()));
+        } else {
+            const qint64 id = waitForTask(
+                f.service->createDraft(f.clientId, InvoiceDocumentKind::invoice, InvoiceMarket::domestic, f.now()));
+            if (save == 0)
+                waitForTask(f.service->saveDraft(false, content, id, f.now()));
+            else
+                waitForTask(f.service->sendInvoice(false, content, id, f.now()));
+        }
+        QStringList stored;
+        for (const SqlRow &row : f.rows(QStringLiteral("SELECT sef_tax_category, sef_tax_exemption_reason_code FROM "
+                                                       "invoice_items ORDER BY sort_order")))
+            stored << row.text(QStringLiteral("sef_tax_category")).value_or(QStringLiteral("NULL")) + QLatin1Char('/') +
+                          row.text(QStringLiteral("sef_tax_exemption_reason_code")).value_or(QStringLiteral("NULL"));
+        QCOMPARE(stored, (QStringList{QStringLiteral("SS/PDV-RS-33"), QStringLiteral("O/PDV-RS-24")}));
+    }
+
+    // A pro-forma saved without its validity is valid for 15 days from the day of the save.
+    void proformaValidityDefaultsToFifteenDays_data()
+    {
+        // A null date gives none.
+        QTest::addColumn<QDate>("given");
+        QTest::addColumn<QDate>("stored");
+        QTest::newRow("none given") << QDate() << QDate(2025, 6, 25);
+        QTest::newRow("its own kept") << QDate(2025, 7, 1) << QDate(2025, 7, 1);
+    }
+
+    void proformaValidityDefaultsToFifteenDays()
+    {
+        QFETCH(QDate, given);
+        QFETCH(QDate, stored);
+        InvoiceServiceFixture f;
+        const qint64 id = waitForTask(
+            f.service->createDraft(f.clientId, InvoiceDocumentKind::proforma, InvoiceMarket::domestic, f.now()));
+        InvoiceContent content = issuableContent(f.clientId, DateTime::local(2025, 6, 10));
+        if (given.isValid())
+            content.proformaValidUntil = DateTime::startOfDay(given);
+        waitForTask(f.service->saveDraft(false, content, id, f.now()));
+        const std::optional<DateTime> validUntil = f.invoice(id).proformaValidUntil;
+        QVERIFY(validUntil);
+        QCOMPARE(validUntil->toLocal().date(), stored);
+        QCOMPARE(validUntil->toLocal().time(), QTime(0, 0));
     }
 
     void smallTaxpayerTreatmentNeedsTheCompanysAndLeavesSentDocuments()

@@ -55,7 +55,7 @@ QPushButton *makeDateRow(const QString &objectName)
     row->setObjectName(objectName);
     row->setProperty("variant", QStringLiteral("text"));
     row->setAutoDefault(false);
-    row->setIcon(design::designIcon(design::DesignIcon::History));
+    row->setIcon(design::designIcon(design::DesignIcon::Calendar));
     row->setLayoutDirection(Qt::RightToLeft);
     row->setMinimumHeight(48);
     return row;

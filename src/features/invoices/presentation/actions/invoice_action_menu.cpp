@@ -8,58 +8,66 @@ namespace korvik::invoices {
 using design::DesignIcon;
 using design::DesignMenuEntry;
 
-QIcon invoiceActionIcon(InvoiceAction action)
+DesignIcon invoiceActionGlyph(InvoiceAction action)
 {
-    // The kit has fewer glyphs than there are actions: related actions borrow one.
     switch (action) {
     case InvoiceAction::view:
-    case InvoiceAction::preview:
-        return design::designIcon(DesignIcon::Document);
+        return DesignIcon::Visibility;
     case InvoiceAction::edit:
     case InvoiceAction::number:
-        return design::designIcon(DesignIcon::Pencil);
+        return DesignIcon::Pencil;
     case InvoiceAction::complete:
-        return design::designIcon(DesignIcon::Tune);
+        return DesignIcon::EditNote;
     case InvoiceAction::addPaymentDate:
+        return DesignIcon::EventAdd;
     case InvoiceAction::editPaymentDate:
-        return design::designIcon(DesignIcon::History);
+        return DesignIcon::EventEdit;
+    case InvoiceAction::preview:
+        return DesignIcon::DocumentSearch;
     case InvoiceAction::repeat:
-        return design::designIcon(DesignIcon::Restore);
+        return DesignIcon::Repeat;
     case InvoiceAction::download:
-    case InvoiceAction::downloadSefPdf:
-    case InvoiceAction::downloadSefXml:
-        return design::designIcon(DesignIcon::StorageBox);
+        return DesignIcon::Download;
     case InvoiceAction::print:
-        return design::designIcon(DesignIcon::Business);
+        return DesignIcon::Print;
     case InvoiceAction::share:
-        return design::designIcon(DesignIcon::People);
+        return DesignIcon::Share;
     case InvoiceAction::email:
-        return design::designIcon(DesignIcon::Bell);
+        return DesignIcon::Mail;
     case InvoiceAction::sendToSef:
-        return design::designIcon(DesignIcon::Cloud);
+        return DesignIcon::Send;
     case InvoiceAction::reconcileSefStorno:
     case InvoiceAction::refreshSefStatus:
-        return design::designIcon(DesignIcon::Backup);
+        return DesignIcon::Sync;
     case InvoiceAction::recoverSef:
-        return design::designIcon(DesignIcon::Help);
+        return DesignIcon::CloudHelp;
+    case InvoiceAction::downloadSefPdf:
+        return DesignIcon::CloudDownload;
+    case InvoiceAction::downloadSefXml:
+        return DesignIcon::CodeDocument;
     case InvoiceAction::addPayment:
-        return design::designIcon(DesignIcon::Add);
+        return DesignIcon::PaymentAdd;
     case InvoiceAction::payments:
-        return design::designIcon(DesignIcon::BankBuilding);
+        return DesignIcon::Payments;
     case InvoiceAction::pay:
-        return design::designIcon(DesignIcon::CheckCircle);
+        return DesignIcon::CheckCircle;
     case InvoiceAction::cancel:
-        return design::designIcon(DesignIcon::Close);
+        return DesignIcon::DocumentCancel;
     case InvoiceAction::restore:
-        return design::designIcon(DesignIcon::Restore);
+        return DesignIcon::Undo;
     case InvoiceAction::deleteDocument:
-        return design::designIcon(DesignIcon::Delete);
+        return DesignIcon::Delete;
     case InvoiceAction::cancelProforma:
-        return design::designIcon(DesignIcon::Shield);
+        return DesignIcon::Block;
     case InvoiceAction::convert:
-        return design::designIcon(DesignIcon::ChevronRight);
+        return DesignIcon::DocumentConvert;
     }
-    return {};
+    return DesignIcon::Document;
+}
+
+QIcon invoiceActionIcon(InvoiceAction action)
+{
+    return design::designIcon(invoiceActionGlyph(action));
 }
 
 QList<DesignMenuEntry> invoiceMenuEntries(const QList<InvoiceAction> &actions, const database::Invoice &invoice)

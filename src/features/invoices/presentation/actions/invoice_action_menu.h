@@ -4,6 +4,7 @@
 // editor's overflow): the entries the document offers, a divider between groups, cancel,
 // delete and cancelProforma drawn as destructive. Each entry yields its InvoiceAction.
 
+#include "app/design/design_icons.h"
 #include "app/design/design_menu_entry.h"
 #include "features/invoices/domain/invoice_actions.h"
 
@@ -16,8 +17,10 @@ struct Invoice;
 
 namespace korvik::invoices {
 
-// The glyph of an action (edit and number share one, as do refreshSefStatus and
-// reconcileSefStorno).
+// The glyph of an action, drawn as what the action does. Only edit and number share one (both
+// change what the document says), as do refreshSefStatus and reconcileSefStorno (both bring
+// the local state in line with SEF's).
+design::DesignIcon invoiceActionGlyph(InvoiceAction action);
 QIcon invoiceActionIcon(InvoiceAction action);
 
 // The menu entries of `actions`, in their order, for the document.

@@ -117,12 +117,12 @@ InvoiceEmailDialog::InvoiceEmailDialog(InvoiceEmailMessageLoader loadMessage,
     contentColumn->addWidget(m_path);
     auto *pathActions = new QHBoxLayout;
     m_openFolder = makeTextButton(QStringLiteral("Otvori folder"), QStringLiteral("invoiceEmailOpenFolder"));
-    m_openFolder->setIcon(design::designIcon(design::DesignIcon::StorageBox));
+    m_openFolder->setIcon(design::designIcon(design::DesignIcon::Folder));
     m_copyPath = new QToolButton;
     m_copyPath->setObjectName(QStringLiteral("invoiceEmailCopyPath"));
     m_copyPath->setToolTip(QStringLiteral("Kopiraj putanju PDF-a"));
     m_copyPath->setAccessibleName(QStringLiteral("Kopiraj putanju PDF-a"));
-    m_copyPath->setIcon(design::designIcon(design::DesignIcon::Document));
+    m_copyPath->setIcon(design::designIcon(design::DesignIcon::ContentCopy));
     pathActions->addWidget(m_openFolder);
     pathActions->addWidget(m_copyPath);
     pathActions->addStretch();
@@ -143,7 +143,7 @@ InvoiceEmailDialog::InvoiceEmailDialog(InvoiceEmailMessageLoader loadMessage,
     buttons->addStretch();
     m_close = makeTextButton(QStringLiteral("Zatvori"), QStringLiteral("invoiceEmailClose"));
     m_save = makeFilledButton(QStringLiteral("Sačuvaj PDF"), QStringLiteral("invoiceEmailSave"));
-    m_save->setIcon(design::designIcon(design::DesignIcon::StorageBox));
+    m_save->setIcon(design::designIcon(design::DesignIcon::Save));
     buttons->addWidget(m_close);
     buttons->addWidget(m_save);
     column->addLayout(buttons);

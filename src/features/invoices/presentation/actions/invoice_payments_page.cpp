@@ -120,7 +120,7 @@ QWidget *buildPaymentDialog(std::shared_ptr<PaymentDialogState> state, bool edit
         setDateRowText(dateRow, QStringLiteral("Datum uplate (opciono)"),
                        state->date ? formatters::formatDate(*state->date) : QStringLiteral("Nije unet"));
         // A calendar glyph without a date, the clear button with one.
-        dateRow->setIcon(state->date ? QIcon() : design::designIcon(design::DesignIcon::History));
+        dateRow->setIcon(state->date ? QIcon() : design::designIcon(design::DesignIcon::Calendar));
         clear->setVisible(state->date.has_value());
     };
     refresh();
@@ -441,7 +441,7 @@ void InvoicePaymentsPage::refresh()
         auto *empty = new QLabel(QStringLiteral("Nema uplata."));
         empty->setObjectName(QStringLiteral("paymentsEmpty"));
         auto *icon = new QLabel;
-        icon->setPixmap(design::designIcon(design::DesignIcon::Document).pixmap(24, 24));
+        icon->setPixmap(design::designIcon(design::DesignIcon::Receipt).pixmap(24, 24));
         auto *line = new QWidget;
         auto *lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);

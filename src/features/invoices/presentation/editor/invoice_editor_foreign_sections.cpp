@@ -2,6 +2,7 @@
 
 #include "app/design/design_icons.h"
 #include "app/design/design_section.h"
+#include "app/design/field_wheel.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
 #include "core/errors/errors.h"
@@ -89,6 +90,7 @@ InvoiceForeignSection::InvoiceForeignSection(InvoiceEditorPage *page, InvoiceEdi
 {
     setObjectName(QStringLiteral("invoiceForeignSection"));
     m_currency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_currency);
     m_currency->addItems(foreignCurrencies);
     m_currencyField =
         requiredField(validation, m_currency, QStringLiteral("foreignCurrencyField"), QStringLiteral("Valuta"));
@@ -125,7 +127,7 @@ InvoiceForeignSection::InvoiceForeignSection(InvoiceEditorPage *page, InvoiceEdi
         form->validateOnInteraction(m_rateField);
     });
     m_rateDate = line(QStringLiteral("foreignRateDate"));
-    m_load = new QPushButton(design::designIcon(design::DesignIcon::Restore), QString());
+    m_load = new QPushButton(design::designIcon(design::DesignIcon::CurrencyExchange), QString());
     m_load->setObjectName(QStringLiteral("foreignRateButton"));
     m_load->setProperty("variant", QStringLiteral("outlined"));
     connect(m_load, &QPushButton::clicked, this, [this] { app::startTask(m_page->loadExchangeRate(true)); });
@@ -276,8 +278,7 @@ InvoiceAdvancesSection::InvoiceAdvancesSection(InvoiceEditorPage *page, InvoiceE
     : QWidget(parent), m_page(page), m_state(state)
 {
     setObjectName(QStringLiteral("invoiceAdvancesSection"));
-    m_choose =
-        new QPushButton(design::designIcon(design::DesignIcon::BankBuilding), QStringLiteral("Izaberi avansni račun"));
+    m_choose = new QPushButton(design::designIcon(design::DesignIcon::Wallet), QStringLiteral("Izaberi avansni račun"));
     m_choose->setObjectName(QStringLiteral("selectAdvancesButton"));
     m_choose->setProperty("variant", QStringLiteral("outlined"));
     connect(m_choose, &QPushButton::clicked, this, [this] { app::startTask(m_page->selectAdvances()); });
@@ -318,7 +319,7 @@ InvoiceAdvancesSection::InvoiceAdvancesSection(InvoiceEditorPage *page, InvoiceE
     layout->addWidget(m_summary);
     m_section = new design::DesignSection(QStringLiteral("Avansni račun"), body);
 
-    m_proforma = new QPushButton(design::designIcon(design::DesignIcon::Document), QString());
+    m_proforma = new QPushButton(design::designIcon(design::DesignIcon::Link), QString());
     m_proforma->setObjectName(QStringLiteral("linkProformaButton"));
     m_proforma->setProperty("variant", QStringLiteral("outlined"));
     connect(m_proforma, &QPushButton::clicked, this, [this] { app::startTask(m_page->selectProforma()); });

@@ -6,6 +6,7 @@
 #include "app/design/design_section.h"
 #include "app/design/design_typography.h"
 #include "app/design/document_workspace.h"
+#include "app/design/field_wheel.h"
 #include "app/design/figure_label.h"
 #include "app/design/flow_layout.h"
 #include "app/design/height_cached_layout.h"
@@ -256,6 +257,7 @@ QWidget *InvoiceEditorForm::buildBasicData()
     prepareHistoricalNumber();
 
     m_client = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_client);
     m_client->setMaxVisibleItems(8);
     m_clientField = makeField(m_validation, m_client, names::clientField, QStringLiteral("Klijent"), true);
     m_clientField->setValidator([this](const std::optional<QString> &) -> std::optional<QString> {
@@ -329,7 +331,7 @@ QWidget *InvoiceEditorForm::buildBasicData()
     layout->addWidget(buildHistoricalBasics());
     layout->addWidget(m_partyCard);
 
-    m_newClient = new QPushButton(design::designIcon(design::DesignIcon::Person), QStringLiteral("Novi klijent"));
+    m_newClient = new QPushButton(design::designIcon(design::DesignIcon::PersonAdd), QStringLiteral("Novi klijent"));
     m_newClient->setObjectName(names::newClientButton);
     m_newClient->setProperty("variant", QStringLiteral("add"));
     connect(m_newClient, &QPushButton::clicked, this, [this] { app::startTask(m_page->addClient()); });
@@ -347,6 +349,7 @@ QWidget *InvoiceEditorForm::buildItems()
     m_itemToolbar = new QWidget;
     auto *toolbar = new design::FlowLayout(8, 8, m_itemToolbar);
     m_itemKind = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_itemKind);
     m_itemKind->setObjectName(names::itemKindField);
     m_itemKind->setFixedWidth(240);
     m_itemKind->setPlaceholderText(QStringLiteral("Tip stavke"));
@@ -450,6 +453,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     m_afterDiscountLine = line(names::afterDiscountLine);
 
     m_bankAccount = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_bankAccount);
     m_bankAccountField =
         makeField(m_validation, m_bankAccount, names::bankAccountField, QStringLiteral("Bankovni račun"), true);
     m_bankAccountField->setValidator([this](const std::optional<QString> &) -> std::optional<QString> {
@@ -500,7 +504,7 @@ QWidget *InvoiceEditorForm::buildActionBar()
     m_actionBar->setObjectName(names::actionArea);
     auto *flow = new design::FlowLayout(8, 8, m_actionBar);
     flow->setContentsMargins(24, 12, 24, 12);
-    m_saveDraft = new QPushButton(design::designIcon(design::DesignIcon::Document), QString());
+    m_saveDraft = new QPushButton(design::designIcon(design::DesignIcon::Save), QString());
     m_saveDraft->setObjectName(names::saveDraftButton);
     m_saveDraft->setProperty("variant", QStringLiteral("outlined"));
     connect(m_saveDraft, &QPushButton::clicked, this, [this] { app::startTask(m_page->submit(false)); });
@@ -514,14 +518,15 @@ QWidget *InvoiceEditorForm::buildActionBar()
             app::startTask(m_page->submit(true));
     });
     m_openCreatedInvoice =
-        new QPushButton(design::designIcon(design::DesignIcon::ChevronRight), QStringLiteral("Otvori nastalu fakturu"));
+        new QPushButton(design::designIcon(design::DesignIcon::OpenInNew), QStringLiteral("Otvori nastalu fakturu"));
     m_openCreatedInvoice->setObjectName(names::openCreatedInvoiceButton);
     m_openCreatedInvoice->setProperty("variant", QStringLiteral("outlined"));
     connect(m_openCreatedInvoice, &QPushButton::clicked, this, [this] { app::startTask(m_page->convertToInvoice()); });
     m_busy = line(names::busyMark);
     m_busy->setText(QStringLiteral("⌛"));
     m_busy->setToolTip(QStringLiteral("U toku..."));
-    m_calculator = new QPushButton(design::designIcon(design::DesignIcon::BarChart), QStringLiteral("NBS kalkulator"));
+    m_calculator =
+        new QPushButton(design::designIcon(design::DesignIcon::Calculator), QStringLiteral("NBS kalkulator"));
     m_calculator->setObjectName(QStringLiteral("exchangeCalculatorButton"));
     m_calculator->setProperty("variant", QStringLiteral("outlined"));
     connect(m_calculator, &QPushButton::clicked, this, [this] { app::startTask(m_page->openExchangeCalculator()); });
@@ -937,7 +942,7 @@ void InvoiceEditorForm::refreshActions()
     // A new icon relayouts the bar and draws its artwork again: only when it changes.
     if (m_primaryIconDraft != std::optional<bool>(draft)) {
         m_primaryIconDraft = draft;
-        m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Document : design::DesignIcon::CheckCircle));
+        m_primary->setIcon(design::designIcon(draft ? design::DesignIcon::Receipt : design::DesignIcon::Save));
     }
     m_primary->setEnabled(!busy && (draft || m_state->hasUnsavedChanges()));
     m_busy->setVisible(busy);

@@ -749,6 +749,12 @@ bool InvoiceEditorPageState::asksIssueConfirmation(bool issue) const
     return issue && isDraft() && !isProformaIssue(issue) && !m_inputs.historical;
 }
 
+bool InvoiceEditorPageState::asksPaidHistoricalConfirmation(bool issue) const
+{
+    return issue && !m_inputs.historical && m_fields.details && m_fields.details->invoice.isHistorical &&
+           status() == InvoiceStatus::paid;
+}
+
 QString InvoiceEditorPageState::successMessage(bool issue) const
 {
     if (m_inputs.historical)

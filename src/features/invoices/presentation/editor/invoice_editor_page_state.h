@@ -285,6 +285,8 @@ public:
     bool isProformaIssue(bool issue) const;
     bool runsLimitCheck(bool issue) const;
     bool asksIssueConfirmation(bool issue) const;
+    // Saving the edits of a stored historical invoice that is paid asks first.
+    bool asksPaidHistoricalConfirmation(bool issue) const;
     QString successMessage(bool issue) const;
     InvoiceEditorSaveJob saveJob(bool issue, bool allowLimitOverride, const DateTime &now) const;
     // After the commit: the draft id is kept, the ticks are cleared, the baseline follows.

@@ -70,6 +70,14 @@ QCoro::Task<bool> InvoiceEditorPage::save(bool issue, bool popOnSuccess)
             co_return false;
         }
     }
+    if (m_state->asksPaidHistoricalConfirmation(issue)) {
+        const bool yes = co_await m_dialogs.confirm(
+            this, QStringLiteral("Dopuniti podatke?"),
+            QStringLiteral("Sačuvati izmene postojeće plaćene fakture? Status uplate i originalni broj ostaju isti."),
+            QStringLiteral("Sačuvaj"), QStringLiteral("Odustani"));
+        if (!self || !yes)
+            co_return false;
+    }
     if (m_state->asksIssueConfirmation(issue)) {
         const bool yes = co_await confirmIssue();
         if (!self || !yes)

@@ -29,6 +29,8 @@ QWidget *rootPage()
 struct ScriptedDialogs
 {
     std::shared_ptr<QStringList> questions = std::make_shared<QStringList>();
+    // Each question's text and buttons, "text|confirm|cancel".
+    std::shared_ptr<QStringList> wordings = std::make_shared<QStringList>();
     std::shared_ptr<bool> answer = std::make_shared<bool>(true);
     std::shared_ptr<QList<QDate>> dates = std::make_shared<QList<QDate>>();
     std::shared_ptr<QList<forms::DatePickerRequest>> requests = std::make_shared<QList<forms::DatePickerRequest>>();
@@ -37,9 +39,12 @@ struct ScriptedDialogs
     {
         InvoiceEditorDialogs result = InvoiceEditorDialogs::standard();
         auto asked = questions;
+        auto worded = wordings;
         auto yes = answer;
-        result.confirm = [asked, yes](QWidget *, QString title, QString, QString, QString) -> QCoro::Task<bool> {
+        result.confirm = [asked, worded, yes](QWidget *, QString title, QString text, QString confirm,
+                                              QString cancel) -> QCoro::Task<bool> {
             asked->append(title);
+            worded->append(text + QLatin1Char('|') + confirm + QLatin1Char('|') + cancel);
             co_return *yes;
         };
         auto picks = dates;
@@ -128,6 +133,37 @@ void fillHistorical(ScreenHost &host, EditorFixture &fixture, ScriptedDialogs &d
     typeDescription(host, 1, QStringLiteral("Konsalting"));
     typePrice(host, 1, QStringLiteral("24000"));
     QTRY_COMPARE(editorOf(host)->state()->fields().historicalNumber, number);
+}
+
+// A historical invoice of 10.000,00 with the number 12/2024, issued on 10.01.2025., recorded
+// through the service (paid on 20.01.2025. when `paid`); its id.
+qint64 importStoredHistorical(EditorFixture &fixture, bool paid)
+{
+    const auto service = fixture.workspace.container().read(app::invoiceServiceProvider);
+    HistoricalInvoiceInput input;
+    input.numberText = QStringLiteral("12/2024");
+    input.content.clientId = fixture.clientId;
+    input.content.issueDate = DateTime::local(2025, 1, 10, 0, 0);
+    input.content.supplyDate = input.content.issueDate;
+    input.content.issuePlace = QStringLiteral("Beograd");
+    input.content.paymentTerms = QStringLiteral("15 dana");
+    input.content.paymentAccount = accountNumber;
+    InvoiceItemDraft item;
+    item.description = QStringLiteral("Konsalting");
+    item.unitPriceMinor = 1000000;
+    item.unit = QStringLiteral("kom");
+    item.turnoverKind = InvoiceTurnoverKind::service;
+    input.content.invoiceType = InvoiceType::simple;
+    input.content.items = {item};
+    input.paid = paid;
+    if (paid)
+        input.paidOn = DateTime::local(2025, 1, 20, 0, 0);
+    try {
+        return testsupport::waitForTask(service->importHistoricalInvoice(false, input, DateTime::local(2025, 2, 1)));
+    } catch (const InvoiceIssueValidationException &error) {
+        qWarning("%s", qPrintable(error.problems().join(QLatin1Char('|'))));
+    }
+    return 0;
 }
 
 } // namespace
@@ -341,30 +377,8 @@ private Q_SLOTS:
     void aStoredHistoricalInvoiceShowsItsSettlement()
     {
         // Recorded through the service, then opened as any stored document.
-        const auto service = m_fixture->workspace.container().read(app::invoiceServiceProvider);
-        HistoricalInvoiceInput input;
-        input.numberText = QStringLiteral("12/2024");
-        input.content.clientId = m_fixture->clientId;
-        input.content.issueDate = DateTime::local(2025, 1, 10, 0, 0);
-        input.content.supplyDate = input.content.issueDate;
-        input.content.issuePlace = QStringLiteral("Beograd");
-        input.content.paymentTerms = QStringLiteral("15 dana");
-        input.content.paymentAccount = accountNumber;
-        InvoiceItemDraft item;
-        item.description = QStringLiteral("Konsalting");
-        item.unitPriceMinor = 1000000;
-        item.unit = QStringLiteral("kom");
-        item.turnoverKind = InvoiceTurnoverKind::service;
-        input.content.invoiceType = InvoiceType::simple;
-        input.content.items = {item};
-        input.paid = true;
-        input.paidOn = DateTime::local(2025, 1, 20, 0, 0);
-        qint64 id = 0;
-        try {
-            id = testsupport::waitForTask(service->importHistoricalInvoice(false, input, DateTime::local(2025, 2, 1)));
-        } catch (const InvoiceIssueValidationException &error) {
-            QFAIL(qPrintable(error.problems().join(QLatin1Char('|'))));
-        }
+        const qint64 id = importStoredHistorical(*m_fixture, true);
+        QVERIFY(id);
 
         ScreenHost host(&m_fixture->workspace.container(), rootPage, QSize(1400, 900));
         ScriptedDialogs dialogs;
@@ -381,6 +395,55 @@ private Q_SLOTS:
         // A stored historical invoice warns too: its number names 2024, its issue date 2025.
         QTRY_VERIFY(!page->form()->yearWarning()->isHidden());
         QVERIFY(!editorWidget(host, names::historicalRecord)->isVisible());
+    }
+
+    // Saving the edits of a stored, paid historical invoice asks first; "Odustani" stores
+    // nothing. An unpaid one saves without the question.
+    void savingAStoredPaidHistoricalInvoiceAsksFirst_data()
+    {
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("paid, Sačuvaj") << true << true << qint64(800000);
+        QTest::newRow("paid, Odustani") << true << false << qint64(1000000);
+        QTest::newRow("unpaid, no question") << false << false << qint64(800000);
+    }
+
+    void savingAStoredPaidHistoricalInvoiceAsksFirst()
+    {
+        QFETCH(bool, paid);
+        QFETCH(bool, yes);
+        QFETCH(qint64, total);
+        const qint64 id = importStoredHistorical(*m_fixture, paid);
+        QVERIFY(id);
+        ScreenHost host(&m_fixture->workspace.container(), rootPage, QSize(1400, 900));
+        ScriptedDialogs dialogs;
+        *dialogs.answer = yes;
+        PushedPage pushed;
+        InvoiceEditorInputs inputs;
+        inputs.invoiceId = id;
+        InvoiceEditorPage *page = openHistorical(host, *m_fixture, dialogs, pushed, inputs);
+        QVERIFY(page);
+        typePrice(host, 1, QStringLiteral("8000"));
+        QTRY_COMPARE(page->state()->items().first()->price(), QStringLiteral("8000"));
+        const bool saved = testsupport::waitForTask(page->save(true, false));
+        QCOMPARE(saved, total == 800000);
+        if (paid) {
+            QCOMPARE(*dialogs.questions, QStringList{QStringLiteral("Dopuniti podatke?")});
+            QCOMPARE(*dialogs.wordings, QStringList{QStringLiteral("Sačuvati izmene postojeće plaćene fakture? Status "
+                                                                   "uplate i originalni broj ostaju isti.|Sačuvaj|"
+                                                                   "Odustani")});
+        } else {
+            QCOMPARE(*dialogs.questions, QStringList());
+        }
+        const auto rows = m_fixture->rows(
+            QStringLiteral("SELECT total_amount_minor, status, display_number FROM invoices WHERE id = ?"),
+            {database::sqlInteger(id)});
+        QCOMPARE(rows.first().requireInteger(QStringLiteral("total_amount_minor")), total);
+        QCOMPARE(rows.first().text(QStringLiteral("status")),
+                 std::optional<QString>(paid ? QStringLiteral("paid") : QStringLiteral("sent")));
+        QCOMPARE(rows.first().text(QStringLiteral("display_number")),
+                 std::optional<QString>(QStringLiteral("12/2024")));
     }
 
 private:

@@ -249,6 +249,11 @@ private Q_SLOTS:
         m_fixture->execute(QStringLiteral("UPDATE bank_accounts SET account_number = ?"), {database::sqlText(valid)});
         ScreenHost host(&m_fixture->workspace.container(), rootPage, QSize(1400, 900));
         QVERIFY(openEditor(host, *m_fixture, {}));
+        // A new, empty invoice has nothing to pay yet: no QR line, above all not "paid".
+        QTRY_VERIFY(previewOf(host)->document());
+        QCOMPARE(previewOf(host)->document()->totalAmountMinor, qint64(0));
+        QCOMPARE(previewOf(host)->qrBlock(), nullptr);
+        QVERIFY(!editorWidget(host, QStringLiteral("invoicePaymentQrMessage")));
         chooseClient(host, m_fixture->clientId);
         typeDescription(host, 1, QStringLiteral("Izrada sajta"));
         typePrice(host, 1, QStringLiteral("100"));

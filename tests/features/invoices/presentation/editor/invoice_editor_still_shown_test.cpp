@@ -85,6 +85,7 @@ enum class Await {
     settings,
     linkedInvoice,
     issueDialog,
+    paidHistoricalQuestion,
     limitEvaluation,
     saveTransaction,
     clientForm,
@@ -117,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("settings") << int(Await::settings);
         QTest::newRow("linked invoice") << int(Await::linkedInvoice);
         QTest::newRow("issue dialog") << int(Await::issueDialog);
+        QTest::newRow("paid historical question") << int(Await::paidHistoricalQuestion);
         QTest::newRow("limit evaluation") << int(Await::limitEvaluation);
         QTest::newRow("save transaction") << int(Await::saveTransaction);
         QTest::newRow("client form") << int(Await::clientForm);
@@ -132,6 +134,16 @@ private Q_SLOTS:
         const qint64 proforma = stored ? storeDraft(*m_fixture, InvoiceDocumentKind::proforma) : 0;
         if (stored)
             QVERIFY(proforma > 0);
+        // A stored, paid historical invoice asks before its edits are saved.
+        const bool historical = held == Await::paidHistoricalQuestion;
+        const qint64 paidHistorical = historical ? storeDraft(*m_fixture) : 0;
+        if (historical) {
+            QVERIFY(paidHistorical > 0);
+            m_fixture->execute(
+                QStringLiteral("UPDATE invoices SET status = 'paid', is_historical = 1, display_number = "
+                               "'3/2024', invoice_year = 2024, is_locked = 1 WHERE id = ?"),
+                {database::sqlInteger(paidHistorical)});
+        }
 
         Gate gate;
         InvoiceEditorBackend backend = InvoiceEditorBackend::fromContainer(&m_fixture->workspace.container());
@@ -153,7 +165,8 @@ private Q_SLOTS:
         case Await::linkedInvoice:
             backend.linkedInvoice = gated(&gate, backend.linkedInvoice);
             break;
-        case Await::issueDialog: {
+        case Await::issueDialog:
+        case Await::paidHistoricalQuestion: {
             QPointer<Gate> g(&gate);
             dialogs.confirm = [g](QWidget *, QString, QString, QString, QString) { return afterGate(g, true); };
             break;
@@ -197,7 +210,9 @@ private Q_SLOTS:
         }
 
         ScreenHost host(&m_fixture->workspace.container(), plainRootPage);
-        const InvoiceEditorInputs inputs = stored ? storedDocument(proforma) : editorKind(InvoiceDocumentKind::invoice);
+        const InvoiceEditorInputs inputs = stored       ? storedDocument(proforma)
+                                           : historical ? storedDocument(paidHistorical)
+                                                        : editorKind(InvoiceDocumentKind::invoice);
         InvoiceEditorPage *page = openEditorWith(host, inputs, backend, dialogs, !duringLoad(held));
         QVERIFY(page);
         auto saved = std::make_shared<std::optional<bool>>();
@@ -205,6 +220,10 @@ private Q_SLOTS:
         case Await::issueDialog:
         case Await::limitEvaluation:
             fillLeast(host, m_fixture->clientId);
+            pressButton(host, names::primaryButton);
+            break;
+        case Await::paidHistoricalQuestion:
+            typePrice(host, 1, QStringLiteral("900"));
             pressButton(host, names::primaryButton);
             break;
         case Await::saveTransaction:
@@ -226,6 +245,12 @@ private Q_SLOTS:
         QTRY_VERIFY(gate.waiting > 0);
 
         const qint64 invoices = m_fixture->count(QStringLiteral("invoices"));
+        const QString before = m_fixture
+                                   ->rows(QStringLiteral("SELECT group_concat(total_amount_minor || status || "
+                                                         "updated_at) AS s FROM invoices"))
+                                   .first()
+                                   .text(QStringLiteral("s"))
+                                   .value_or(QString());
         const qint64 catalog = m_fixture->count(QStringLiteral("catalog_items"));
         const QString notice = host.notice();
         QPointer<InvoiceEditorPage> alive(page);
@@ -251,6 +276,13 @@ private Q_SLOTS:
                      QStringLiteral("sent"));
         } else {
             QCOMPARE(m_fixture->count(QStringLiteral("invoices")), invoices);
+            QCOMPARE(m_fixture
+                         ->rows(QStringLiteral("SELECT group_concat(total_amount_minor || status || updated_at) "
+                                               "AS s FROM invoices"))
+                         .first()
+                         .text(QStringLiteral("s"))
+                         .value_or(QString()),
+                     before);
         }
     }
 
