@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace korvik::backend {
 
@@ -26,6 +27,8 @@ const std::string kSignUp = "SELECT auth.sign_up($1, $2, $3, $4, $5, $6, $7, $8)
 const std::string kRefresh = "SELECT auth.refresh_session($1, $2)";
 // With the user's id, for the request log: one statement, so one round trip still.
 const std::string kRecover = "SELECT (SELECT id FROM auth.users WHERE email = $1), auth.note_recovery($1, $2, $3)";
+const std::string kAttemptWait = "SELECT auth.attempt_wait($1)";
+const std::string kTakeAttempt = "SELECT auth.take_attempt($1, $2, $3)";
 const std::string kPasswordHash = "SELECT encrypted_password FROM auth.users WHERE id = $1";
 const std::string kSetPassword = "SELECT auth.set_password($1, $2)";
 const std::string kSignOut = "SELECT auth.sign_out($1, $2, $3)";
@@ -70,6 +73,54 @@ std::pair<std::optional<std::string>, std::optional<std::string>> pkceChallenge(
 std::string newRefreshToken()
 {
     return crypto::base64UrlEncode(crypto::randomBytes(32));
+}
+
+// PostgreSQL's jsonb cannot hold U+0000, in a value or a key; walked without recursion, as the
+// value came from outside.
+bool holdsNul(const Json &value)
+{
+    std::vector<const Json *> pending{&value};
+    while (!pending.empty()) {
+        const Json *item = pending.back();
+        pending.pop_back();
+        if (item->is_string() && item->get_ref<const std::string &>().find('\0') != std::string::npos)
+            return true;
+        if (item->is_object()) {
+            for (auto it = item->begin(); it != item->end(); ++it) {
+                if (it.key().find('\0') != std::string::npos)
+                    return true;
+                pending.push_back(&it.value());
+            }
+        } else if (item->is_array()) {
+            for (const Json &element : *item)
+                pending.push_back(&element);
+        }
+    }
+    return false;
+}
+
+// A text[] parameter; the keys are addresses and normalized e-mail addresses, quoted for it.
+std::string textArray(const std::vector<std::string> &items)
+{
+    std::string out = "{";
+    for (const std::string &item : items) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+AuthError overLimit(httplib::Response &response, int waitSeconds)
+{
+    response.set_header("Retry-After", std::to_string(waitSeconds));
+    return AuthError(429, "over_request_rate_limit", "Too many attempts; try again later");
 }
 
 Json parsed(const PgResult &result)
@@ -117,6 +168,28 @@ std::optional<std::string> AuthEndpoints::sessionEnd() const
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S+00", &utc);
     return std::string(text);
+}
+
+std::vector<std::string> AuthEndpoints::attemptKeys(const httplib::Request &request, const char *kind,
+                                                    const std::string &email) const
+{
+    std::vector<std::string> keys{std::string(kind) + "-address:" + clientAddress(m_context, request)};
+    if (!email.empty())
+        keys.push_back(std::string(kind) + "-email:" + email);
+    return keys;
+}
+
+void AuthEndpoints::takeAttempt(const httplib::Request &request, httplib::Response &response, const char *kind,
+                                const std::string &email, std::int64_t limit)
+{
+    auto connection = m_context.pool.lease();
+    const int wait = std::stoi((*connection)
+                                   ->execPrepared("take_attempt", kTakeAttempt,
+                                                  {textArray(attemptKeys(request, kind, email)), std::to_string(limit),
+                                                   std::to_string(m_context.settings.limitWindowSeconds)})
+                                   .text(0, 0));
+    if (wait > 0)
+        throw overLimit(response, wait);
 }
 
 void AuthEndpoints::install(httplib::Server &server)
@@ -176,9 +249,12 @@ void AuthEndpoints::signUp(const httplib::Request &request, httplib::Response &r
     if (const auto data = body.find("data"); data != body.end() && !data->is_null()) {
         if (!data->is_object() || data->dump().size() > kMaxMetadataBytes)
             throw AuthError(400, "validation_failed", "data must be a JSON object of at most 16 KiB");
+        if (holdsNul(*data))
+            throw AuthError(400, "validation_failed", "data must not contain the character U+0000");
         metadata = *data;
     }
     const auto [challenge, method] = pkceChallenge(body);
+    takeAttempt(request, response, "sign-up", email, m_context.settings.signUpLimit);
 
     const std::string hash = PasswordHasher::hash(password);
     const bool confirmed = m_context.settings.autoconfirm;
@@ -207,14 +283,14 @@ void AuthEndpoints::token(const httplib::Request &request, httplib::Response &re
     const std::string grant = request.get_param_value("grant_type");
     const Json body = jsonObjectBody(request);
     if (grant == "password")
-        passwordGrant(body, response);
+        passwordGrant(request, body, response);
     else if (grant == "refresh_token")
         refreshGrant(body, response);
     else
         throw AuthError(400, "validation_failed", "unsupported_grant_type");
 }
 
-void AuthEndpoints::passwordGrant(const Json &body, httplib::Response &response)
+void AuthEndpoints::passwordGrant(const httplib::Request &request, const Json &body, httplib::Response &response)
 {
     std::string email = stringMember(body, "email");
     const std::string password = stringMember(body, "password");
@@ -222,14 +298,27 @@ void AuthEndpoints::passwordGrant(const Json &body, httplib::Response &response)
         throw AuthError(400, "validation_failed", "missing email or password");
     const bool wellFormed = normalizeEmail(email) && password.size() <= kMaxPasswordBytes;
 
+    // Over the limit even the right password is refused: that is what stops guessing.
+    const std::vector<std::string> keys = attemptKeys(request, "sign-in", email);
     auto connection = m_context.pool.lease();
+    if (const int wait =
+            std::stoi((*connection)->execPrepared("attempt_wait", kAttemptWait, {textArray(keys)}).text(0, 0));
+        wait > 0)
+        throw overLimit(response, wait);
+    const auto failed = [&] {
+        (*connection)
+            ->execPrepared("take_attempt", kTakeAttempt,
+                           {textArray(keys), std::to_string(m_context.settings.signInLimit),
+                            std::to_string(m_context.settings.limitWindowSeconds)});
+        return AuthError(400, "invalid_credentials", "Invalid login credentials");
+    };
     const PgResult found = (*connection)->execPrepared("find_user", kFindUser, {email});
     if (!wellFormed || found.rows() == 0) {
         PasswordHasher::verifyAgainstNothing(password);
-        throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+        throw failed();
     }
     if (!PasswordHasher::verify(found.text(0, 1), password))
-        throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+        throw failed();
     if (found.text(0, 2) != "t")
         throw AuthError(400, "email_not_confirmed", "Email not confirmed");
     if (found.text(0, 3) == "t")
@@ -276,6 +365,7 @@ void AuthEndpoints::recover(const httplib::Request &request, httplib::Response &
     if (!normalizeEmail(email))
         throw AuthError(400, "email_address_invalid", "Email address \"" + email + "\" is invalid");
     const auto [challenge, method] = pkceChallenge(body);
+    takeAttempt(request, response, "recover", email, m_context.settings.recoverLimit);
     // No mail leaves this server: the request log, which keeps the user's id and redirect_to
     // of this request, is the only trace. The answer is the same for unknown addresses.
     auto connection = m_context.pool.lease();

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -31,7 +33,8 @@ public:
 private:
     void signUp(const httplib::Request &request, httplib::Response &response);
     void token(const httplib::Request &request, httplib::Response &response);
-    void passwordGrant(const nlohmann::ordered_json &body, httplib::Response &response);
+    void passwordGrant(const httplib::Request &request, const nlohmann::ordered_json &body,
+                       httplib::Response &response);
     void refreshGrant(const nlohmann::ordered_json &body, httplib::Response &response);
     void recover(const httplib::Request &request, httplib::Response &response);
     void readUser(const httplib::Request &request, httplib::Response &response);
@@ -41,6 +44,12 @@ private:
     void answerSession(httplib::Response &response, const nlohmann::ordered_json &opened,
                        const std::string &refreshToken);
     std::optional<std::string> sessionEnd() const;
+    // Counts an attempt of `kind` against the client's address and the e-mail address; throws
+    // 429 "over_request_rate_limit" when either is over its limit.
+    void takeAttempt(const httplib::Request &request, httplib::Response &response, const char *kind,
+                     const std::string &email, std::int64_t limit);
+    std::vector<std::string> attemptKeys(const httplib::Request &request, const char *kind,
+                                         const std::string &email) const;
 
     BackendContext &m_context;
 };

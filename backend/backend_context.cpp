@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace korvik::backend {
@@ -31,6 +33,20 @@ std::int64_t unixNow()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string clientAddress(const BackendContext &context, const httplib::Request &request)
+{
+    if (!context.settings.trustedProxies.count(request.remote_addr) || !request.has_header("X-Forwarded-For"))
+        return request.remote_addr;
+    std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const std::size_t comma = forwarded.rfind(',');
+    if (comma != std::string::npos)
+        forwarded.erase(0, comma + 1);
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    forwarded.erase(forwarded.begin(), std::find_if(forwarded.begin(), forwarded.end(), notSpace));
+    forwarded.erase(std::find_if(forwarded.rbegin(), forwarded.rend(), notSpace).base(), forwarded.end());
+    return forwarded.empty() ? request.remote_addr : forwarded;
 }
 
 std::string bearerToken(const httplib::Request &request)

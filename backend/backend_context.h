@@ -28,7 +28,13 @@ struct BackendContext
     // Run first by every endpoint handler: false when it has answered the request itself
     // (no or a wrong API key, a scripted fault).
     std::function<bool(const httplib::Request &, httplib::Response &)> admit;
+    // Run first by the handlers that do not admit (the test controls): the request is in.
+    std::function<void(const httplib::Request &)> handling;
 };
+
+// The client's address: the peer's, or for a trusted reverse proxy the last address of its
+// X-Forwarded-For (the one the proxy itself added).
+std::string clientAddress(const BackendContext &context, const httplib::Request &request);
 
 // The bearer of a verified access token whose user and session are still valid.
 struct Caller

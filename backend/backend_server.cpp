@@ -3,6 +3,7 @@
 #include "backend/api_answers.h"
 #include "backend/auth_endpoints.h"
 #include "backend/backend_context.h"
+#include "backend/connection_guard.h"
 #include "backend/crypto.h"
 #include "backend/remote_procedures.h"
 #include "backend/schema_migrator.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -60,23 +62,38 @@ struct BackendServer::Parts
 {
     explicit Parts(ServerSettings s)
         : state(s.stateDir), settings(std::move(s)), context{settings,
-                                                             PgPool(settings.database, settings.threads),
+                                                             PgPool(settings.database, settings.databaseConnections),
                                                              AccessTokens(state.accessTokenSecret(), "", 0),
                                                              RequestLog(state.path() / "requests.log"),
+                                                             {},
                                                              {}},
-          auth(context), procedures(context), controls(context, faults)
+          guard(guardLimits(settings)), auth(context), procedures(context), controls(context, faults)
     {
+    }
+
+    static ConnectionLimits guardLimits(const ServerSettings &s)
+    {
+        ConnectionLimits limits;
+        limits.requestDeadline = std::chrono::seconds(s.requestDeadlineSeconds);
+        limits.keepAliveIdle = std::chrono::seconds(s.keepAliveIdleSeconds);
+        limits.requestsPerConnection = s.requestsPerConnection;
+        limits.connectionsPerAddress = s.connectionsPerAddress;
+        limits.uncappedAddresses = s.trustedProxies;
+        return limits;
     }
 
     StateFolder state;
     ServerSettings settings;
     BackendContext context;
     FaultBoard faults;
+    // Before the server: its TLS objects call into the guard until they are freed.
+    ConnectionGuard guard;
     AuthEndpoints auth;
     RemoteProcedures procedures;
     TestControls controls;
     std::unique_ptr<httplib::SSLServer> server;
     int port = 0;
+    std::atomic<bool> runEnded{false};
 };
 
 BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts>(std::move(settings)))
@@ -101,9 +118,13 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
 
     httplib::SSLServer &server = *m->server;
     const std::size_t threads = s.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // One client may renew many times over one connection.
-    server.set_keep_alive_max_count(100000);
+    server.new_task_queue = [this, threads] { return m->guard.newTaskQueue(threads); };
+    m->guard.install(server.ssl_context());
+    server.set_keep_alive_max_count(s.requestsPerConnection);
+    server.set_keep_alive_timeout(time_t(s.keepAliveIdleSeconds));
+    // Each read; the guard holds the whole request to its deadline.
+    server.set_read_timeout(time_t(s.requestDeadlineSeconds));
+    m->context.handling = [this](const httplib::Request &request) { m->guard.handling(request); };
     // Answers go out in more than one write: without this, Nagle's algorithm holds the last
     // one until the client's delayed acknowledgement (some 40 ms per request).
     server.set_tcp_nodelay(true);
@@ -112,6 +133,7 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
     // Not a pre-routing handler: that runs before the body is read, and answering there would
     // leave the body to be read as the next request of the connection.
     m->context.admit = [this](const httplib::Request &request, httplib::Response &response) {
+        m->guard.handling(request);
         const bool auth = startsWith(request.path, "/auth/v1/");
         const std::string key =
             request.has_header("apikey") ? request.get_header_value("apikey") : request.get_param_value("apikey");
@@ -157,6 +179,7 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
         });
 
     server.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
+        m->guard.answered(request);
         // Taken for every request, so that no note outlives its request.
         const std::string notedUser = m->context.log.takeNotedUser(&request);
         if (startsWith(request.path, "/test/"))
@@ -222,12 +245,21 @@ std::string BackendServer::baseUrl() const
 
 bool BackendServer::run()
 {
-    return m->server->listen_after_bind();
+    const bool ran = m->server->listen_after_bind();
+    m->runEnded = true;
+    return ran;
 }
 
 void BackendServer::stop()
 {
+    // The server's stop does nothing until its accept loop runs, and that starts only inside
+    // run(): a stop signal right after "listening on" would be lost. The loop starts at once
+    // (or run() fails and ends), so this wait is short.
+    while (!m->server->is_running() && !m->runEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m->server->stop();
+    // Kept-alive and half-sent requests would otherwise hold the stop for their timeouts.
+    m->guard.cutWaiting();
 }
 
 } // namespace korvik::backend

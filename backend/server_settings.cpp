@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <thread>
 
 namespace korvik::backend {
 
@@ -31,9 +33,24 @@ std::string serverUsage()
            "  --autoconfirm             sign-ups are confirmed at once and answered with a session\n"
            "  --jwt-expiry SECONDS      access-token lifetime (3600)\n"
            "  --session-timebox SECONDS sessions end this long after sign-in (0: never)\n"
-           "  --threads N               request threads and database connections (32)\n"
+           "  --threads N               request threads (32 per processor, 256 to 1024)\n"
+           "  --database-connections N  database connections (the threads, at most 32)\n"
+           "  --request-deadline SECONDS  handshake, headers and body of a request (5)\n"
+           "  --keep-alive-idle SECONDS idle time of a kept-alive connection (2)\n"
+           "  --requests-per-connection N  requests over one connection (100)\n"
+           "  --connections-per-address N  open connections of one client address (32; 0: no cap)\n"
+           "  --trusted-proxy ADDRESS   a reverse proxy in front; repeat for more\n"
+           "  --sign-in-limit N         failed password sign-ins per address and e-mail (10)\n"
+           "  --sign-up-limit N         sign-ups per address and e-mail (10)\n"
+           "  --recover-limit N         password-reset requests per address and e-mail (5)\n"
+           "  --limit-window SECONDS    the window of those limits and the first block (900)\n"
            "  --tls-cert FILE --tls-key FILE  certificate and key (made in the state folder)\n"
            "  --test                    test controls under /test/v1 (loopback hosts only)\n";
+}
+
+std::size_t defaultThreads()
+{
+    return std::clamp<std::size_t>(32 * std::size_t(std::thread::hardware_concurrency()), 256, 1024);
 }
 
 bool isLoopbackHost(const std::string &host)
@@ -77,7 +94,27 @@ ServerSettings parseServerSettings(int argc, char **argv)
         else if (option == "--session-timebox")
             s.sessionTimeboxSeconds = number(option, value(), 0, 365LL * 24 * 3600);
         else if (option == "--threads")
-            s.threads = std::size_t(number(option, value(), 1, 512));
+            s.threads = std::size_t(number(option, value(), 1, 1024));
+        else if (option == "--database-connections")
+            s.databaseConnections = std::size_t(number(option, value(), 1, 1024));
+        else if (option == "--request-deadline")
+            s.requestDeadlineSeconds = number(option, value(), 1, 300);
+        else if (option == "--keep-alive-idle")
+            s.keepAliveIdleSeconds = number(option, value(), 1, 300);
+        else if (option == "--requests-per-connection")
+            s.requestsPerConnection = std::size_t(number(option, value(), 1, 100000));
+        else if (option == "--connections-per-address")
+            s.connectionsPerAddress = std::size_t(number(option, value(), 0, 100000));
+        else if (option == "--trusted-proxy")
+            s.trustedProxies.insert(value());
+        else if (option == "--sign-in-limit")
+            s.signInLimit = number(option, value(), 1, 1000000);
+        else if (option == "--sign-up-limit")
+            s.signUpLimit = number(option, value(), 1, 1000000);
+        else if (option == "--recover-limit")
+            s.recoverLimit = number(option, value(), 1, 1000000);
+        else if (option == "--limit-window")
+            s.limitWindowSeconds = number(option, value(), 1, 7 * 24 * 3600);
         else if (option == "--tls-cert")
             s.tlsCertificate = value();
         else if (option == "--tls-key")
@@ -89,6 +126,8 @@ ServerSettings parseServerSettings(int argc, char **argv)
     }
     if (s.database.empty() || s.stateDir.empty() || s.publishableKey.empty())
         throw std::invalid_argument("--database, --state-dir and --publishable-key are required\n" + serverUsage());
+    if (s.databaseConnections == 0)
+        s.databaseConnections = std::min<std::size_t>(s.threads, 32);
     if (s.tlsCertificate.empty() != s.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
     // The test controls create users and script failures: never where anyone else can reach them.

@@ -39,6 +39,7 @@ TestControls::TestControls(BackendContext &context, FaultBoard &faults) : m_cont
 void TestControls::install(httplib::Server &server)
 {
     server.Post("/test/v1/users", [this](const httplib::Request &request, httplib::Response &response) {
+        m_context.handling(request);
         try {
             createUser(request, response);
         } catch (const AuthError &error) {

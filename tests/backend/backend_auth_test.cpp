@@ -183,6 +183,17 @@ private slots:
              {"code_challenge", std::string(43, 'a')},
              {"code_challenge_method", "md5"}},
             400, "validation_failed");
+        // PostgreSQL's jsonb cannot store U+0000: refused before it reaches the database.
+        row("NUL in the first name",
+            {{"email", "a9@example.com"},
+             {"password", kPassword},
+             {"data", {{"first_name", std::string("A\0na", 4)}, {"last_name", "Anić"}}}},
+            400, "validation_failed");
+        row("NUL in the last name",
+            {{"email", "aa@example.com"},
+             {"password", kPassword},
+             {"data", {{"first_name", "Ana"}, {"last_name", std::string("An\0ić", 6)}}}},
+            400, "validation_failed");
         QTest::newRow("not JSON") << QStringLiteral("email=a@example.com") << 400 << QStringLiteral("bad_json");
     }
 
@@ -356,6 +367,66 @@ private slots:
         QTest::qWait(2500);
         EXPECT_ERROR(client.post(kRefreshPath, {{"refresh_token", session.json["refresh_token"]}}), 400,
                      "session_expired");
+    }
+
+    // Failed password sign-ins, sign-ups and reset requests per client address and per e-mail
+    // address; the addresses come from a trusted proxy's X-Forwarded-For.
+    void attemptsAreLimited()
+    {
+        TestDatabase db;
+        BackendProcess::Options options;
+        options.extraArguments = {QStringLiteral("--sign-in-limit"), QStringLiteral("3"),
+                                  QStringLiteral("--sign-up-limit"), QStringLiteral("2"),
+                                  QStringLiteral("--recover-limit"), QStringLiteral("2"),
+                                  QStringLiteral("--limit-window"),  QStringLiteral("3"),
+                                  QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1")};
+        BackendProcess server(db, options);
+        QVERIFY2(server.start(), qPrintable(server.output()));
+        HttpsClient client = server.client();
+        const auto from = [](const char *address) { return Headers{{"X-Forwarded-For", address}}; };
+        const auto signInFrom = [&](const char *address, const std::string &email, const std::string &password) {
+            return client.post(kSignInPath, {{"email", email}, {"password", password}}, from(address));
+        };
+        for (const char *email : {"ana@example.com", "pera@example.com"})
+            QCOMPARE(client.post("/test/v1/users", {{"email", email}, {"password", kPassword}}).status, 201);
+
+        // Per e-mail address: after three wrong passwords even the right one waits, from anywhere.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_ERROR(signInFrom("10.0.0.1", "ana@example.com", "Pogresna123"), 400, "invalid_credentials");
+        const Reply blocked = signInFrom("10.0.0.2", "ana@example.com", kPassword);
+        EXPECT_ERROR(blocked, 429, "over_request_rate_limit");
+        const int firstWait = std::stoi("0" + blocked.header("Retry-After"));
+        QVERIFY2(firstWait >= 1 && firstWait <= 3, blocked.header("Retry-After").c_str());
+        QCOMPARE(signInFrom("10.0.0.2", "pera@example.com", kPassword).status, 200);
+
+        // Per client address: three addresses tried from one client.
+        for (const char *email : {"a@example.com", "b@example.com", "c@example.com"})
+            EXPECT_ERROR(signInFrom("10.0.0.3", email, "Pogresna123"), 400, "invalid_credentials");
+        EXPECT_ERROR(signInFrom("10.0.0.3", "pera@example.com", kPassword), 429, "over_request_rate_limit");
+        QCOMPARE(signInFrom("10.0.0.4", "pera@example.com", kPassword).status, 200);
+
+        // The wait grows: the next block after this one is twice as long.
+        QTest::qWait(3200);
+        QCOMPARE(signInFrom("10.0.0.5", "ana@example.com", kPassword).status, 200);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_ERROR(signInFrom("10.0.0.5", "ana@example.com", "Pogresna123"), 400, "invalid_credentials");
+        const Reply longer = signInFrom("10.0.0.6", "ana@example.com", kPassword);
+        EXPECT_ERROR(longer, 429, "over_request_rate_limit");
+        QVERIFY2(std::stoi("0" + longer.header("Retry-After")) > 3, longer.header("Retry-After").c_str());
+
+        // Sign-ups and reset requests are counted whether they succeed or not.
+        for (const char *email : {"nova1@example.com", "nova2@example.com"})
+            QCOMPARE(
+                client.post("/auth/v1/signup", {{"email", email}, {"password", kPassword}}, from("10.0.0.7")).status,
+                200);
+        EXPECT_ERROR(
+            client.post("/auth/v1/signup", {{"email", "nova3@example.com"}, {"password", kPassword}}, from("10.0.0.7")),
+            429, "over_request_rate_limit");
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(client.post("/auth/v1/recover", {{"email", "pera@example.com"}}, from("10.0.0.8")).status, 200);
+        EXPECT_ERROR(client.post("/auth/v1/recover", {{"email", "pera@example.com"}}, from("10.0.0.9")), 429,
+                     "over_request_rate_limit");
+        QCOMPARE(db.scalar("SELECT count(*) FROM auth.users WHERE email LIKE 'nova_@example.com'"), std::string("2"));
     }
 
     void bannedUserIsRefused()
@@ -625,9 +696,11 @@ private slots:
         const std::string secret = server.secret();
         server.stop();
         QCOMPARE(server.exitCode(), 0); // SIGTERM ends it cleanly
+        const qsizetype applied = server.output().count(QStringLiteral("applied schema file"));
+        QVERIFY(applied >= 2);
         QVERIFY2(server.start(), qPrintable(server.output()));
-        QCOMPARE(server.output().count(QStringLiteral("applied schema file")), 1);
-        QCOMPARE(db.scalar("SELECT count(*) FROM korvik_schema_files"), std::string("1"));
+        QCOMPARE(server.output().count(QStringLiteral("applied schema file")), applied);
+        QCOMPARE(db.scalar("SELECT count(*) FROM korvik_schema_files"), std::to_string(applied));
         // The secret is made once: tokens outlive a restart.
         QCOMPARE(server.secret(), secret);
     }

@@ -11,6 +11,7 @@
 
 #include <sys/prctl.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 
@@ -98,8 +99,25 @@ struct HttpsClient::Impl
         client.set_read_timeout(60);
         client.set_write_timeout(30);
     }
+    // The server closes a kept-alive connection after its idle time (2 s by default): a request
+    // sent as it does so is lost on the way, and on a loaded machine a test pauses that long
+    // easily. A connection that has been idle for a second is closed here, not reused.
+    httplib::SSLClient &fresh()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (client.is_socket_open() && now - lastUse > std::chrono::seconds(1))
+            client.stop();
+        return client;
+    }
+    httplib::Result done(httplib::Result result)
+    {
+        lastUse = std::chrono::steady_clock::now();
+        return result;
+    }
+
     httplib::SSLClient client;
     std::string apiKey;
+    std::chrono::steady_clock::time_point lastUse;
 };
 
 HttpsClient::HttpsClient(int port, const std::string &caFile, std::string apiKey)
@@ -110,6 +128,13 @@ HttpsClient::HttpsClient(int port, const std::string &caFile, std::string apiKey
 
 HttpsClient::~HttpsClient() = default;
 HttpsClient::HttpsClient(HttpsClient &&) noexcept = default;
+
+void HttpsClient::setTimeout(std::chrono::milliseconds timeout)
+{
+    m->client.set_connection_timeout(timeout);
+    m->client.set_read_timeout(timeout);
+    m->client.set_write_timeout(timeout);
+}
 
 Headers HttpsClient::bearer(const std::string &accessToken)
 {
@@ -150,17 +175,17 @@ Reply HttpsClient::post(const std::string &path, const Json &body, const Headers
 
 Reply HttpsClient::postText(const std::string &path, const std::string &body, const Headers &headers)
 {
-    return replyOf(m->client.Post(path.c_str(), withKey(headers, m->apiKey), body, "application/json"));
+    return replyOf(m->done(m->fresh().Post(path.c_str(), withKey(headers, m->apiKey), body, "application/json")));
 }
 
 Reply HttpsClient::get(const std::string &path, const Headers &headers)
 {
-    return replyOf(m->client.Get(path.c_str(), withKey(headers, m->apiKey)));
+    return replyOf(m->done(m->fresh().Get(path.c_str(), withKey(headers, m->apiKey))));
 }
 
 Reply HttpsClient::put(const std::string &path, const Json &body, const Headers &headers)
 {
-    return replyOf(m->client.Put(path.c_str(), withKey(headers, m->apiKey), body.dump(), "application/json"));
+    return replyOf(m->done(m->fresh().Put(path.c_str(), withKey(headers, m->apiKey), body.dump(), "application/json")));
 }
 
 BackendProcess::BackendProcess(const TestDatabase &database, Options options)
@@ -185,9 +210,12 @@ bool BackendProcess::start()
                              QStringLiteral("--state-dir"),
                              m_state.path() + QStringLiteral("/state"),
                              QStringLiteral("--publishable-key"),
-                             QString::fromLatin1(kPublishableKey),
-                             QStringLiteral("--threads"),
-                             QStringLiteral("24")};
+                             QString::fromLatin1(kPublishableKey)};
+    // Tests sign up and in far more often than anyone may: the limits are tested with their own.
+    for (const char *limit : {"--sign-in-limit", "--sign-up-limit", "--recover-limit"})
+        arguments << QString::fromLatin1(limit) << QStringLiteral("1000000");
+    if (!m_options.defaultThreads)
+        arguments << QStringLiteral("--threads") << QStringLiteral("24");
     if (m_options.autoconfirm)
         arguments << QStringLiteral("--autoconfirm");
     if (m_options.testControls)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ public:
     Reply put(const std::string &path, const Json &body, const Headers &headers = {});
 
     static Headers bearer(const std::string &accessToken);
+    // Connecting, and each read and write, wait at most this long.
+    void setTimeout(std::chrono::milliseconds timeout);
 
 private:
     struct Impl;
@@ -91,6 +94,7 @@ public:
         bool autoconfirm = true;
         bool testControls = true;
         bool testProcedures = false; // also the schema folder tests/backend/schema
+        bool defaultThreads = false; // the server's own thread count, not the tests' 24
         QStringList extraArguments;
     };
 

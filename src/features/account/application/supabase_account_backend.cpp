@@ -24,6 +24,11 @@ bool sessionIsGone(const QString &code)
     return gone.contains(code);
 }
 
+bool overRateLimit(const AuthApiError &error)
+{
+    return error.code() == QLatin1StringView("over_request_rate_limit");
+}
+
 std::exception_ptr mapped(std::exception_ptr caught, bool validation)
 {
     try {
@@ -33,6 +38,8 @@ std::exception_ptr mapped(std::exception_ptr caught, bool validation)
     } catch (const AuthRetryableFetchError &) {
         return std::make_exception_ptr(AccountFailure(failure::network));
     } catch (const AuthApiError &error) {
+        if (overRateLimit(error))
+            return std::make_exception_ptr(AccountFailure(failure::tooManyAttempts));
         const bool required = !validation || sessionIsGone(error.code());
         return std::make_exception_ptr(
             AccountFailure(required ? failure::authRequired : failure::authCheckUnavailable));
@@ -89,6 +96,8 @@ QCoro::Task<> changePasswordBody(Client client, QString current, QString next, Q
     try {
         again = co_await client->signInWithPassword(email, current, deadline);
     } catch (const AuthApiError &error) {
+        if (overRateLimit(error))
+            throw AccountFailure(failure::tooManyAttempts);
         throw AccountFailure(error.code() == QLatin1StringView("invalid_credentials") ? failure::currentPasswordInvalid
                                                                                       : failure::passwordChangeFailed);
     }
@@ -112,6 +121,8 @@ QCoro::Task<> reauthenticateBody(Client client, QString password, QDeadlineTimer
     try {
         again = co_await client->signInWithPassword(email, std::move(password), deadline);
     } catch (const AuthApiError &error) {
+        if (overRateLimit(error))
+            throw AccountFailure(failure::tooManyAttempts);
         throw AccountFailure(error.code() == QLatin1StringView("invalid_credentials") ? failure::currentPasswordInvalid
                                                                                       : failure::authRequired);
     }

@@ -23,6 +23,8 @@ inline constexpr QLatin1StringView pinInvalid("PIN_INVALID");
 inline constexpr QLatin1StringView pinLocked("PIN_LOCKED");
 inline constexpr QLatin1StringView pinBusy("PIN_BUSY");
 inline constexpr QLatin1StringView pinFormat("PIN_FORMAT");
+// The service refused more sign-in attempts for now (its rate limit); not a network failure.
+inline constexpr QLatin1StringView tooManyAttempts("TOO_MANY_ATTEMPTS");
 } // namespace failure
 
 // The account feature's failure: a short code such as "NETWORK" or "AUTH_REQUIRED". Its

@@ -35,6 +35,11 @@ QString AccountAuthForm::resetFailureText()
     return QStringLiteral("Zahtev za reset lozinke nije poslat. Pokušajte ponovo.");
 }
 
+QString AccountAuthForm::tooManyAttemptsText()
+{
+    return QStringLiteral("Previše pokušaja prijave. Pokušajte ponovo za nekoliko minuta.");
+}
+
 QString AccountAuthForm::networkFailureText()
 {
     return QStringLiteral("Veza sa serverom nije dostupna. Proverite internet i pokušajte ponovo.");
@@ -311,7 +316,9 @@ QCoro::Task<> AccountAuthForm::run(Action action, QString failureText, std::func
         if (self)
             success();
     } catch (const AccountFailure &error) {
-        failure = error.code() == failure::network ? networkFailureText() : failureText;
+        failure = error.code() == failure::network           ? networkFailureText()
+                  : error.code() == failure::tooManyAttempts ? tooManyAttemptsText()
+                                                             : failureText;
     } catch (...) {
         failure = failureText;
     }

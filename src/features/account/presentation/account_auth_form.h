@@ -39,6 +39,7 @@ public:
     static QString registrationFailureText();
     static QString resetFailureText();
     static QString networkFailureText();
+    static QString tooManyAttemptsText();
 
     AccountAuthForm(std::shared_ptr<AccountBackend> backend, QString initialEmail, std::function<void()> afterSignIn,
                     std::function<void(bool busy)> busyChanged, QWidget *parent = nullptr);

@@ -44,6 +44,8 @@ QString pinFailure(std::exception_ptr failure)
             return QStringLiteral("Trenutna lozinka nije ispravna.");
         if (code == failure::network)
             return QStringLiteral("Internet veza nije dostupna. Pokušajte ponovo.");
+        if (code == failure::tooManyAttempts)
+            return QStringLiteral("Previše pokušaja prijave. Pokušajte ponovo za nekoliko minuta.");
         return fallback;
     } catch (...) {
         return fallback;

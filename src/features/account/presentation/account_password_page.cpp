@@ -32,6 +32,8 @@ QString AccountPasswordForm::failureText(std::exception_ptr failure)
             return QStringLiteral("Trenutna lozinka nije ispravna.");
         if (code == failure::network)
             return QStringLiteral("Veza sa serverom nije dostupna. Pokušajte ponovo.");
+        if (code == failure::tooManyAttempts)
+            return QStringLiteral("Previše pokušaja prijave. Pokušajte ponovo za nekoliko minuta.");
         if (code == failure::weakPassword)
             return QStringLiteral("Nova lozinka ne ispunjava pravila zaštite naloga.");
         if (code == failure::samePassword)

@@ -66,6 +66,7 @@ QString withUser(const QString &text, const char *member, const Json &value)
 enum class Operation {
     signInWrongPassword,
     signInUnconfirmed,
+    signInOverRateLimit,
     signUpNameTooLong,
     signUpBlankLastName,
     changeWrongCurrent,
@@ -75,6 +76,7 @@ enum class Operation {
     changeReauthNotValid,
     changeOtherUpdateError,
     changeOtherSignInError,
+    changeOverRateLimit,
     changeGatewayDown,
     changeSignedOut,
     reauthWrong,
@@ -214,6 +216,7 @@ void AccountBackendClientTest::errorCodes_data()
     };
     row("sign-in: wrong password", Operation::signInWrongPassword, "AUTH_REQUIRED");
     row("sign-in: e-mail not confirmed", Operation::signInUnconfirmed, "AUTH_REQUIRED");
+    row("sign-in: too many attempts", Operation::signInOverRateLimit, "TOO_MANY_ATTEMPTS");
     row("sign-up: a first name of 61 characters", Operation::signUpNameTooLong, "PROFILE_REQUIRED", true);
     row("sign-up: a blank last name", Operation::signUpBlankLastName, "PROFILE_REQUIRED", true);
     row("change: wrong current password", Operation::changeWrongCurrent, "CURRENT_PASSWORD_INVALID");
@@ -223,6 +226,7 @@ void AccountBackendClientTest::errorCodes_data()
     row("change: reauthentication not valid", Operation::changeReauthNotValid, "PASSWORD_REAUTH_REQUIRED");
     row("change: another refusal of the update", Operation::changeOtherUpdateError, "PASSWORD_CHANGE_FAILED");
     row("change: another refusal of the sign-in", Operation::changeOtherSignInError, "PASSWORD_CHANGE_FAILED");
+    row("change: too many sign-in attempts", Operation::changeOverRateLimit, "TOO_MANY_ATTEMPTS");
     row("change: the gateway is down", Operation::changeGatewayDown, "NETWORK");
     row("change: nobody signed in", Operation::changeSignedOut, "AUTH_REQUIRED", true);
     row("reauthentication: wrong password", Operation::reauthWrong, "CURRENT_PASSWORD_INVALID");
@@ -258,6 +262,9 @@ void AccountBackendClientTest::errorCodes()
         switch (row.operation) {
         case Operation::signInWrongPassword:
             return side.backend->signIn(email, QStringLiteral("Pogresna1"));
+        case Operation::signInOverRateLimit:
+            m_backend->fault("/auth/v1/token", 429, "over_request_rate_limit");
+            return side.backend->signIn(email, kPassword);
         case Operation::signInUnconfirmed: {
             const QString address = newEmail();
             m_backend->createUser(address, kPassword, false);
@@ -284,6 +291,9 @@ void AccountBackendClientTest::errorCodes()
             m_backend->fault("/auth/v1/user", 422, "validation_failed");
             return side.backend->changePassword(kPassword, kNewPassword);
         case Operation::changeOtherSignInError:
+            m_backend->fault("/auth/v1/token", 400, "user_banned");
+            return side.backend->changePassword(kPassword, kNewPassword);
+        case Operation::changeOverRateLimit:
             m_backend->fault("/auth/v1/token", 429, "over_request_rate_limit");
             return side.backend->changePassword(kPassword, kNewPassword);
         case Operation::changeGatewayDown:

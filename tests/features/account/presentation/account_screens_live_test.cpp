@@ -360,10 +360,15 @@ void AccountScreensLiveTest::passwordChangeRefusals_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("overRateLimit"); // the service refuses the sign-in for now
     QTest::newRow("wrong current password") << "Pogresna99"
                                             << "NovaLozinka7"
-                                            << "Trenutna lozinka nije ispravna.";
-    QTest::newRow("the same password") << kPassword << kPassword << "Nova lozinka mora biti različita od trenutne.";
+                                            << "Trenutna lozinka nije ispravna." << false;
+    QTest::newRow("the same password") << kPassword << kPassword << "Nova lozinka mora biti različita od trenutne."
+                                       << false;
+    QTest::newRow("too many sign-in attempts")
+        << kPassword << "NovaLozinka7"
+        << "Previše pokušaja prijave. Pokušajte ponovo za nekoliko minuta." << true;
 }
 
 void AccountScreensLiveTest::passwordChangeRefusals()
@@ -371,6 +376,7 @@ void AccountScreensLiveTest::passwordChangeRefusals()
     QFETCH(QString, current);
     QFETCH(QString, next);
     QFETCH(QString, text);
+    QFETCH(bool, overRateLimit);
     m_backend->createUser(QStringLiteral("lozinka@example.com"), kPassword);
     AccountClientSide side = AccountClientSide::over(m_backend->endpoint());
     auto access = signedInAccess(side, QStringLiteral("lozinka@example.com"));
@@ -379,6 +385,8 @@ void AccountScreensLiveTest::passwordChangeRefusals()
     ScreenHost host(nullptr, [backend] { return new AccountPasswordPage(backend); });
     auto *form = host.top()->findChild<AccountPasswordForm *>();
     QTRY_VERIFY(hasKeyboard(host.find<QLineEdit>(QStringLiteral("passwordFormCurrent"))));
+    if (overRateLimit)
+        m_backend->fault("/auth/v1/token", 429, "over_request_rate_limit");
     host.type(QStringLiteral("passwordFormCurrent"), current);
     host.type(QStringLiteral("passwordFormNew"), next);
     host.type(QStringLiteral("passwordFormConfirm"), next);
@@ -390,7 +398,7 @@ void AccountScreensLiveTest::passwordChangeRefusals()
     QCOMPARE(host.find<QLineEdit>(QStringLiteral("passwordFormConfirm"))->text(), next);
     // The change signed in again with the current password first.
     QCOMPARE(requests(*m_backend, "/auth/v1/token"), tokensBefore + 1);
-    if (current != kPassword)
+    if (current != kPassword || overRateLimit)
         QCOMPARE(requests(*m_backend, "/auth/v1/user", "PUT"), 0);
     QCOMPARE(access->state(), AccountAccessState::online);
 }
