@@ -2,6 +2,7 @@
 
 #include "app/design/design_icons.h"
 #include "app/design/design_typography.h"
+#include "app/design/field_wheel.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_surface.h"
 #include "app/hooks/task_runner.h"
@@ -112,6 +113,7 @@ KpoPage::KpoPage(Heading heading, QWidget *parent) : QWidget(parent), m_heading(
     m_yearField = new QComboBox(body);
     m_yearField->setObjectName(QStringLiteral("kpoYearField"));
     m_yearField->setMinimumWidth(110);
+    design::takeWheelOnlyWhenFocused(m_yearField);
     m_yearField->hide();
     m_yearsLoading = busyIndicator(body, 48);
     titleRow->addWidget(m_title, 1);
@@ -125,6 +127,7 @@ KpoPage::KpoPage(Heading heading, QWidget *parent) : QWidget(parent), m_heading(
     auto *filterLabel = textLabel(QStringLiteral("Vrsta prometa"), design::TextStyle::LabelMedium, body, false);
     m_kindField = new QComboBox(body);
     m_kindField->setObjectName(QStringLiteral("kpoTurnoverKindField"));
+    design::takeWheelOnlyWhenFocused(m_kindField);
     m_kindField->addItem(QStringLiteral("Sve vrste prometa"), -1);
     for (InvoiceTurnoverKind kind : {InvoiceTurnoverKind::service, InvoiceTurnoverKind::goods})
         m_kindField->addItem(kind.label(), int(InvoiceTurnoverKind::Value(kind)));

@@ -155,12 +155,14 @@ private Q_SLOTS:
     {
         kit::applySampleTheme(false);
         Shot shot = showPage(QSize(1280, 600));
-        QTRY_VERIFY(!shot.page->rows()->shownCards().isEmpty());
+        QTRY_VERIFY(!shot.page->rows()->rowsInView().isEmpty());
         // The longest card menu, as a workspace with storno on and the SEF services shows it
         // (the page here has no workspace to read them from).
         InvoiceCard *card = nullptr;
         QList<design::DesignMenuEntry> entries;
-        for (InvoiceCard *shown : shot.page->rows()->shownCards()) {
+        for (int row : shot.page->rows()->rowsInView()) {
+            InvoiceCard *shown = shot.page->rows()->cardAt(row);
+            QVERIFY(shown);
             QList<design::DesignMenuEntry> offered = invoiceMenuEntries(shown->item().invoice, true, true, true);
             if (offered.size() > entries.size()) {
                 card = shown;
