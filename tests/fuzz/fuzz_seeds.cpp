@@ -254,6 +254,26 @@ void sefStoredFormatsSeeds(const QString &root)
     corpus.add(QByteArrayLiteral("HTTP unavailable: connection reset"));
 }
 
+// A UBL document as SEF returns it, the predefined entities, a document type and a deep nest.
+void xmlReaderSeeds(const QString &root)
+{
+    Corpus corpus(root, "xml_reader_fuzzer");
+    corpus.add(QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice "
+        "xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+        "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+        "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\"><cbc:ID>1/2026</cbc:ID>"
+        "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RS101134702</cbc:CompanyID>"
+        "</cac:PartyTaxScheme></cac:Party></cac:AccountingSupplierParty></Invoice>"));
+    corpus.add(
+        QByteArrayLiteral("<a b='&amp;&lt;&gt;&quot;&apos;'>&#x17D;&#382;<![CDATA[<x>]]><!-- c --><?pi x?></a>"));
+    corpus.add(QByteArrayLiteral("<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>"));
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<d>";
+    corpus.add(deep);
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -271,5 +291,6 @@ int main(int argc, char *argv[])
     ipsQrSeeds(root);
     nbsRatePageSeeds(root);
     sefStoredFormatsSeeds(root);
+    xmlReaderSeeds(root);
     return 0;
 }
