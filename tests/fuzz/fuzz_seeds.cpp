@@ -274,6 +274,25 @@ void xmlReaderSeeds(const QString &root)
     corpus.add(deep);
 }
 
+// SEF's answers, the first byte choosing the reader: status, sales ids, purchase ids, changes
+// and Retry-After.
+void sefAnswersSeeds(const QString &root)
+{
+    Corpus corpus(root, "sef_answers_fuzzer");
+    const auto add = [&corpus](char reader, const QByteArray &body) { corpus.add(QByteArray(1, reader) + body); };
+    add(0, R"({"InvoiceId":77,"Status":"Approved"})");
+    add(char(0x80), R"({"invoiceid":12,"status":"Sent","Status":"Paid"})");
+    add(0, R"({"InvoiceId":5,"Status":"Sent","Status":"Paid"})");
+    add(1, R"({"SalesInvoiceIds":[1,2,2,3]})");
+    add(1, R"({"salesInvoiceIds":[1],"SALESINVOICEIDS":[2]})");
+    add(2, R"({"PurchaseInvoiceIds":[31,0]})");
+    add(3, R"([{"salesInvoiceId":4},{"salesInvoiceId":9,"x":[[[]]]}])");
+    add(4, " 120 ");
+    add(4, "Sun, 06 Nov 1994 08:49:37 GMT");
+    add(4, "Sunday, 06-Nov-94 08:49:37 GMT");
+    add(4, "Sun Nov  6 08:49:37 1994");
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -292,5 +311,6 @@ int main(int argc, char *argv[])
     nbsRatePageSeeds(root);
     sefStoredFormatsSeeds(root);
     xmlReaderSeeds(root);
+    sefAnswersSeeds(root);
     return 0;
 }
