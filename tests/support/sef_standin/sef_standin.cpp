@@ -256,6 +256,10 @@ SefStandIn::Answer SefStandIn::modelAnswer(const LoggedRequest &request, const Q
             return notFound();
         return document(purchases.value(id).xml);
     }
+    if (path == "/api/publicApi/sales-invoice/ubl" && request.method == "POST")
+        return submission(request, echo);
+    if (path == "/api/publicApi/sales-invoice/storno" && request.method == "POST")
+        return storno(request, echo);
     if (path == "/api/publicApi/sales-invoice/changes" && request.method == "POST") {
         QJsonArray items;
         for (const qint64 changed : changes.value(queryValue(request, QStringLiteral("date")).left(10))) {
@@ -269,6 +273,52 @@ SefStandIn::Answer SefStandIn::modelAnswer(const LoggedRequest &request, const Q
         return answer;
     }
     return notFound();
+}
+
+SefStandIn::Answer SefStandIn::submission(const LoggedRequest &request, const QString &echo)
+{
+    QJsonObject object;
+    Answer answer;
+    const QString requestId = queryValue(request, QStringLiteral("requestId"));
+    if (requestId.isEmpty() || submissions.contains(requestId)) {
+        answer.status = 400;
+        object = {{QStringLiteral("ErrorCode"), QStringLiteral("DuplicateRequestId")},
+                  {QStringLiteral("Message"), QStringLiteral("Request id already exists")},
+                  {QStringLiteral("FieldName"), QStringLiteral("requestId")}};
+    } else {
+        const qint64 salesId = (sales.isEmpty() ? 0 : sales.lastKey()) + 1;
+        const qint64 invoiceId = 1000 + salesId;
+        sales.insert(salesId, {invoiceId, QStringLiteral("Sent"), request.body});
+        submissions.insert(requestId, salesId);
+        object = {{QStringLiteral("InvoiceId"), invoiceId},
+                  {QStringLiteral("SalesInvoiceId"), salesId},
+                  {QStringLiteral("PurchaseInvoiceId"), 2000 + salesId}};
+    }
+    if (echoKey)
+        object.insert(QStringLiteral("Echo"), echo);
+    answer.body = json(object);
+    return answer;
+}
+
+SefStandIn::Answer SefStandIn::storno(const LoggedRequest &request, const QString &echo)
+{
+    const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+    const qint64 salesId = asked.value(QStringLiteral("invoiceId")).toInteger();
+    Answer answer;
+    QJsonObject object;
+    if (!sales.contains(salesId)) {
+        answer.status = 404;
+        object = {{QStringLiteral("Message"), QStringLiteral("Not found")}};
+    } else {
+        SalesDocument &sale = sales[salesId];
+        sale.status = QStringLiteral("Storno");
+        stornoComments.insert(salesId, asked.value(QStringLiteral("stornoComment")).toString());
+        object = {{QStringLiteral("InvoiceId"), sale.sefInvoiceId}, {QStringLiteral("Status"), sale.status}};
+    }
+    if (echoKey)
+        object.insert(QStringLiteral("Echo"), echo);
+    answer.body = json(object);
+    return answer;
 }
 
 void SefStandIn::write(QSslSocket *socket, const Answer &answer)

@@ -92,6 +92,11 @@ public:
     QMap<qint64, PurchaseDocument> purchases;
     // "yyyy-MM-dd" to the sales ids SEF reports changed on that day.
     QHash<QString, QList<qint64>> changes;
+    // Submissions (POST .../ubl) by request id: the sales id each made. A new request id adds a
+    // "Sent" sales document with the next ids; a repeated one is a 400 rejection.
+    QHash<QString, qint64> submissions;
+    // A storno (POST .../storno, {"invoiceId", "stornoComment"}) turns the document to "Storno".
+    QHash<qint64, QString> stornoComments;
     bool echoKey = false;
 
     void script(const QByteArray &path, Answer answer);
@@ -112,6 +117,9 @@ private:
     void handle(QSslSocket *socket, LoggedRequest request, const QByteArray &key);
     Answer modelAnswer(const LoggedRequest &request, const QByteArray &key);
     void write(QSslSocket *socket, const Answer &answer);
+
+    Answer submission(const LoggedRequest &request, const QString &echo);
+    Answer storno(const LoggedRequest &request, const QString &echo);
 
     QByteArray m_apiKey;
     QSslConfiguration m_tls;

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void failsWithoutAnAnswer();
     void readsPdfsAndXml();
     void readsChangesAndPurchaseDocuments();
+    void carriesSubmissionsAndStornosOfTheStandIn();
 };
 
 void SefDemoSalesReadClientTest::sendsTheKeyAndAcceptOfEachRead()
@@ -391,6 +392,41 @@ void SefDemoSalesReadClientTest::readsChangesAndPurchaseDocuments()
         fixture.standIn.script("/api/publicApi/sales-invoice/changes", json(bad));
         QCOMPARE(failureOf(client.changedIds(QDate(2026, 2, 3)))->failure(), SefReadFailure::unexpected);
     }
+}
+
+// The exchange every SEF capability shares, with a body and its content type, against the
+// stand-in's model of submissions and stornos, which the status read then sees.
+void SefDemoSalesReadClientTest::carriesSubmissionsAndStornosOfTheStandIn()
+{
+    SefReadFixture fixture;
+    fixture.storeKey("stand-in-key-7f3a");
+    const auto post = [&fixture](const QByteArray &path, const QString &query, const QByteArray &type,
+                                 const QByteArray &body) {
+        korvik::invoices::SefHttpRequest request;
+        request.method = "POST";
+        request.url = fixture.standIn.baseUrl();
+        request.url.setPath(QString::fromLatin1(path));
+        request.url.setQuery(query);
+        request.headers = {{"ApiKey", "stand-in-key-7f3a"}, {"Content-Type", type}, {"Accept", "text/plain"}};
+        request.body = body;
+        return waitForTask(fixture.exchange->send(request));
+    };
+    const QByteArray ubl = "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>";
+    const auto sent = post("/api/publicApi/sales-invoice/ubl", "requestId=r-1&executeValidation=false",
+                           "application/xml; charset=utf-8", ubl);
+    QCOMPARE(sent.status, 200);
+    QCOMPARE(sent.body, QByteArray(R"({"InvoiceId":1001,"PurchaseInvoiceId":2001,"SalesInvoiceId":1})"));
+    QCOMPARE(fixture.standIn.log().last().body, ubl);
+    QCOMPARE(post("/api/publicApi/sales-invoice/ubl", "requestId=r-1", "application/xml", ubl).status, 400);
+
+    auto client = fixture.client();
+    QCOMPARE(waitForTask(client.status(1, 1001)), QStringLiteral("Sent"));
+    const auto cancelled = post("/api/publicApi/sales-invoice/storno", {}, "application/json",
+                                R"({"invoiceId":1,"stornoComment":"Greška u iznosu"})");
+    QCOMPARE(cancelled.status, 200);
+    QCOMPARE(fixture.standIn.stornoComments.value(1), QStringLiteral("Greška u iznosu"));
+    QCOMPARE(waitForTask(client.status(1, 1001)), QStringLiteral("Storno"));
+    QCOMPARE(waitForTask(client.xml(1)), ubl);
 }
 
 KORVIK_TEST_GUILESS_MAIN(SefDemoSalesReadClientTest)
