@@ -31,7 +31,7 @@ struct SefReadFixture
     }
 
     explicit SefReadFixture(QByteArray apiKey = QByteArrayLiteral("stand-in-key-7f3a"),
-                            std::chrono::milliseconds timeLimit = std::chrono::seconds(3))
+                            std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
         : standIn(apiKey), credentials(std::make_shared<platform::MemoryCredentialStore>()),
           preferences(std::make_shared<platform::MemoryPreferencesStore>()),
           repository(std::make_shared<settings::SefAgencyConfigurationRepository>(

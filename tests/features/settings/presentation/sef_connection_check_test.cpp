@@ -40,7 +40,7 @@ std::vector<korvik::app::providers::Override> overSefStandIn(const SefStandIn &s
     endpoints.demoBaseUrl = standIn.baseUrl();
     endpoints.productionBaseUrl = QUrl(QStringLiteral("https://127.0.0.1:9"));
     endpoints.tls = standIn.clientTls();
-    endpoints.timeLimit = std::chrono::seconds(3);
+    endpoints.timeLimit = std::chrono::seconds(20);
     korvik::invoices::SefReadRetry instant([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
     return {korvik::app::sefEndpointsProvider.overrideWithValue(endpoints),
             korvik::app::sefConnectionReadRetryProvider.overrideWithValue(instant)};

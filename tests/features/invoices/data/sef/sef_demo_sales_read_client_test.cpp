@@ -322,7 +322,10 @@ void SefDemoSalesReadClientTest::failsWithoutAnAnswer()
 {
     QFETCH(QString, how);
     QFETCH(SefReadFailure::Value, failure);
-    SefReadFixture fixture("stand-in-key-7f3a", std::chrono::milliseconds(800));
+    // A short limit where the limit is the point; a generous one where a slow machine must
+    // not turn a broken answer into a timeout.
+    const bool waits = how == "stall" || how == "handshake";
+    SefReadFixture fixture("stand-in-key-7f3a", waits ? std::chrono::milliseconds(800) : std::chrono::seconds(20));
     fixture.storeKey("stand-in-key-7f3a");
     Answer answer = json(R"({"InvoiceId":5,"Status":"Sent"})");
     if (how == "stopped")
