@@ -2,6 +2,8 @@
 
 #include "backend/crypto.h"
 
+#include "core/json/json_nesting.h"
+
 #include <nlohmann/json.hpp>
 
 namespace korvik::backend {
@@ -71,7 +73,7 @@ std::optional<AccessTokenClaims> AccessTokens::verify(std::string_view token, st
         failure = "token is malformed";
         return std::nullopt;
     }
-    const auto header = nlohmann::json::parse(headerText, nullptr, false);
+    const auto header = json::parseLimited<nlohmann::json>(headerText).value;
     if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") {
         failure = "signing method is not HS256";
         return std::nullopt;
@@ -81,7 +83,7 @@ std::optional<AccessTokenClaims> AccessTokens::verify(std::string_view token, st
         failure = "signature is invalid";
         return std::nullopt;
     }
-    const auto payload = nlohmann::json::parse(payloadText, nullptr, false);
+    const auto payload = json::parseLimited<nlohmann::json>(payloadText).value;
     if (!payload.is_object()) {
         failure = "token has invalid claims";
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "backend/api_answers.h"
 
+#include "core/json/json_nesting.h"
+
 #include <httplib.h>
 
 namespace korvik::backend {
@@ -49,10 +51,21 @@ nlohmann::ordered_json jsonObjectBody(const httplib::Request &request)
 {
     if (request.body.empty())
         return nlohmann::ordered_json::object();
-    auto body = nlohmann::ordered_json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    auto parsed = json::parseLimited<nlohmann::ordered_json>(request.body);
+    if (parsed.failure == json::ParseFailure::tooDeep)
+        throw AuthError(400, "validation_failed",
+                        "Request body is nested deeper than " + std::to_string(json::kMaxNesting) + " levels");
+    if (parsed.failure != json::ParseFailure::none || !parsed.value.is_object())
         throw AuthError(400, "bad_json", "Could not parse request body as a JSON object");
-    return body;
+    return std::move(parsed.value);
+}
+
+nlohmann::ordered_json databaseJson(std::string_view text)
+{
+    auto parsed = json::parseLimited<nlohmann::ordered_json>(text);
+    if (parsed.failure != json::ParseFailure::none)
+        throw std::runtime_error("the database answered no readable JSON");
+    return std::move(parsed.value);
 }
 
 } // namespace korvik::backend

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace httplib {
 struct Request;
@@ -34,7 +35,12 @@ void answerAuthError(const httplib::Request &request, httplib::Response &respons
 void answerRestError(httplib::Response &response, int status, const std::string &code, const std::string &message,
                      const nlohmann::ordered_json &details = nullptr, const nlohmann::ordered_json &hint = nullptr);
 
-// The request body as a JSON object; an empty body counts as {}. Throws AuthError "bad_json".
+// The request body as a JSON object; an empty body counts as {}. Throws AuthError "bad_json",
+// or "validation_failed" for a body nested deeper than json::kMaxNesting levels.
 nlohmann::ordered_json jsonObjectBody(const httplib::Request &request);
+
+// JSON that this server's own database functions wrote, read through the same limited parse
+// as outside JSON. Throws std::runtime_error (an unexpected failure) when it is not JSON.
+nlohmann::ordered_json databaseJson(std::string_view text);
 
 } // namespace korvik::backend

@@ -24,7 +24,8 @@ const std::string kFindUser = "SELECT id, encrypted_password, email_confirmed_at
 const std::string kSignIn = "SELECT auth.sign_in($1, $2, $3)";
 const std::string kSignUp = "SELECT auth.sign_up($1, $2, $3, $4, $5, $6, $7, $8)";
 const std::string kRefresh = "SELECT auth.refresh_session($1, $2)";
-const std::string kRecover = "SELECT auth.note_recovery($1, $2, $3)";
+// With the user's id, for the request log: one statement, so one round trip still.
+const std::string kRecover = "SELECT (SELECT id FROM auth.users WHERE email = $1), auth.note_recovery($1, $2, $3)";
 const std::string kPasswordHash = "SELECT encrypted_password FROM auth.users WHERE id = $1";
 const std::string kSetPassword = "SELECT auth.set_password($1, $2)";
 const std::string kSignOut = "SELECT auth.sign_out($1, $2, $3)";
@@ -73,7 +74,7 @@ std::string newRefreshToken()
 
 Json parsed(const PgResult &result)
 {
-    return Json::parse(result.text(0, 0));
+    return databaseJson(result.text(0, 0));
 }
 
 } // namespace
@@ -275,10 +276,12 @@ void AuthEndpoints::recover(const httplib::Request &request, httplib::Response &
     if (!normalizeEmail(email))
         throw AuthError(400, "email_address_invalid", "Email address \"" + email + "\" is invalid");
     const auto [challenge, method] = pkceChallenge(body);
-    // No mail leaves this server: the request log, which keeps the address and redirect_to
+    // No mail leaves this server: the request log, which keeps the user's id and redirect_to
     // of this request, is the only trace. The answer is the same for unknown addresses.
     auto connection = m_context.pool.lease();
-    (*connection)->execPrepared("note_recovery", kRecover, {email, challenge, method});
+    const PgResult noted = (*connection)->execPrepared("note_recovery", kRecover, {email, challenge, method});
+    if (noted.rows() == 1 && !noted.isNull(0, 0))
+        m_context.log.noteUser(&request, noted.text(0, 0));
     answerJson(response, 200, Json::object());
 }
 

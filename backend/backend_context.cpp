@@ -1,5 +1,7 @@
 #include "backend/backend_context.h"
 
+#include "backend/api_answers.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -9,17 +11,6 @@ namespace korvik::backend {
 namespace {
 
 const std::string kCheckSession = "SELECT auth.check_session($1, $2)";
-
-std::string bearerToken(const httplib::Request &request)
-{
-    const std::string header = request.get_header_value("Authorization");
-    if (header.size() < 7)
-        return {};
-    std::string scheme = header.substr(0, 7);
-    for (char &c : scheme)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "bearer " ? header.substr(7) : std::string();
-}
 
 std::string messageFor(const std::string &code)
 {
@@ -42,6 +33,17 @@ std::int64_t unixNow()
         .count();
 }
 
+std::string bearerToken(const httplib::Request &request)
+{
+    const std::string header = request.get_header_value("Authorization");
+    if (header.size() < 7)
+        return {};
+    std::string scheme = header.substr(0, 7);
+    for (char &c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "bearer " ? header.substr(7) : std::string();
+}
+
 std::variant<Caller, IdentityFailure> identifyCaller(BackendContext &context, const httplib::Request &request)
 {
     const std::string token = bearerToken(request);
@@ -54,7 +56,7 @@ std::variant<Caller, IdentityFailure> identifyCaller(BackendContext &context, co
     auto connection = context.pool.lease();
     const PgResult result =
         (*connection)->execPrepared("check_session", kCheckSession, {claims->userId, claims->sessionId});
-    const auto answer = nlohmann::ordered_json::parse(result.text(0, 0));
+    const auto answer = databaseJson(result.text(0, 0));
     if (answer.contains("error")) {
         const std::string code = answer["error"];
         return IdentityFailure{code, messageFor(code)};

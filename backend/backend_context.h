@@ -49,6 +49,9 @@ struct IdentityFailure
 // database) that its user exists and is not banned and its session is the user's and open.
 std::variant<Caller, IdentityFailure> identifyCaller(BackendContext &context, const httplib::Request &request);
 
+// The token of the request's "Authorization: Bearer" header; empty without one.
+std::string bearerToken(const httplib::Request &request);
+
 std::int64_t unixNow();
 
 } // namespace korvik::backend

@@ -157,17 +157,36 @@ BackendServer::BackendServer(ServerSettings settings) : m(std::make_unique<Parts
         });
 
     server.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
+        // Taken for every request, so that no note outlives its request.
+        const std::string notedUser = m->context.log.takeNotedUser(&request);
         if (startsWith(request.path, "/test/"))
             return;
         Json query = Json::object();
         for (const auto &[name, value] : request.params)
             query[name] = RequestLog::isSecretKey(name) ? Json("[redacted]") : Json(value);
-        m->context.log.record({{"time", isoNow()},
-                               {"method", request.method},
-                               {"path", request.path},
-                               {"query", RequestLog::redacted(query)},
-                               {"status", response.status},
-                               {"body", RequestLog::loggableBody(request.body)}});
+        Json entry = {{"time", isoNow()},
+                      {"method", request.method},
+                      {"path", request.path},
+                      {"query", RequestLog::redacted(query)},
+                      {"status", response.status}};
+        // The user by id, never by address: the verified bearer's, else the one the answer
+        // is about (a sign-in or sign-up), else the one the handler noted (a password reset).
+        std::string failure;
+        const auto claims = m->context.tokens.verify(bearerToken(request), unixNow(), failure);
+        std::string userId = claims                               ? claims->userId
+                             : startsWith(request.path, "/auth/") ? RequestLog::answeredUserId(response.body)
+                                                                  : std::string();
+        if (userId.empty())
+            userId = notedUser;
+        if (!userId.empty())
+            entry["user_id"] = userId;
+        Json recent = entry;
+        entry["body"] = RequestLog::loggableBody(request.body);
+        // Only the test controls read the entries in memory.
+        recent["body"] = m->context.settings.testControls
+                             ? RequestLog::loggableBody(request.body, RequestLog::Addresses::keep)
+                             : entry["body"];
+        m->context.log.record(entry, std::move(recent));
     });
 
     m->auth.install(server);

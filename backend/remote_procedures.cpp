@@ -3,6 +3,8 @@
 #include "backend/api_answers.h"
 #include "backend/backend_context.h"
 
+#include "core/json/json_nesting.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -93,8 +95,14 @@ void RemoteProcedures::call(const httplib::Request &request, httplib::Response &
     }
     Json params = Json::object();
     if (!request.body.empty()) {
-        params = Json::parse(request.body, nullptr, false);
-        if (params.is_discarded() || !params.is_object()) {
+        auto parsed = json::parseLimited<Json>(request.body);
+        if (parsed.failure == json::ParseFailure::tooDeep) {
+            answerRestError(response, 400, "validation_failed",
+                            "The parameters are nested deeper than " + std::to_string(json::kMaxNesting) + " levels");
+            return;
+        }
+        params = std::move(parsed.value);
+        if (parsed.failure != json::ParseFailure::none || !params.is_object()) {
             answerRestError(response, 400, "PGRST102", "The parameters must be a JSON object");
             return;
         }

@@ -74,10 +74,10 @@ void TestControls::createUser(const httplib::Request &request, httplib::Response
     const bool confirmed = body.value("confirmed", true);
     const std::string hash = PasswordHasher::hash(body["password"].get<std::string>());
     auto connection = m_context.pool.lease();
-    const Json created = Json::parse((*connection)
-                                         ->execPrepared("test_create_user", kCreateUser,
-                                                        {email, hash, metadata.dump(), confirmed ? "true" : "false"})
-                                         .text(0, 0));
+    const Json created = databaseJson((*connection)
+                                          ->execPrepared("test_create_user", kCreateUser,
+                                                         {email, hash, metadata.dump(), confirmed ? "true" : "false"})
+                                          .text(0, 0));
     if (created.contains("error"))
         throw AuthError(409, "user_already_exists", "User already registered");
     answerJson(response, 201, {{"id", created["user"]["id"]}, {"email", email}});

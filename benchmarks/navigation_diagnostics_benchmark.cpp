@@ -11,7 +11,8 @@ using namespace korvik::diagnostics;
 
 namespace {
 
-// Every navigation writes one line synchronously on the UI thread: append, flush, size check.
+// The UI thread's cost of one navigation event: the line made and queued; the writer thread
+// appends and flushes it to disk.
 void writeNavigationEvent(benchmark::State &state)
 {
     QTemporaryDir dir;

@@ -7,7 +7,11 @@
 // The pages stand on a temporary workspace (the tests' EditorFixture) under the theme the
 // program applies at its start (default appearance, light); the limit evaluation answers at
 // once, so no database read lands inside or after a measured key. Both cases start once the
-// opened document's preview is rendered and shown.
+// opened document's preview is rendered and shown. The two cases run interleaved, key by key,
+// each first every other time, so that a slower stretch of the shared machine falls on both.
+//
+// Outside CTest it finds the PDF data folder (fonts, logo) in KORVIK_DATA_DIR, else in the
+// build's own bin/data, and takes Belgrade's time zone unless TZ is set.
 
 #include "editor_fixture.h"
 #include "run_benchmarks.h"
@@ -27,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 using namespace korvik;
 using namespace korvik::invoices;
@@ -35,8 +40,6 @@ namespace {
 
 constexpr int kRows = 20;
 constexpr int kTypedRow = 10;
-
-double g_bareSeconds = 0;
 
 QCoro::Task<InvoiceIssueLimitCheck> quietLimits(InvoiceContent, std::optional<qint64>)
 {
@@ -98,6 +101,15 @@ struct EditorWindow
         settle();
     }
 
+    // The key goes to a focused field of the active window, as a typed one does; made so
+    // before the clock starts.
+    void focus()
+    {
+        window.activateWindow();
+        price->setFocus();
+        settle();
+    }
+
     // A key and its undoing, so the text stays the same length over the iterations.
     void type(bool add)
     {
@@ -122,51 +134,45 @@ testing::EditorFixture &fixture()
     return *g_fixture;
 }
 
-void BM_BarePriceField(benchmark::State &state)
+void BM_PriceField(benchmark::State &state)
 {
+    EditorWindow bare(fixture());
     EditorWindow editor(fixture());
-    if (!editor.ready) {
+    if (!bare.ready || !editor.ready) {
         state.SkipWithError("the editor did not open");
         return;
     }
     // The same widgets, cut loose: the key reaches the field and nothing else.
-    QObject::disconnect(editor.price, nullptr, nullptr, nullptr);
-    QObject::disconnect(editor.page->state(), nullptr, nullptr, nullptr);
-    bool add = false;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        editor.type(add = !add);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    g_bareSeconds = total / double(state.iterations());
-}
-
-void BM_EditorPriceField(benchmark::State &state)
-{
-    EditorWindow editor(fixture());
-    if (!editor.ready) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    QObject::disconnect(bare.price, nullptr, nullptr, nullptr);
+    QObject::disconnect(bare.page->state(), nullptr, nullptr, nullptr);
     const quint64 refreshes = editor.page->refreshCount();
     bool add = false;
-    double total = 0;
+    double bareSeconds = 0;
+    double editorSeconds = 0;
+    qint64 keys = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        editor.type(add = !add);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        add = !add;
+        for (int side = 0; side < 2; ++side) {
+            const bool bareNow = (side == 0) == (keys % 2 == 0);
+            EditorWindow &target = bareNow ? bare : editor;
+            target.focus();
+            const auto start = std::chrono::steady_clock::now();
+            target.type(add);
+            (bareNow ? bareSeconds : editorSeconds) +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        ++keys;
     }
-    state.counters["refreshes"] = double(editor.page->refreshCount() - refreshes) / double(state.iterations());
+    state.counters["bare_us"] = bareSeconds * 1e6 / double(keys);
+    state.counters["editor_us"] = editorSeconds * 1e6 / double(keys);
+    state.counters["refreshes"] = double(editor.page->refreshCount() - refreshes) / double(keys);
     state.counters["rows"] = double(editor.page->state()->items().size());
-    if (g_bareSeconds > 0)
-        state.counters["ratio"] = total / double(state.iterations()) / g_bareSeconds;
+    state.counters["ratio"] = editorSeconds / bareSeconds;
 }
 
 } // namespace
 
-BENCHMARK(BM_BarePriceField)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_EditorPriceField)
+BENCHMARK(BM_PriceField)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(qEnvironmentVariableIntValue("KORVIK_PROFILE_KEYS") > 0
                      ? qEnvironmentVariableIntValue("KORVIK_PROFILE_KEYS")
@@ -175,6 +181,12 @@ BENCHMARK(BM_EditorPriceField)
 int main(int argc, char **argv)
 {
     korvik::testsupport::isolateEnvironment();
+    if (qEnvironmentVariableIsEmpty("KORVIK_DATA_DIR"))
+        qputenv("KORVIK_DATA_DIR", KORVIK_BENCHMARK_DATA_DIR);
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", "Europe/Belgrade");
+        tzset();
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -524,10 +524,11 @@ private slots:
         QVERIFY(!m_db->scalar("SELECT recovery_sent_at FROM auth.users WHERE email = $1", {email}).empty());
         EXPECT_ERROR(m_client->post("/auth/v1/recover", {{"email", "niko"}}), 400, "email_address_invalid");
 
-        const Json log = m_client->get("/test/v1/log").json;
+        // The line names the user by id, not by address.
+        const std::string userId = m_db->scalar("SELECT id FROM auth.users WHERE email = $1", {email});
         bool found = false;
-        for (const Json &entry : log)
-            if (entry["path"] == "/auth/v1/recover" && entry["body"]["email"] == email)
+        for (const Json &entry : m_client->get("/test/v1/log").json)
+            if (entry["path"] == "/auth/v1/recover" && entry.value("user_id", "") == userId)
                 found = entry["query"]["redirect_to"] == redirect;
         QVERIFY(found);
     }

@@ -2,12 +2,14 @@
 // the e-mail and password rules and the settings.
 
 #include "backend/access_tokens.h"
+#include "backend/api_answers.h"
 #include "backend/auth_endpoints.h"
 #include "backend/crypto.h"
 #include "backend/request_log.h"
 #include "backend/server_settings.h"
 #include "test_main.h"
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <QTest>
@@ -162,7 +164,10 @@ private slots:
         const std::string text = logged.dump();
         for (const char *secret : {"lozinka123", "stara123", "\"abc\"", "\"x\"", "\"v\"", "eyJhbGciOi", "\"c\""})
             QVERIFY2(text.find(secret) == std::string::npos, secret);
-        QCOMPARE_JSON(logged["email"], Json("ana@example.com"));
+        // The address is personal data: the line names the user by id instead.
+        QCOMPARE_JSON(logged["email"], Json("[redacted]"));
+        QCOMPARE_JSON(RequestLog::redacted(body, RequestLog::Addresses::keep)["email"], Json("ana@example.com"));
+        QCOMPARE_JSON(RequestLog::redacted(body, RequestLog::Addresses::keep)["password"], Json("[redacted]"));
         QCOMPARE_JSON(logged["data"]["first_name"], Json("Ana"));
         QCOMPARE_JSON(logged["p_token"], Json("[redacted]"));
     }
@@ -171,6 +176,71 @@ private slots:
     {
         QCOMPARE_JSON(RequestLog::loggableBody("password=geheim1"), Json({{"unreadable_bytes", 16}}));
         QCOMPARE_JSON(RequestLog::loggableBody(""), Json(nullptr));
+    }
+
+    // Copying, comparing or writing a value recurses once per level: a body of brackets
+    // 20,000 deep once overflowed the stack of the request log's redaction.
+    void deepBodiesAreRefusedBeforeAnyWalk_data()
+    {
+        QTest::addColumn<std::string>("body");
+        QTest::addColumn<std::string>("code"); // empty: read
+        const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+        const auto objects = [](int depth) {
+            std::string text;
+            for (int level = 0; level < depth; ++level)
+                text += "{\"a\":";
+            return text + "1" + std::string(depth, '}');
+        };
+        QTest::newRow("64 levels are read") << "{\"a\":" + arrays(63) + "}" << std::string();
+        QTest::newRow("65 levels") << "{\"a\":" + arrays(64) + "}" << std::string("validation_failed");
+        QTest::newRow("objects 65 levels") << objects(65) << std::string("validation_failed");
+        QTest::newRow("20,000 levels") << arrays(20000) << std::string("validation_failed");
+        QTest::newRow("500,000 levels (the body cap)") << arrays(500000) << std::string("validation_failed");
+        QTest::newRow("deep and not closed") << std::string(500000, '[') << std::string("validation_failed");
+        QTest::newRow("shallow, not JSON") << std::string("{\"a\":[1,}") << std::string("bad_json");
+    }
+
+    void deepBodiesAreRefusedBeforeAnyWalk()
+    {
+        QFETCH(std::string, body);
+        QFETCH(std::string, code);
+        httplib::Request request;
+        request.body = body;
+        std::string refused;
+        try {
+            QVERIFY(jsonObjectBody(request).is_object());
+        } catch (const AuthError &error) {
+            QCOMPARE(error.status, 400);
+            refused = error.code;
+        }
+        QCOMPARE(refused, code);
+        const Json logged = RequestLog::loggableBody(body);
+        if (code.empty())
+            QVERIFY(logged.contains("a"));
+        else
+            QCOMPARE_JSON(logged, Json({{"unreadable_bytes", body.size()}}));
+    }
+
+    void answeredUserIdNamesTheUserOfAnAuthenticationAnswer_data()
+    {
+        QTest::addColumn<std::string>("answer");
+        QTest::addColumn<std::string>("userId");
+        const std::string user = sampleUser().dump();
+        QTest::newRow("session") << R"({"access_token":"t","user":)" + user + "}"
+                                 << std::string("0f8fad5b-d9cb-469f-a165-70867728950e");
+        QTest::newRow("user") << std::string(R"({"id":"u1","aud":"authenticated","email":"a@example.com"})")
+                              << std::string("u1");
+        QTest::newRow("another object with an id") << std::string(R"({"id":"p1","user":{"id":"u1"}})") << std::string();
+        QTest::newRow("error") << std::string(R"({"code":"invalid_credentials","message":"x"})") << std::string();
+        QTest::newRow("empty") << std::string() << std::string();
+        QTest::newRow("deep") << std::string(100000, '[') << std::string();
+    }
+
+    void answeredUserIdNamesTheUserOfAnAuthenticationAnswer()
+    {
+        QFETCH(std::string, answer);
+        QFETCH(std::string, userId);
+        QCOMPARE(RequestLog::answeredUserId(answer), userId);
     }
 
     void emailNormalization_data()

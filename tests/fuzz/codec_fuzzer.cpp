@@ -1,7 +1,8 @@
 // The channel codec on arbitrary bytes: as a value, a method call and a reply envelope.
 // What decodes must encode into a message that decodes again (a FormatError there would
-// escape), and from then on the bytes stay the same. The first encoding may differ from
-// the input: an int64 that fits is written as int32, which can move a map key.
+// escape) and encodes to the same bytes: decoding and encoding is a fixed point from the
+// first encoding on. That encoding may differ from the input (an int64 that fits is written
+// as int32, padding is written as zeros, sizes in their shortest form), never the next.
 
 #include "core/channels/standard_message_codec.h"
 #include "core/channels/standard_method_codec.h"
@@ -12,7 +13,7 @@ using namespace korvik::channels;
 
 namespace {
 
-// Decoded and encoded three times over: the second and third encodings must be equal.
+// Decoded and encoded twice over: both encodings must be equal.
 template <typename Decode, typename Encode> void settles(QByteArrayView message, Decode decode, Encode encode)
 {
     QByteArray once;
@@ -22,8 +23,7 @@ template <typename Decode, typename Encode> void settles(QByteArrayView message,
         return;
     }
     // Bytes, not values: NaN is unequal to itself, its encoding is not.
-    const QByteArray twice = encode(decode(once));
-    korvik::fuzz::require(encode(decode(twice)) == twice, "an encoded message decodes and encodes to itself");
+    korvik::fuzz::require(encode(decode(once)) == once, "an encoded message decodes and encodes to itself");
 }
 
 } // namespace

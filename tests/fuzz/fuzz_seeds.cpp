@@ -15,12 +15,15 @@
 #include "core/formatters/quantity_formatter.h"
 #include "core/json/json.h"
 #include "core/time/date_time.h"
+#include "features/account/domain/auth_session.h"
+#include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/domain/sef_attachment.h"
 
 #include "../core/database/rows/golden_rows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <limits>
@@ -73,6 +76,9 @@ void codecSeeds(const QString &root)
                                     {EncodableList{EncodableValue("k")}, EncodableMap{{1.5, false}}}}),
         EncodableValue(QString(300, QLatin1Char('z'))),
     };
+    // A success envelope whose int64 map key is smaller than its int32 one: ordered by width,
+    // the first encoding moved it.
+    corpus.add(QByteArray::fromHex("000d040000040000000e000000bc000300000000010e000000"));
     for (const EncodableValue &value : values) {
         corpus.add(StandardMessageCodec::encode(value));
         corpus.add(StandardMethodCodec::encodeMethodCall(MethodCall{QStringLiteral("showNotification"), value}));
@@ -293,6 +299,93 @@ void sefAnswersSeeds(const QString &root)
     add(4, "Sun Nov  6 08:49:37 1994");
 }
 
+// Brackets nested 100,000 levels deep: far past the 64 levels the JSON readers take, and
+// what once overflowed the stack of whoever copied or wrote the value.
+QByteArray nested(int depth = 100000)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// The readers of outside JSON, each with a seed nested 100,000 levels deep (scripts/fuzz
+// gives them inputs of up to 1 MiB so that mutations of it stay deep).
+void jsonReaderSeeds(const QString &root)
+{
+    Corpus backend(root, "backend_input_fuzzer");
+    backend.add(QByteArrayLiteral(
+        R"({"email":"ana@example.com","password":"Lozinka2024","data":{"first_name":"Ana","last_name":"Anić"}})"));
+    backend.add(QByteArrayLiteral(R"({"refresh_token":"abc","p_ids":[1,2,3],"nested":{"a":[{"b":"eyJ.x.y"}]}})"));
+    backend.add(QByteArrayLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxIn0.c2ln"));
+    backend.add(nested());
+    backend.add(QByteArray(R"({"email":"ana@example.com","data":)") + nested() + "}");
+
+    Corpus account(root, "account_formats_fuzzer");
+    const QString session = account::AuthSession::parse(
+                                QStringLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,)"
+                                               R"("refresh_token":"rt","user":{"id":"u-1","email":"ana@example.com",)"
+                                               R"("email_confirmed_at":"2025-01-01T00:00:00Z",)"
+                                               R"("user_metadata":{"first_name":"Ana","last_name":"Anić"}}})"),
+                                1700000000)
+                                .toText();
+    account.add(session);
+    account.add(QByteArrayLiteral(R"({"code":"invalid_credentials","message":"Invalid login credentials"})"));
+    account.add(QByteArrayLiteral(R"({"u-1":"ana@example.com","u-2":"bora@example.com"})"));
+    account.add(nested());
+    account.add(QByteArray(R"({"access_token":"at","user":{"id":"u-1","app_metadata":)") + nested() + "}}");
+
+    Corpus slot(root, "recovery_slot_fuzzer");
+    QTemporaryDir folder;
+    invoices::RecoverySlot writer(folder.path(), QStringLiteral("fuzz"), QStringLiteral("new"),
+                                  QStringLiteral("invoice"));
+    Json state = Json::object();
+    state["client"] = 3;
+    state["items"] = Json::array({Json::object({{"description", "Konsultacije"}, {"quantity", "1,5"}})});
+    writer.write(state, QStringLiteral("{}"));
+    QFile written(QDir(folder.path()).filePath(QStringLiteral("1.json")));
+    if (!written.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "fuzz_seeds: the recovery slot seed was not written\n");
+        std::exit(1);
+    }
+    const QByteArray file = written.readAll();
+    slot.add(file);
+    // The same without its hash: the target signs it, so mutations of it reach the parse.
+    const QByteArray body = file.left(file.lastIndexOf(",\"sha256\"")) + "}";
+    slot.add(body);
+    QByteArray deep = body;
+    deep.replace(QByteArrayLiteral("\"client\":3"), QByteArray("\"client\":" + nested()));
+    slot.add(deep);
+}
+
+// Invoices for the SEF document: texts split at 0x00, then the amounts (see sef_ubl_fuzzer.cpp).
+void sefUblSeeds(const QString &root)
+{
+    Corpus corpus(root, "sef_ubl_fuzzer");
+    const auto amounts = [](quint64 flags, qint64 total) {
+        QByteArray bytes;
+        for (quint64 word : {flags, quint64(total), flags, quint64(total), quint64(0)})
+            bytes.append(reinterpret_cast<const char *>(&word), sizeof word);
+        return bytes;
+    };
+    const auto texts = [](const QStringList &fields) {
+        QByteArray bytes;
+        for (const QString &field : fields)
+            bytes += field.toUtf8() + '\0';
+        return bytes;
+    };
+    const QByteArray invoice =
+        texts({QStringLiteral("Probni preduzetnik"), QStringLiteral("Kupac d.o.o."), QStringLiteral("Glavna 1"),
+               QStringLiteral("Novi Sad"), QStringLiteral("Hvala\r\nna saradnji"), QStringLiteral("PO-17"),
+               QStringLiteral("Usluga <programiranja> & \"podrška\""), QStringLiteral("Održavanje")});
+    corpus.add(invoice + amounts((5000ull << 24) | (2500ull << 8) | 1, 0));
+    corpus.add(invoice + amounts(1 | 8, 0));
+    const QString bell = QStringLiteral("D") + QChar(0x0007);
+    corpus.add(texts({QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("C"), QStringLiteral("  "),
+                      QString(), bell, QStringLiteral("E")}) +
+               amounts(1, 0));
+    corpus.add(texts({QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("C"), QString(), QString(),
+                      QStringLiteral("D"), QStringLiteral("E")}) +
+               amounts(2 | 4, 7));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -312,5 +405,7 @@ int main(int argc, char *argv[])
     sefStoredFormatsSeeds(root);
     xmlReaderSeeds(root);
     sefAnswersSeeds(root);
+    jsonReaderSeeds(root);
+    sefUblSeeds(root);
     return 0;
 }

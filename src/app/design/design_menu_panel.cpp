@@ -9,9 +9,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvik::design {
 
@@ -101,7 +104,7 @@ protected:
             painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, e.label);
             return;
         }
-        if (m_hovered || m_panel->m_submenuRow == this)
+        if (m_hovered || m_panel->m_submenuRow == this || m_panel->m_keyboardEntry == m_index)
             painter.fillRect(rect(), withOpacity(colors.onSurface, 0.08));
         const QColor ink = e.destructive ? colors.error : colors.onSurface;
         int x = 16;
@@ -130,12 +133,40 @@ DesignMenuPanel::DesignMenuPanel(QList<DesignMenuEntry> entries, QWidget *parent
     : QWidget(parent), m_entries(std::move(entries))
 {
     setObjectName(QStringLiteral("design-menu"));
+    setFocusPolicy(Qt::StrongFocus);
     hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 8, 1, 8);
     layout->setSpacing(0);
-    for (int i = 0; i < m_entries.size(); ++i)
-        layout->addWidget(new DesignMenuRow(this, i));
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("design-menu-entries"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        auto *row = new DesignMenuRow(this, i);
+        m_rows.append(row);
+        column->addWidget(row);
+    }
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("design-menu-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(content);
+    // The panel paints the menu's surface; the scroll area only clips and moves the entries.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+}
+
+QSize DesignMenuPanel::sizeHint() const
+{
+    // A scroll area asks for far less than its content at most: the menu's own size is that
+    // of all its entries, and openAt cuts it to the window.
+    const QMargins margins = layout()->contentsMargins();
+    return m_scroll->widget()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 DesignMenuPanel::~DesignMenuPanel()
@@ -163,7 +194,29 @@ bool DesignMenuPanel::containsInTree(const QWidget *widget) const
 
 QWidget *DesignMenuPanel::entryWidget(const QString &label) const
 {
-    return findChild<QWidget *>(QStringLiteral("menu-entry-") + label, Qt::FindDirectChildrenOnly);
+    const QString name = QStringLiteral("menu-entry-") + label;
+    for (DesignMenuRow *row : m_rows)
+        if (row->objectName() == name)
+            return row;
+    return nullptr;
+}
+
+QString DesignMenuPanel::keyboardEntry() const
+{
+    DesignMenuRow *row = rowAt(m_keyboardEntry);
+    return row ? row->entry().label : QString();
+}
+
+DesignMenuRow *DesignMenuPanel::rowAt(int index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;
+}
+
+void DesignMenuPanel::takeFocus()
+{
+    if (!m_focusBefore)
+        m_focusBefore = QApplication::focusWidget();
+    setFocus(Qt::PopupFocusReason);
 }
 
 void DesignMenuPanel::openBelow(QWidget *anchor)
@@ -177,9 +230,12 @@ void DesignMenuPanel::openAt(QWidget *window, QPoint topLeft, int flipRightEdge)
 {
     if (parentWidget() != window)
         setParent(window);
-    adjustSize();
-    const int width = std::clamp(sizeHint().width(), 200, 360);
-    resize(width, sizeHint().height());
+    const QSize natural = sizeHint();
+    // Taller than the window: as tall as the window, and the entries scroll.
+    const int shown = std::min(natural.height(), window->height());
+    const int scrollBar = shown < natural.height() ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int width = std::clamp(natural.width() + scrollBar, 200, 360);
+    resize(width, shown);
     QPoint pos = topLeft;
     if (pos.x() + width > window->width())
         pos.setX(flipRightEdge >= 0 ? flipRightEdge - width : window->width() - width);
@@ -205,7 +261,12 @@ void DesignMenuPanel::closeMenu()
     if (!m_open)
         return;
     m_open = false;
+    setKeyboardEntry(-1);
+    m_keyboardPanel = nullptr;
+    const bool hadFocus = hasFocus();
     hide();
+    if (QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr); before && hadFocus)
+        before->setFocus(Qt::PopupFocusReason);
     emit closed();
 }
 
@@ -217,6 +278,90 @@ void DesignMenuPanel::closeSubmenu()
     m_submenuRow = nullptr;
     if (row)
         row->update();
+}
+
+void DesignMenuPanel::setKeyboardEntry(int index)
+{
+    DesignMenuRow *before = rowAt(m_keyboardEntry);
+    m_keyboardEntry = index;
+    if (before)
+        before->update();
+    if (DesignMenuRow *row = rowAt(index)) {
+        row->update();
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+    }
+}
+
+void DesignMenuPanel::moveKeyboardEntry(int from, int step)
+{
+    const int count = int(m_rows.size());
+    for (int i = 1; i <= count; ++i) {
+        const int index = ((from + step * i) % count + count) % count;
+        if (m_rows.at(index)->isInteractive()) {
+            setKeyboardEntry(index);
+            return;
+        }
+    }
+}
+
+bool DesignMenuPanel::takeKey(int key)
+{
+    DesignMenuPanel *root = rootPanel();
+    DesignMenuPanel *level =
+        root->m_keyboardPanel && root->m_keyboardPanel->isOpen() ? root->m_keyboardPanel.data() : root;
+    const int count = int(level->m_rows.size());
+    switch (key) {
+    case Qt::Key_Down:
+        level->moveKeyboardEntry(level->m_keyboardEntry < 0 ? -1 : level->m_keyboardEntry, 1);
+        return true;
+    case Qt::Key_Up:
+        level->moveKeyboardEntry(level->m_keyboardEntry < 0 ? count : level->m_keyboardEntry, -1);
+        return true;
+    case Qt::Key_Home:
+        level->moveKeyboardEntry(-1, 1);
+        return true;
+    case Qt::Key_End:
+        level->moveKeyboardEntry(count, -1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Right: {
+        // Without an entry of the keyboard's, the key stays the anchor's (Space presses it).
+        DesignMenuRow *row = level->rowAt(level->m_keyboardEntry);
+        if (!row)
+            return false;
+        if (key == Qt::Key_Right && row->entry().kind != DesignMenuEntry::Kind::Submenu)
+            return true;
+        if (row->entry().kind == DesignMenuEntry::Kind::Submenu) {
+            level->openSubmenuFor(row);
+            if (DesignMenuPanel *submenu = level->m_submenu) {
+                root->m_keyboardPanel = submenu;
+                submenu->moveKeyboardEntry(-1, 1);
+            }
+            return true;
+        }
+        level->rowActivated(row);
+        return true;
+    }
+    case Qt::Key_Left:
+        if (!level->m_parentPanel)
+            return false;
+        level->m_parentPanel->closeSubmenu();
+        root->m_keyboardPanel = level->m_parentPanel;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DesignMenuPanel::keyPressEvent(QKeyEvent *event)
+{
+    // A menu opened without the filter (a submenu that has the focus) still takes its keys.
+    if (takeKey(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void DesignMenuPanel::rowEntered(DesignMenuRow *row)
@@ -290,6 +435,13 @@ bool DesignMenuPanel::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         closeMenu();
         return true;
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Only keys meant for the menu: a hover menu stays open while the trader types
+        // elsewhere in the window.
+        const auto *widget = static_cast<QWidget *>(watched);
+        const bool onAnchor = m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
+        if ((containsInTree(widget) || onAnchor) && takeKey(static_cast<QKeyEvent *>(event)->key()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -302,6 +454,7 @@ DesignMenuPanel *openDesignMenu(QWidget *anchor, QList<DesignMenuEntry> entries,
         QObject::connect(panel, &DesignMenuPanel::chosen, panel, std::move(onChosen));
     QObject::connect(panel, &DesignMenuPanel::closed, panel, &QObject::deleteLater);
     panel->openBelow(anchor);
+    panel->takeFocus();
     return panel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/background/desktop_agent.h"
 #include "app/background/platform_notification_delivery.h"
+#include "app/design/enter_presses_buttons.h"
 #include "app/providers/provider_scope.h"
 #include "app/root/application_theme.h"
 #include "app/root/application_view.h"
@@ -18,6 +19,7 @@
 #include "features/account/presentation/account_gate.h"
 #include "features/account/presentation/account_known_login.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace korvik::app::root {
@@ -36,7 +38,7 @@ std::vector<providers::Override> rootOverrides(std::vector<providers::Override> 
 } // namespace
 
 KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces,
-                     std::vector<providers::Override> overrides, QWidget *parent)
+                     std::vector<providers::Override> overrides, QWidget *parent, bool accessLater)
     : QWidget(parent), m_workspaces(std::move(workspaces)),
       m_root(std::make_unique<providers::ProviderContainer>(rootOverrides(std::move(overrides))))
 {
@@ -44,14 +46,27 @@ KorvikApp::KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspace
     setWindowTitle(QStringLiteral("Trevalo - Korvik"));
     providers::ProviderScope::attach(this, m_root.get());
     new ApplicationTheme(*m_root, this);
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        design::pressFocusedButtonsOnEnter(*application);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_accessSubscription = m_root->listen(
-        account::accountAccessProvider,
-        [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
     // The access object and the pending notification target are followed together.
     connect(&background::PlatformNotificationDelivery::desktop(),
             &background::PlatformNotificationDelivery::pendingTargetChanged, this, &KorvikApp::decide);
+    if (accessLater)
+        decide(); // the loading view, until startAccess()
+    else
+        startAccess();
+}
+
+void KorvikApp::startAccess()
+{
+    if (m_accessStarted)
+        return;
+    m_accessStarted = true;
+    m_accessSubscription = m_root->listen(
+        account::accountAccessProvider,
+        [this](const providers::AsyncValue<std::shared_ptr<account::AccountAccess>> &) { onAccess(); }, false);
     onAccess();
 }
 

@@ -23,9 +23,12 @@ class KorvikApp : public QWidget
 
 public:
     // `overrides` join the root container's own (tests give an account state without a
-    // server here); the program gives none.
+    // server here); the program gives none. With `accessLater` it shows the loading view and
+    // makes the account state (the keyring, the TLS set-up of the account client) only at
+    // startAccess(): the program's start-up draws its first frame in between.
     explicit KorvikApp(std::shared_ptr<const account::AccountWorkspaces> workspaces,
-                       std::vector<providers::Override> overrides = {}, QWidget *parent = nullptr);
+                       std::vector<providers::Override> overrides = {}, QWidget *parent = nullptr,
+                       bool accessLater = false);
     ~KorvikApp() override;
 
     providers::ProviderContainer &rootContainer() const { return *m_root; }
@@ -33,6 +36,9 @@ public:
     // "workspace:" + namespace + ":" + user id.
     const QString &viewKey() const { return m_viewKey; }
     QWidget *view() const { return m_view; }
+
+    // Makes the account state and follows it; once only.
+    void startAccess();
 
 Q_SIGNALS:
     void viewChanged(const QString &key);
@@ -45,6 +51,7 @@ private:
 
     std::shared_ptr<const account::AccountWorkspaces> m_workspaces;
     std::unique_ptr<providers::ProviderContainer> m_root;
+    bool m_accessStarted = false;
     providers::ProviderSubscription m_accessSubscription;
     std::shared_ptr<account::AccountAccess> m_access;
     QString m_selectedUser;

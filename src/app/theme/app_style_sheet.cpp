@@ -92,8 +92,9 @@ QString appStyleSheet(const AppTheme &t)
                  .arg(error);
     sheet += QStringLiteral("QLabel[role=\"fieldLabel\"] { color: %1; }\n"
                             "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n"
+                            "QLabel[role=\"fieldWarning\"] { color: %3; font-size: 12px; }\n"
                             "QLabel[role=\"requiredMark\"] { color: %2; }\n")
-                 .arg(onSurfaceVariant, error);
+                 .arg(onSurfaceVariant, error, qssColor(t.visual.warning));
     sheet += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; }\n").arg(surface, fg);
 
     sheet += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }\n")

@@ -22,6 +22,31 @@ std::optional<QString> EncodableValue::toString() const
 
 namespace {
 
+std::size_t orderRank(const EncodableValue &value)
+{
+    const std::size_t index = value.index();
+    return std::holds_alternative<std::int64_t>(value) ? EncodableVariant(std::int32_t(0)).index() : index;
+}
+
+} // namespace
+
+bool operator<(const EncodableValue &left, const EncodableValue &right)
+{
+    const std::size_t leftRank = orderRank(left);
+    const std::size_t rightRank = orderRank(right);
+    if (leftRank != rightRank)
+        return leftRank < rightRank;
+    if (const auto leftInteger = left.toInteger()) {
+        const std::int64_t rightInteger = *right.toInteger();
+        return *leftInteger != rightInteger ? *leftInteger < rightInteger : left.index() < right.index();
+    }
+    // The same type: its own order, which reaches this one again for the elements of lists
+    // and the entries of maps.
+    return static_cast<const EncodableVariant &>(left) < static_cast<const EncodableVariant &>(right);
+}
+
+namespace {
+
 template <typename T> void writeNumbers(QDebug &debug, const char *name, const std::vector<T> &numbers)
 {
     debug << name << "[";

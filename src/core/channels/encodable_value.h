@@ -17,8 +17,8 @@ namespace korvik::channels {
 class EncodableValue;
 
 using EncodableList = std::vector<EncodableValue>;
-// Ordered by value so that two maps with the same entries compare equal whatever order
-// their entries arrived in.
+// Ordered by value (operator< below) so that two maps with the same entries compare equal
+// whatever order their entries arrived in, and are written in that order.
 using EncodableMap = std::map<EncodableValue, EncodableValue>;
 
 using EncodableVariant = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, QString, QByteArray,
@@ -46,6 +46,12 @@ public:
     // The string, or empty when the value is not one.
     std::optional<QString> toString() const;
 };
+
+// The order of map keys: by type, except that both integer widths are one type ordered by
+// value (at the same value int32 first). The codec writes an int64 that fits as int32, so
+// ordering by width would put that key elsewhere once it is read back; by value, a map is
+// written in the order it reads back in, and decoding and encoding again changes no byte.
+bool operator<(const EncodableValue &left, const EncodableValue &right);
 
 QDebug operator<<(QDebug debug, const EncodableValue &value);
 

@@ -107,7 +107,14 @@ std::optional<QString> NavigationDiagnostics::logFilePath() const
 {
     if (!m_log)
         return std::nullopt;
+    m_log->flush();
     return m_log->filePath();
+}
+
+void NavigationDiagnostics::flush() const noexcept
+{
+    if (m_log)
+        m_log->flush();
 }
 
 void NavigationDiagnostics::event(QLatin1StringView name, DiagnosticEventFields fields) noexcept
@@ -155,7 +162,7 @@ QCoro::Task<QList<DiagnosticEntry>> NavigationDiagnostics::sanitizedEntries() co
 {
     if (!m_log)
         co_return QList<DiagnosticEntry>();
-    const QString path = m_log->filePath();
+    const QString path = *logFilePath();
     auto read = [path] { return DiagnosticLog::readSanitized(path); };
     co_return co_await QtConcurrent::run(std::move(read));
 }
@@ -186,12 +193,15 @@ void NavigationDiagnostics::reportToolkitError(std::exception_ptr error) noexcep
 {
     flushCheckpoints();
     event(QLatin1StringView("ui.exception"), DiagnosticEventFields::failure(std::move(error)));
+    // The process may end right after a failure: its event goes to disk first.
+    flush();
 }
 
 void NavigationDiagnostics::reportAsyncError(std::exception_ptr error) noexcept
 {
     flushCheckpoints();
     event(QLatin1StringView("async.exception"), DiagnosticEventFields::failure(std::move(error)));
+    flush();
 }
 
 void NavigationDiagnostics::lifecycleChanged(const QString &stateName) noexcept
@@ -204,6 +214,8 @@ void NavigationDiagnostics::lifecycleChanged(const QString &stateName) noexcept
     } catch (...) {
         // Copying the name can only fail for want of memory; the event is then lost.
     }
+    // A "detached" or "paused" program may be ended next, as its checkpoints know.
+    flush();
 }
 
 void NavigationDiagnostics::memoryPressure() noexcept

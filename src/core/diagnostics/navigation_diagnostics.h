@@ -50,7 +50,10 @@ struct DiagnosticEventFields
 
 // The process-wide navigation log: a small JSON-lines file of what happened to navigation
 // and which failures reached the global hooks, read back only through DiagnosticSanitizer.
-// Everything runs on the UI thread; writing never throws towards the caller.
+// It is used on the UI thread; the lines go to disk on the log's own writer thread, in order
+// (an event costs the caller no disk wait), and every line is on disk before the log closes at
+// exit, before a failure report or a lifecycle change returns, and before the file's path is
+// handed out. Writing never throws towards the caller.
 class NavigationDiagnostics
 {
 public:
@@ -79,7 +82,10 @@ public:
     QCoro::Task<QList<DiagnosticEntry>> sanitizedEntries() const;
 
     const std::optional<DiagnosticEntry> &lastErrorOfThisRun() const noexcept { return m_lastError; }
+    // Once every event so far is in the file, so a reader of the path sees them all.
     std::optional<QString> logFilePath() const;
+    // Returns once every event so far is on disk.
+    void flush() const noexcept;
 
     const QString &currentSection() const noexcept { return m_currentSection; }
     void setCurrentSection(QString section) { m_currentSection = std::move(section); }

@@ -18,8 +18,12 @@ const QString zipMimeType = QStringLiteral("application/zip");
 
 void writeEntry(QuaZip &zip, const QString &name, const QByteArray &content)
 {
+    // rw-r--r--: without a mode an unzipped entry cannot even be read by the user who made it.
+    QuaZipNewInfo info(name);
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly, info) || file.write(content) != content.size())
         throw korvik::Error(QStringLiteral("Dijagnostički paket nije moguće napraviti."));
     file.close();
     if (file.getZipError() != 0)
@@ -65,6 +69,8 @@ QByteArray SupportDiagnostics::writeArchive(const TechnicalData &technical, cons
     QBuffer buffer(&bytes);
     QuaZip zip(&buffer);
     zip.setUtf8Enabled(true);
+    // Made on Unix, so that unzip applies the entries' modes.
+    zip.setOsCode(3);
     if (!zip.open(QuaZip::mdCreate))
         throw korvik::Error(QStringLiteral("Dijagnostički paket nije moguće napraviti."));
     writeEntry(zip, QStringLiteral("technical.json"), technical.toJson(TechnicalData::Layout::Indented));

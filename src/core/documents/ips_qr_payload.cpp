@@ -9,6 +9,7 @@ namespace {
 constexpr qsizetype kAmountFieldMaxLength = 18;
 constexpr qsizetype kModelAndReferenceMaxLength = 25;
 constexpr qsizetype kPayerMaxCodePoints = 70;
+const QString kAccountProblem = QStringLiteral("Račun primaoca nije validan (format ili kontrolni broj).");
 
 // The remainder of a decimal digit string divided by 97, digit by digit, so a number of any
 // length (a 23-digit reference) needs no big integer.
@@ -96,6 +97,16 @@ bool IpsQrPayload::hasValidAccountControl(const QString &eighteenDigits)
     return eighteenDigits.size() == 18 && isAllDigits(eighteenDigits) && mod97(eighteenDigits) == 1;
 }
 
+std::optional<QString> IpsQrPayload::accountProblem(const QString &account)
+{
+    if (account.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<QString> digits = normalizeAccount(account);
+    if (digits && hasValidAccountControl(*digits))
+        return std::nullopt;
+    return kAccountProblem;
+}
+
 QString IpsQrPayload::formatAmount(qint64 amountMinor)
 {
     const qint64 whole = amountMinor / 100;
@@ -132,7 +143,7 @@ QString IpsQrPayload::build(const IpsPaymentData &data)
     if (data.amountMinor < 1)
         messages << QStringLiteral("Iznos mora biti veći od nule.");
     if (!account || !hasValidAccountControl(*account))
-        messages << QStringLiteral("Račun primaoca nije validan (format ili kontrolni broj).");
+        messages << kAccountProblem;
     const QString amount = formatAmount(data.amountMinor);
     if (amount.size() > kAmountFieldMaxLength)
         messages << QStringLiteral("Iznos prelazi podržani IPS format.");

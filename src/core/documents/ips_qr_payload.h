@@ -56,6 +56,11 @@ public:
     // "RSD12345,67", 5 gives "RSD0,05".
     static QString formatAmount(qint64 amountMinor);
 
+    // What the payment QR check says of an account number as a trader types it: none for a
+    // blank one or one the check accepts, else the check's own text. Such an account is still
+    // taken; only its documents carry no payment QR code.
+    static std::optional<QString> accountProblem(const QString &account);
+
     // Whether the 18 digits read as one number leave 1 when divided by 97 (ISO 7064
     // MOD 97-10, the control of Serbian account numbers).
     static bool hasValidAccountControl(const QString &eighteenDigits);

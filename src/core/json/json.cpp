@@ -1,6 +1,7 @@
 #include "core/json/json.h"
 
 #include "core/errors/errors.h"
+#include "core/json/json_nesting.h"
 
 #include <limits>
 #include <new>
@@ -18,9 +19,13 @@ constexpr qsizetype kParseErrorLength = 160;
 Json parse(std::string_view utf8)
 {
     try {
-        return Json::parse(utf8.begin(), utf8.end());
-    } catch (const Json::exception &e) {
-        QString reason = QString::fromUtf8(e.what());
+        LimitedParse<Json> parsed = parseLimited<Json>(utf8);
+        if (parsed.failure == ParseFailure::none)
+            return std::move(parsed.value);
+        if (parsed.failure == ParseFailure::tooDeep)
+            throw FormatError(TechnicalText(
+                QStringLiteral("Neispravan JSON: nizovi i objekti su ugnežđeni dublje od %1 nivoa.").arg(kMaxNesting)));
+        QString reason = QString::fromStdString(parsed.reason);
         if (reason.size() > kParseErrorLength)
             reason = reason.left(kParseErrorLength) + QStringLiteral("…");
         throw FormatError(TechnicalText(QStringLiteral("Neispravan JSON: ") + reason));

@@ -17,7 +17,8 @@ namespace korvik::json {
 using Json = nlohmann::ordered_json;
 
 // Parses exactly one JSON text (RFC 8259: no comments, no trailing commas, nothing after
-// the value, valid UTF-8 only). Throws FormatError with the position of the fault.
+// the value, valid UTF-8 only) nested at most kMaxNesting (64) levels (json_nesting.h).
+// Throws FormatError with the position of the fault.
 Json parse(std::string_view utf8);
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);

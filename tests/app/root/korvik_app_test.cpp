@@ -22,6 +22,7 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void notificationOfAnotherListedWorkspaceSwitchesAfterFlushing();
     void notificationOfAnotherUserAsksForTheirSignIn();
     void backupLifecycleRetriesOnStartAndResume();
+    void keyboardStartsInTheGateAndEnterPressesTheFocusedButton();
 
 private:
     QString accountFolder() const
@@ -349,6 +351,29 @@ void KorvikAppTest::backupLifecycleRetriesOnStartAndResume()
     QTRY_VERIFY(coordinator->isDisposed());
     QTRY_VERIFY(!DesktopAgent::instance().openWorkspace());
     QVERIFY(!DesktopAgent::instance().workspaceForTarget(own));
+}
+
+void KorvikAppTest::keyboardStartsInTheGateAndEnterPressesTheFocusedButton()
+{
+    m_backend = std::make_shared<FakeAccountBackend>();
+    std::vector<korvik::app::providers::Override> overrides;
+    overrides.push_back(korvik::testsupport::fakeAccountAccessOverride(m_backend));
+    m_app = std::make_unique<KorvikApp>(m_workspaces, std::move(overrides));
+    m_app->resize(1280, 720);
+    m_app->show();
+    QLineEdit *email = nullptr;
+    QTRY_VERIFY((email = m_app->findChild<QLineEdit *>(QStringLiteral("authEmail"))) && email->isVisible());
+    // At start-up the gate's first field takes the keyboard.
+    QTRY_COMPARE(QApplication::focusWidget(), email);
+    email->setText(QStringLiteral("ana@example.com"));
+    m_app->findChild<QLineEdit *>(QStringLiteral("password-login"))->setText(QStringLiteral("lozinka123"));
+    // Enter on a focused button presses it, as space does (Qt does so only in its QDialogs).
+    auto *submit = m_app->findChild<QPushButton *>(QStringLiteral("authSubmit"));
+    submit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(submit->hasFocus());
+    QTest::keyClick(submit, Qt::Key_Return);
+    QTRY_COMPARE(m_backend->calls, QStringList{QStringLiteral("signIn")});
+    QTRY_VERIFY(m_app->viewKey().startsWith(QStringLiteral("workspace:trevapp.account.")));
 }
 
 KORVIK_TEST_MAIN(KorvikAppTest)

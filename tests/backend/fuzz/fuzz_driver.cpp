@@ -24,6 +24,14 @@ int main(int argc, char **argv)
     std::mt19937_64 random(20240101);
     for (const std::string &seed : seeds)
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(seed.data()), seed.size());
+    // Once each, not mutated (too large to copy thousands of times): bodies nested far past the
+    // readers' limit, up to what the body cap lets through.
+    for (const std::size_t depth : {std::size_t(100000), std::size_t(500000)}) {
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(deep.data()), deep.size());
+        const std::string member = "{\"email\":\"a@example.com\",\"data\":" + std::string(depth, '{');
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(member.data()), member.size());
+    }
     for (long run = 0; run < runs; ++run) {
         std::string input = seeds[random() % seeds.size()];
         const int edits = 1 + int(random() % 8);

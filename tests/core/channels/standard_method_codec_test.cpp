@@ -36,6 +36,8 @@ private Q_SLOTS:
     void responses();
     void refusesMalformed_data();
     void refusesMalformed();
+    void decodeThenEncodeIsAFixedPoint_data();
+    void decodeThenEncodeIsAFixedPoint();
 };
 
 void StandardMethodCodecTest::methodCalls_data()
@@ -140,6 +142,33 @@ void StandardMethodCodecTest::refusesMalformed()
     } catch (const korvik::FormatError &failure) {
         QCOMPARE(failure.message(), error);
     }
+}
+
+// Decoding and encoding again changes no byte of what the codec wrote, nor of a peer's
+// message whose map keys come in the order ours are written in.
+void StandardMethodCodecTest::decodeThenEncodeIsAFixedPoint_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // Keys null, int64 -4899916394344218624, int32 0 and an empty float32 list: ordered by
+    // width the int32 key went first, ahead of the smaller int64.
+    QTest::newRow("map of mixed keys") << hex("000d040000040000000e000000bc000300000000010e000000");
+    // int32 7 and an int64 5 that goes out as int32: ordered by width the first encoding
+    // wrote 7 before 5, and the second the other way round.
+    QTest::newRow("int64 key that fits after a larger int32 key")
+        << hex("000d02 03 07000000 01 04 0500000000000000 02");
+    QTest::newRow("the same inside a list key") << hex("000d02 0c01 03 07000000 01 0c01 04 0500000000000000 02");
+    QTest::newRow("the same in a nested map") << hex("000c01 0d02 03 07000000 01 04 0500000000000000 02");
+    QTest::newRow("error details") << hex("01 0701 61 00 0d02 03 07000000 01 04 0500000000000000 02");
+}
+
+void StandardMethodCodecTest::decodeThenEncodeIsAFixedPoint()
+{
+    QFETCH(QByteArray, reply);
+    const QByteArray once = StandardMethodCodec::encodeResponse(StandardMethodCodec::decodeResponse(reply));
+    const QByteArray twice = StandardMethodCodec::encodeResponse(StandardMethodCodec::decodeResponse(once));
+    QCOMPARE(twice.toHex(), once.toHex());
+    if (QTest::currentDataTag() == QByteArrayLiteral("map of mixed keys"))
+        QCOMPARE(once.toHex(), reply.toHex());
 }
 
 KORVIK_TEST_GUILESS_MAIN(StandardMethodCodecTest)

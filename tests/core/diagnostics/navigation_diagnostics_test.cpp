@@ -62,11 +62,25 @@ private:
     std::unique_ptr<NavigationDiagnostics> m_diagnostics;
 
     QString logPath() const { return m_dir.path() + QStringLiteral("/diagnostics/navigation.jsonl"); }
+    // The file once the writer has written every event so far.
+    QByteArray written(const QString &path) const
+    {
+        m_diagnostics->flush();
+        return readFile(path);
+    }
+    // The log opened, its "app.start" on disk (the cases then write the file themselves).
+    void open()
+    {
+        m_diagnostics->initializeIn(m_dir.path());
+        m_diagnostics->flush();
+    }
 
 private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
+        // The last case's log closes (its writer done) before its folder goes.
+        m_diagnostics.reset();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
         m_diagnostics = std::make_unique<NavigationDiagnostics>(FakeClock());
@@ -88,7 +102,7 @@ private slots:
 
     void lineHasItsKeysInOrder()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         QCOMPARE(m_diagnostics->logFilePath(), logPath());
         m_diagnostics->setCurrentSection(QStringLiteral("invoices"));
         m_diagnostics->setCurrentRoute(QStringLiteral("invoices/2:PageRoute"));
@@ -100,7 +114,7 @@ private slots:
         fields.stack = {ownFrame(10), CodeFrame{QStringLiteral("/usr/include/c++/12/bits/move.h"), 3, 1}, ownFrame(20)};
         m_diagnostics->event(QLatin1StringView("navigation.push"), fields);
 
-        const QList<QByteArray> lines = readFile(logPath()).split('\n');
+        const QList<QByteArray> lines = written(logPath()).split('\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(
             lines.at(0),
@@ -118,7 +132,7 @@ private slots:
 
     void writesAtMostEightCodeLocations()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         DiagnosticEventFields fields;
         for (int i = 1; i <= 12; ++i)
             fields.stack.append(ownFrame(i));
@@ -142,7 +156,7 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(bool, rotated);
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         const QByteArray filler(size, 'x');
         writeFile(logPath(), filler);
         QFile::remove(logPath() + QStringLiteral(".previous"));
@@ -153,26 +167,26 @@ private slots:
             R"({"time":"2025-03-01T08:15:30.123457Z","event":"lifecycle","section":"startup","route":"root","to":"paused"})"
             "\n";
         if (rotated) {
-            QCOMPARE(readFile(logPath() + QStringLiteral(".previous")), filler);
-            QCOMPARE(readFile(logPath()), line);
+            QCOMPARE(written(logPath() + QStringLiteral(".previous")), filler);
+            QCOMPARE(written(logPath()), line);
         } else {
             QVERIFY(!QFile::exists(logPath() + QStringLiteral(".previous")));
-            QCOMPARE(readFile(logPath()), filler + line);
+            QCOMPARE(written(logPath()), filler + line);
         }
     }
 
     void rotationReplacesTheEarlierGeneration()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         writeFile(logPath() + QStringLiteral(".previous"), "old generation\n");
         writeFile(logPath(), QByteArray(DiagnosticLog::rotationLimit + 10, 'y'));
         m_diagnostics->event(QLatin1StringView("memory.pressure"));
-        QCOMPARE(readFile(logPath() + QStringLiteral(".previous")).size(), DiagnosticLog::rotationLimit + 10);
+        QCOMPARE(written(logPath() + QStringLiteral(".previous")).size(), DiagnosticLog::rotationLimit + 10);
     }
 
     void readsTheLastThousandEntriesOfBothFiles()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         QByteArray previous;
         for (int i = 0; i < 700; ++i)
             previous += logLine(i) + '\n';
@@ -192,7 +206,7 @@ private slots:
 
     void readingSkipsForeignLinesAndOversizedFiles()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         writeFile(logPath() + QStringLiteral(".previous"),
                   QByteArray(DiagnosticLog::readLimit - 100, ' ') + '\n' + logLine(1) + '\n' + QByteArray(200, ' '));
         writeFile(logPath(), logLine(2) + "\n{broken\n" + logLine(3, "account.startup.failed") + "\n[1,2]\n" +
@@ -202,7 +216,7 @@ private slots:
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).route, QStringLiteral("root/2:PageRoute"));
         QCOMPARE(entries.at(1).route, QStringLiteral("root/4:PageRoute"));
-        QVERIFY(readFile(logPath()).contains("account.startup.failed"));
+        QVERIFY(written(logPath()).contains("account.startup.failed"));
     }
 
     void deeplyNestedLinesAreSkipped_data()
@@ -217,12 +231,15 @@ private slots:
         QTest::newRow("deep route") << valid + R"(,"route":)" + deeplyNestedJson() + "}" << kept;
         QTest::newRow("deep time") << R"({"event":"app.start","time":)" + deeplyNestedJson() + "}" << kept;
         QTest::newRow("deep code locations") << valid + R"(,"codeLocations":)" + deeplyNestedJson() + "}" << kept;
-        // Within the reader's nesting limit the line is read, and the nested value dropped.
-        QTest::newRow("route nested 1000 deep")
-            << valid + R"(,"route":)" + deeplyNestedJson(1000) + "}"
+        // JSON is read at most 64 levels deep: a line nested 65 is skipped whole.
+        QTest::newRow("route nested 1000 deep") << valid + R"(,"route":)" + deeplyNestedJson(1000) + "}" << kept;
+        QTest::newRow("route nested 65 deep") << valid + R"(,"route":)" + deeplyNestedJson(64) + "}" << kept;
+        // Within the limit the line is read, and the nested value dropped.
+        QTest::newRow("route nested 64 deep")
+            << valid + R"(,"route":)" + deeplyNestedJson(63) + "}"
             << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("-"), QStringLiteral("root/2:PageRoute")};
-        QTest::newRow("code locations nested 1000 deep")
-            << valid + R"(,"route":"root/9:PageRoute","codeLocations":)" + deeplyNestedJson(1000) + "}"
+        QTest::newRow("code locations nested 64 deep")
+            << valid + R"(,"route":"root/9:PageRoute","codeLocations":)" + deeplyNestedJson(63) + "}"
             << QStringList{QStringLiteral("root/1:PageRoute"), QStringLiteral("root/9:PageRoute"),
                            QStringLiteral("root/2:PageRoute")};
     }
@@ -243,11 +260,11 @@ private slots:
 
     void localOnlyEventsStayInTheFile()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         m_diagnostics->event(
             QLatin1StringView("account.startup.failed"),
             DiagnosticEventFields::failure(std::make_exception_ptr(korvik::StateError(QStringLiteral("x")))));
-        QVERIFY(readFile(logPath()).contains(R"("event":"account.startup.failed")"));
+        QVERIFY(written(logPath()).contains(R"("event":"account.startup.failed")"));
         const auto entries = QCoro::waitFor(m_diagnostics->sanitizedEntries());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().event, QStringLiteral("app.start"));
@@ -257,7 +274,7 @@ private slots:
 
     void lastErrorFallsBackToTheLogButIgnoresUnknownKinds()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         writeFile(logPath(), R"({"time":"2025-03-01T08:00:00Z","event":"ui.exception","errorType":"SqliteError"})"
                              "\n"
                              R"({"time":"2025-03-01T08:01:00Z","event":"async.exception","errorType":"std::bad_alloc"})"
@@ -282,7 +299,7 @@ private slots:
 
     void hooksFlushCheckpointsBeforeLogging()
     {
-        m_diagnostics->initializeIn(m_dir.path());
+        open();
         QStringList seen;
         m_diagnostics->setCheckpointFlush([&] {
             seen.append(QString::fromUtf8(readFile(logPath())).count(QLatin1Char('\n')) == 1
@@ -306,6 +323,24 @@ private slots:
         QCOMPARE(entries.at(3).reason, QStringLiteral("preserve_navigation"));
         QCOMPARE(entries.at(4).event, QStringLiteral("async.exception"));
         QCOMPARE(seen.size(), 4);
+    }
+
+    void eventsReachTheFileInOrderNoneLostAtClose()
+    {
+        open();
+        constexpr int events = 300;
+        for (int i = 0; i < events; ++i) {
+            DiagnosticEventFields fields;
+            fields.to = QStringLiteral("invoices/%1:PageRoute").arg(i);
+            m_diagnostics->event(QLatin1StringView("navigation.push"), std::move(fields));
+        }
+        // Closed as at exit, straight after the last event: the writer still had lines queued.
+        m_diagnostics.reset();
+        const QList<QByteArray> lines = readFile(logPath()).split('\n');
+        QCOMPARE(lines.size(), events + 2); // "app.start", the events, the empty tail
+        for (int i = 0; i < events; ++i)
+            QVERIFY2(lines.at(i + 1).contains(QStringLiteral(R"("to":"invoices/%1:PageRoute")").arg(i).toUtf8()),
+                     lines.at(i + 1).constData());
     }
 
     void unwritableFolderLeavesTheLogClosed()

@@ -27,6 +27,7 @@ struct ZipContent
 {
     QStringList names;
     QList<QByteArray> contents;
+    QList<QuaZipFileInfo64> infos;
 };
 
 ZipContent unzip(QByteArray bytes)
@@ -38,6 +39,9 @@ ZipContent unzip(QByteArray bytes)
         return content;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         content.names.append(zip.getCurrentFileName());
+        QuaZipFileInfo64 info;
+        zip.getCurrentFileInfo(&info);
+        content.infos.append(info);
         QuaZipFile file(&zip);
         file.open(QIODevice::ReadOnly);
         content.contents.append(file.readAll());
@@ -96,6 +100,22 @@ private slots:
                  QByteArray(R"({"time":"2025-03-01T08:15:30.123456Z","event":"app.start"})"
                             "\n"
                             R"({"time":"2025-03-01T08:15:31.000000Z","event":"lifecycle","to":"paused"})"));
+    }
+
+    // An unzipped entry is the user's to read: rw-r--r--, recorded as made on Unix (the
+    // host whose modes unzip applies).
+    void entriesAreStoredWithMode0644()
+    {
+        const SupportDiagnostics support(
+            []() -> QCoro::Task<TechnicalData> { co_return TechnicalData(); },
+            []() -> QCoro::Task<QList<DiagnosticEntry>> { co_return {}; },
+            [](QByteArray, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        const ZipContent zip = unzip(QCoro::waitFor(support.createPackage()));
+        QCOMPARE(zip.infos.size(), 2);
+        for (const QuaZipFileInfo64 &info : zip.infos) {
+            QCOMPARE(info.versionCreated >> 8, 3);
+            QCOMPARE((info.externalAttr >> 16) & 07777, 0644U);
+        }
     }
 
     void technicalJsonHasNoKeyOutsideTheList()

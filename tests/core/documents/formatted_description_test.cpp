@@ -87,28 +87,26 @@ private slots:
         QTest::newRow("bad json, empty text") << std::optional<QString>(QStringLiteral("nope")) << QString() << 0;
     }
 
-    void deepNestingFallsBackOrDropsTheFlag_data()
+    void deepNestingFallsBack_data()
     {
         QTest::addColumn<QString>("pattern"); // "@" is replaced by the nested value
-        QTest::addColumn<bool>("fallsBack");  // else one plain run "a"
-        QTest::newRow("whole text") << "@" << true;
-        QTest::newRow("element") << R"([{"text":"a"},@])" << true;
-        QTest::newRow("text") << R"([{"text":@}])" << true;
-        QTest::newRow("bold") << R"([{"text":"a","bold":@}])" << false;
-        QTest::newRow("unknown key") << R"([{"text":"a","colour":@}])" << false;
+        // The text is refused whole (JSON is read at most 64 levels deep), wherever the depth is.
+        QTest::newRow("whole text") << "@";
+        QTest::newRow("element") << R"([{"text":"a"},@])";
+        QTest::newRow("text") << R"([{"text":@}])";
+        QTest::newRow("bold") << R"([{"text":"a","bold":@}])";
+        QTest::newRow("unknown key") << R"([{"text":"a","colour":@}])";
     }
 
-    void deepNestingFallsBackOrDropsTheFlag()
+    void deepNestingFallsBack()
     {
         QFETCH(QString, pattern);
-        QFETCH(bool, fallsBack);
         for (const bool objects : {false, true}) {
             QString json = pattern;
             json.replace(QLatin1Char('@'), QString::fromLatin1(korvik::testsupport::deeplyNestedJson(
                                                korvik::testsupport::kHostileJsonDepth, objects)));
             const FormattedDescription read = FormattedDescription::read(json, QStringLiteral("Usluga"));
-            const QString text = fallsBack ? QStringLiteral("Usluga") : QStringLiteral("a");
-            QCOMPARE(read, FormattedDescription({DescriptionRun{text, false, false, false}}));
+            QCOMPARE(read, FormattedDescription({DescriptionRun{QStringLiteral("Usluga"), false, false, false}}));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/errors/errors.h"
 #include "core/json/json.h"
+#include "core/json/json_nesting.h"
 #include "test_main.h"
 
 using korvik::Json;
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void writesCompactAndIndented();
     void refusesMalformedText_data();
     void refusesMalformedText();
+    void readsNestingUpToTheLimit();
     void readsInt64Strictly();
 };
 
@@ -54,12 +56,24 @@ void JsonTest::refusesMalformedText_data()
     QTest::newRow("unterminated") << QByteArrayLiteral(R"({"a":)");
     QTest::newRow("invalid utf-8") << QByteArrayLiteral("\"\xC3\x28\"");
     QTest::newRow("number overflow") << QByteArrayLiteral("1e400");
+    // Deeper than any stored format or answer we read; copying or writing such a value would
+    // recurse once per level.
+    QTest::newRow("65 levels") << QByteArray(65, '[') + QByteArray(65, ']');
+    QTest::newRow("objects 65 levels") << QByteArrayLiteral(R"({"a":)").repeated(65) + "1" + QByteArray(65, '}');
+    QTest::newRow("100,000 levels") << QByteArray(100000, '[') + QByteArray(100000, ']');
+    QTest::newRow("100,000 levels, unclosed") << QByteArray(100000, '{');
 }
 
 void JsonTest::refusesMalformedText()
 {
     QFETCH(QByteArray, text);
     QVERIFY_THROWS_EXCEPTION(korvik::FormatError, json::parse(text));
+}
+
+void JsonTest::readsNestingUpToTheLimit()
+{
+    const Json value = json::parse(QByteArray(json::kMaxNesting, '[') + QByteArray(json::kMaxNesting, ']'));
+    QCOMPARE(json::toCompact(value).size(), qsizetype(2 * json::kMaxNesting));
 }
 
 void JsonTest::readsInt64Strictly()

@@ -199,8 +199,11 @@ void DateTimeTest::errorTextsQuoteOnlyAShortPrefix_data()
 void DateTimeTest::errorTextsQuoteOnlyAShortPrefix()
 {
     QFETCH(QByteArray, json);
+    // nlohmann's own parse, not json::parse, which refuses the deep rows: the reader holds even
+    // for a value that did not come through it.
+    const korvik::Json value = korvik::Json::parse(std::string_view(json.constData(), std::size_t(json.size())));
     try {
-        DateTime::fromJson(korvik::json::parse(json));
+        DateTime::fromJson(value);
         QFAIL("read a date-time from a value that is none");
     } catch (const korvik::FormatError &e) {
         QVERIFY2(e.message().size() < 100, qPrintable(e.message().left(200)));

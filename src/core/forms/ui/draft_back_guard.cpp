@@ -42,12 +42,15 @@ QPushButton *choiceButton(const QString &text, LeaveChoice choice, const QString
     return button;
 }
 
-QWidget *buildLeaveDialog(const QString &title, const QString &stayLabel, const QString &discardLabel)
+QWidget *buildLeaveDialog(const DraftBackGuardOptions &options)
 {
+    const QString text = options.text.isEmpty() ? kLeaveText : options.text;
+    const QString saveLabel = options.saveLabel.isEmpty() ? QStringLiteral("Sačuvaj kao nacrt") : options.saveLabel;
+    const QString &stayLabel = options.stayLabel;
+    const QString &discardLabel = options.discardLabel;
     QHBoxLayout *buttons = nullptr;
-    QFrame *card = makeQuestionCard(QStringLiteral("draftLeaveDialog"), title, kLeaveText, buttons);
-    QPushButton *save = choiceButton(QStringLiteral("Sačuvaj kao nacrt"), LeaveChoice::Save,
-                                     QStringLiteral("draftLeaveSave"), true, card);
+    QFrame *card = makeQuestionCard(QStringLiteral("draftLeaveDialog"), options.title, text, buttons);
+    QPushButton *save = choiceButton(saveLabel, LeaveChoice::Save, QStringLiteral("draftLeaveSave"), true, card);
     buttons->addWidget(save);
     buttons->addWidget(choiceButton(stayLabel, LeaveChoice::Stay, QStringLiteral("draftLeaveStay"), false, card));
     buttons->addWidget(choiceButton(discardLabel, LeaveChoice::Exit, QStringLiteral("draftLeaveDiscard"), false, card));
@@ -180,10 +183,13 @@ QCoro::Task<std::optional<LeaveChoice>> DraftBackGuard::ask()
     Navigator *navigator = route ? route->navigator() : Navigator::of(this);
     if (!navigator)
         co_return std::nullopt;
-    const QString title = m_options.title;
-    const QString stay = m_options.stayLabel;
-    const QString discard = m_options.discardLabel;
-    auto build = [title, stay, discard] { return buildLeaveDialog(title, stay, discard); };
+    DraftBackGuardOptions texts;
+    texts.title = m_options.title;
+    texts.stayLabel = m_options.stayLabel;
+    texts.discardLabel = m_options.discardLabel;
+    texts.text = m_options.text;
+    texts.saveLabel = m_options.saveLabel;
+    auto build = [texts] { return buildLeaveDialog(texts); };
     RouteSpec spec = RouteSpec::dialog(std::move(build), true, QStringLiteral("draftLeaveDialog"));
     const QVariant answer = co_await navigator->push(std::move(spec));
     if (!answer.isValid())

@@ -35,6 +35,9 @@ struct DraftBackGuardOptions
     QString title;
     QString stayLabel;
     QString discardLabel;
+    // The dialog's text and its saving button; the editor's wording when left empty.
+    QString text;
+    QString saveLabel;
 };
 
 // Wraps an editor page and asks, when the user tries to leave it with unsaved changes,

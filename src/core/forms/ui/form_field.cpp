@@ -25,7 +25,8 @@ void repolish(QWidget *widget)
 } // namespace
 
 FormField::FormField(QWidget *input, QWidget *parent)
-    : QWidget(parent), m_input(input), m_label(new QLabel(this)), m_errorLabel(new QLabel(this))
+    : QWidget(parent), m_input(input), m_label(new QLabel(this)), m_errorLabel(new QLabel(this)),
+      m_warningLabel(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -35,9 +36,39 @@ FormField::FormField(QWidget *input, QWidget *parent)
     m_errorLabel->setProperty("role", QStringLiteral("fieldError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
+    m_warningLabel->setProperty("role", QStringLiteral("fieldWarning"));
+    m_warningLabel->setWordWrap(true);
+    m_warningLabel->hide();
     layout->addWidget(m_label);
     layout->addWidget(input);
     layout->addWidget(m_errorLabel);
+    layout->addWidget(m_warningLabel);
+    if (auto *line = qobject_cast<QLineEdit *>(input))
+        connect(line, &QLineEdit::textChanged, this, &FormField::inputChanged);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(input))
+        connect(plain, &QPlainTextEdit::textChanged, this, &FormField::inputChanged);
+    else if (auto *rich = qobject_cast<QTextEdit *>(input))
+        connect(rich, &QTextEdit::textChanged, this, &FormField::inputChanged);
+    else if (auto *combo = qobject_cast<QComboBox *>(input))
+        connect(combo, &QComboBox::currentTextChanged, this, &FormField::inputChanged);
+}
+
+void FormField::inputChanged()
+{
+    // Only clearing: a trader who is still typing is not shown a new error at each key.
+    if (m_invalid && m_validator && !m_validator(text()))
+        setErrorText(std::nullopt);
+}
+
+void FormField::setWarningText(std::optional<QString> warning)
+{
+    if (warning && warning->isEmpty())
+        warning.reset();
+    if (warning == m_warning)
+        return;
+    m_warning = std::move(warning);
+    m_warningLabel->setText(m_warning.value_or(QString()));
+    m_warningLabel->setVisible(m_warning.has_value());
 }
 
 FormField *FormField::labelled(Form &form, QWidget *input, const QString &key, const QString &label, bool required)

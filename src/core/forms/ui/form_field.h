@@ -44,7 +44,9 @@ public:
     QWidget *customLabel() const { return m_customLabel; }
 
     void setValidator(Validator validator);
-    // Validates the current text, shows or clears the error text; true when valid.
+    // Validates the current text, shows or clears the error text; true when valid. A field
+    // that shows an error checks again at every change of its input and clears the error as
+    // soon as the input is valid (a new error waits for the next validation).
     bool validate();
     // An error set from outside (a server answer), or cleared with absent.
     void setErrorText(std::optional<QString> error);
@@ -52,14 +54,23 @@ public:
     // A field that was marked invalid without an error text (validator gave an empty one).
     bool hasError() const { return m_invalid; }
 
+    // A note under the input that does not make the field invalid (an account number whose
+    // control digits do not add up is still accepted), or none.
+    void setWarningText(std::optional<QString> warning);
+    std::optional<QString> warningText() const { return m_warning; }
+
 private:
+    void inputChanged();
+
     QWidget *m_input;
     QLabel *m_label;
     QLabel *m_errorLabel;
+    QLabel *m_warningLabel;
     QPointer<QWidget> m_customLabel;
     QString m_labelText;
     Validator m_validator;
     std::optional<QString> m_error;
+    std::optional<QString> m_warning;
     bool m_invalid = false;
 };
 

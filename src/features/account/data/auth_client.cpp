@@ -134,6 +134,15 @@ QCoro::Task<> adopt(std::shared_ptr<State> state, AuthSession session, AuthChang
     state->notify(event);
 }
 
+QCoro::Task<> removeVerifier(std::shared_ptr<State> state)
+{
+    try {
+        co_await state->verifiers->removeItem(kVerifierKey);
+    } catch (...) {
+        qCWarning(lc) << "the PKCE verifier could not be removed";
+    }
+}
+
 // Ends the current session on this computer only.
 QCoro::Task<> endHere(std::shared_ptr<State> state)
 {
@@ -146,12 +155,24 @@ QCoro::Task<> endHere(std::shared_ptr<State> state)
     } catch (...) {
         qCWarning(lc) << "the stored session could not be removed";
     }
-    try {
-        co_await state->verifiers->removeItem(kVerifierKey);
-    } catch (...) {
-        qCWarning(lc) << "the PKCE verifier could not be removed";
-    }
+    co_await removeVerifier(state);
     state->notify(AuthChangeEvent::signedOut);
+}
+
+// Ends a session at the service only. The sign-in that replaced it has succeeded whatever
+// happens here, so a failure is only logged.
+QCoro::Task<> signOutReplaced(std::shared_ptr<State> state, QString accessToken, QDeadlineTimer deadline)
+{
+    try {
+        co_await state->transport.send("POST", QStringLiteral("/logout"), queryOf("scope", QStringLiteral("local")),
+                                       std::nullopt, accessToken, deadline);
+    } catch (const AuthApiError &) {
+        // Already ended (or its token expired): nothing is left to end.
+    } catch (const Error &error) {
+        qCInfo(lc) << "the replaced session could not be ended at the service:" << error.kind();
+    } catch (...) {
+        qCInfo(lc) << "the replaced session could not be ended at the service";
+    }
 }
 
 QCoro::Task<AuthSession> signInSteps(std::shared_ptr<State> state, QString email, QString password,
@@ -163,7 +184,16 @@ QCoro::Task<AuthSession> signInSteps(std::shared_ptr<State> state, QString email
     const Json answer =
         co_await state->transport.send("POST", QStringLiteral("/token"), query, std::move(body), QString(), deadline);
     AuthSession session = AuthSession::fromJson(answer, state->now());
+    // A sign-in of the user already signed in (the password asked again) replaces that
+    // session, whose stored text it overwrites: its tokens would stay valid at the service
+    // with nobody to end them. Another user's session stays: it is that account's to restore.
+    std::optional<QString> replaced;
+    if (state->session && state->session->user().id == session.user().id &&
+        state->session->accessToken() != session.accessToken())
+        replaced = state->session->accessToken();
     co_await adopt(state, session, AuthChangeEvent::signedIn);
+    if (replaced)
+        co_await signOutReplaced(state, *replaced, deadline);
     co_return session;
 }
 
@@ -177,16 +207,29 @@ QCoro::Task<SignUpResult> signUpSteps(std::shared_ptr<State> state, QString emai
                  {"data", std::move(data)},
                  {"code_challenge", json::toUtf8(pkce.second)},
                  {"code_challenge_method", "s256"}};
-    const Json answer =
-        co_await state->transport.send("POST", QStringLiteral("/signup"), {}, std::move(body), QString(), deadline);
+    std::optional<Json> answer;
+    std::exception_ptr refused;
+    try {
+        answer =
+            co_await state->transport.send("POST", QStringLiteral("/signup"), {}, std::move(body), QString(), deadline);
+    } catch (const AuthApiError &) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        // No confirmation will ever spend the verifier of a refused sign-up.
+        co_await removeVerifier(state);
+        std::rethrow_exception(refused);
+    }
     SignUpResult result;
-    if (answer.is_object() && answer.contains("access_token")) {
-        AuthSession session = AuthSession::fromJson(answer, state->now());
+    if (answer->is_object() && answer->contains("access_token")) {
+        AuthSession session = AuthSession::fromJson(*answer, state->now());
         result.user = session.user();
         result.session = session;
+        // Signed in at once: the verifier is spent.
+        co_await removeVerifier(state);
         co_await adopt(state, session, AuthChangeEvent::signedIn);
     } else {
-        result.user = AuthUser::fromJson(answer);
+        result.user = AuthUser::fromJson(*answer);
     }
     co_return result;
 }

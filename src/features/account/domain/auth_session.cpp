@@ -57,8 +57,8 @@ AuthUser AuthUser::fromJson(const Json &value)
     if (user.id.isEmpty())
         throw FormatError(TechnicalText(QStringLiteral("session user without an id")));
     user.email = textMember(value, "email").value_or(QString());
-    const Json *confirmed = member(value, "email_confirmed_at");
-    user.emailConfirmed = confirmed && confirmed->is_string() && !confirmed->get<std::string>().empty();
+    user.emailConfirmedAt = textMember(value, "email_confirmed_at").value_or(QString());
+    user.emailConfirmed = !user.emailConfirmedAt.isEmpty();
     if (const Json *metadata = member(value, "user_metadata")) {
         user.firstName = textMember(*metadata, "first_name");
         user.lastName = textMember(*metadata, "last_name");
@@ -66,7 +66,7 @@ AuthUser AuthUser::fromJson(const Json &value)
     return user;
 }
 
-AuthSession AuthSession::fromJson(Json value, qint64 nowSeconds)
+AuthSession AuthSession::fromJson(const Json &value, qint64 nowSeconds)
 {
     AuthSession session;
     const std::optional<QString> access = textMember(value, "access_token");
@@ -76,14 +76,11 @@ AuthSession AuthSession::fromJson(Json value, qint64 nowSeconds)
     session.m_accessToken = *access;
     session.m_refreshToken = textMember(value, "refresh_token").value_or(QString());
     session.m_user = AuthUser::fromJson(*user);
+    session.m_tokenType = textMember(value, "token_type").value_or(QString());
+    session.m_expiresIn = secondsMember(value, "expires_in");
     session.m_expiresAt = secondsMember(value, "expires_at");
-    if (!session.m_expiresAt) {
-        if (const auto lifetime = secondsMember(value, "expires_in")) {
-            session.m_expiresAt = nowSeconds + *lifetime;
-            value["expires_at"] = *session.m_expiresAt;
-        }
-    }
-    session.m_json = std::move(value);
+    if (!session.m_expiresAt && session.m_expiresIn)
+        session.m_expiresAt = nowSeconds + *session.m_expiresIn;
     return session;
 }
 
@@ -94,7 +91,30 @@ AuthSession AuthSession::parse(const QString &text, qint64 nowSeconds)
 
 QString AuthSession::toText() const
 {
-    return QString::fromUtf8(json::toCompact(m_json));
+    Json user = {{"id", json::toUtf8(m_user.id)}};
+    if (!m_user.email.isEmpty())
+        user["email"] = json::toUtf8(m_user.email);
+    if (!m_user.emailConfirmedAt.isEmpty())
+        user["email_confirmed_at"] = json::toUtf8(m_user.emailConfirmedAt);
+    Json metadata = Json::object();
+    if (m_user.firstName)
+        metadata["first_name"] = json::toUtf8(*m_user.firstName);
+    if (m_user.lastName)
+        metadata["last_name"] = json::toUtf8(*m_user.lastName);
+    if (!metadata.empty())
+        user["user_metadata"] = std::move(metadata);
+
+    Json session = {{"access_token", json::toUtf8(m_accessToken)}};
+    if (!m_tokenType.isEmpty())
+        session["token_type"] = json::toUtf8(m_tokenType);
+    if (m_expiresIn)
+        session["expires_in"] = *m_expiresIn;
+    if (m_expiresAt)
+        session["expires_at"] = *m_expiresAt;
+    if (!m_refreshToken.isEmpty())
+        session["refresh_token"] = json::toUtf8(m_refreshToken);
+    session["user"] = std::move(user);
+    return QString::fromUtf8(json::toCompact(session));
 }
 
 bool AuthSession::isExpired(qint64 nowSeconds, qint64 marginSeconds) const
@@ -106,7 +126,6 @@ AuthSession AuthSession::withUser(const Json &user) const
 {
     AuthSession next = *this;
     next.m_user = AuthUser::fromJson(user);
-    next.m_json["user"] = user;
     return next;
 }
 

@@ -8,13 +8,13 @@
 
 namespace korvik::account {
 
-// The user of a session as the hosted backend answers it. Only the fields the program
-// reads are taken out; the object itself stays in the session's JSON.
+// The user of a session as the hosted backend answers it: only the fields the program reads.
 struct AuthUser
 {
     QString id;
     QString email; // empty: none
     bool emailConfirmed = false;
+    QString emailConfirmedAt;         // as answered; empty: not confirmed
     std::optional<QString> firstName; // "user_metadata"."first_name" when it is a text
     std::optional<QString> lastName;
 
@@ -22,16 +22,18 @@ struct AuthUser
     static AuthUser fromJson(const Json &value);
 };
 
-// A session of the hosted backend: its tokens, its end and its user, kept as the JSON
-// object the backend answered (with "expires_at" filled in), which is also the session
-// text stored in the credential store. The text holds the tokens: it is never logged.
+// A session of the hosted backend: its tokens, its end and its user. Only the members the
+// program reads are kept, never the answer as it came (a server's answer may carry anything,
+// and copying or writing a value recurses per level): the session text stored in the
+// credential store is written from them, with "expires_at" filled in. The text holds the
+// tokens: it is never logged.
 class AuthSession
 {
 public:
     // Throws FormatError unless `value` is an object with a text "access_token" and a
     // "user" that AuthUser accepts. A missing "expires_at" is computed from "expires_in"
     // and `nowSeconds`.
-    static AuthSession fromJson(Json value, qint64 nowSeconds);
+    static AuthSession fromJson(const Json &value, qint64 nowSeconds);
     // The same from a stored session text; text that is not JSON fails with FormatError.
     static AuthSession parse(const QString &text, qint64 nowSeconds);
 
@@ -40,12 +42,15 @@ public:
     // Seconds since the epoch; absent when the backend gave no end.
     std::optional<qint64> expiresAt() const { return m_expiresAt; }
     const AuthUser &user() const { return m_user; }
-    const Json &json() const { return m_json; }
+    // {"access_token", "token_type", "expires_in", "expires_at", "refresh_token", "user": {"id",
+    // "email", "email_confirmed_at", "user_metadata": {"first_name", "last_name"}}}, each
+    // member only when the session has it.
     QString toText() const;
 
     // Expired, or ending within `marginSeconds`; a session without an end never expires.
     bool isExpired(qint64 nowSeconds, qint64 marginSeconds) const;
-    // The same session with another user object (after a user update).
+    // The same session with another user (after a user update); throws FormatError as
+    // AuthUser::fromJson does.
     AuthSession withUser(const Json &user) const;
 
 private:
@@ -55,7 +60,8 @@ private:
     QString m_refreshToken;
     std::optional<qint64> m_expiresAt;
     AuthUser m_user;
-    Json m_json;
+    QString m_tokenType;               // empty: none
+    std::optional<qint64> m_expiresIn; // as answered
 };
 
 // The session user of a stored session text: its "user"."id" when that is a non-empty

@@ -190,10 +190,19 @@ void AccountAuthForm::rebuild()
     column->addWidget(m_resetHints);
     m_layout->addWidget(m_content);
 
-    // The first field takes the keyboard; with the e-mail filled in, the password does.
-    QLineEdit *first = registration ? m_firstInput : (m_email.trimmed().isEmpty() ? m_emailInput : m_password);
-    detail::focusWhenShown(first);
+    if (QWidget *first = firstField())
+        detail::focusWhenShown(first);
     refresh();
+}
+
+QWidget *AccountAuthForm::firstField() const
+{
+    // The first field takes the keyboard; with the e-mail filled in, the password does.
+    if (m_mode == Mode::registration)
+        return m_firstInput;
+    if (m_mode == Mode::pendingEmailConfirmation)
+        return nullptr;
+    return m_email.trimmed().isEmpty() ? static_cast<QWidget *>(m_emailInput) : m_password;
 }
 
 void AccountAuthForm::refresh()

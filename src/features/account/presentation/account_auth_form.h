@@ -50,6 +50,9 @@ public:
     // Takes no input (the chooser is busy), on top of its own busy state.
     void setBlocked(bool blocked);
 
+    // The field the keyboard starts in: the first one, or the password once the e-mail is in.
+    QWidget *firstField() const;
+
     QCoro::Task<> submit();
     QCoro::Task<> resetPassword();
     void switchMode(Mode mode);

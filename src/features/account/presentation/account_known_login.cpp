@@ -304,6 +304,10 @@ QCoro::Task<> AccountKnownLogin::choose(std::optional<QString> userId)
         setMessage(pinFailure(problem));
     m_busy = false;
     refresh();
+    // An account signed in with its password: the e-mail is filled in and the password is next.
+    if (m_authForm && !m_selectedHasPin && !problem)
+        if (QWidget *first = m_authForm->firstField())
+            detail::focusWhenShown(first);
 }
 
 QCoro::Task<> AccountKnownLogin::forget(QString userId)

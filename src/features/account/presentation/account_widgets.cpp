@@ -4,6 +4,7 @@
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_scrolling_body.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -33,14 +34,54 @@ QLabel *styledLabel(const QString &text, const QString &objectName, const QStrin
     return label;
 }
 
-void focusWhenShown(QWidget *widget)
+namespace {
+
+// Views made in one turn each ask for the focus (a form and the list above it): the last
+// request wins, however their shows are ordered.
+QPointer<QWidget> &latestRequest()
 {
-    widget->setFocus(Qt::OtherFocusReason);
+    static QPointer<QWidget> widget;
+    return widget;
+}
+
+void focusOnNextTurn(QWidget *widget)
+{
     QPointer<QWidget> guard(widget);
     QTimer::singleShot(0, widget, [guard] {
-        if (guard && guard->isVisible())
+        if (guard && guard == latestRequest() && guard->isVisible())
             guard->setFocus(Qt::OtherFocusReason);
     });
+}
+
+// Waits for the first show of a widget made before its view is on screen (a form built in
+// its constructor, a page made before the window shows) and focuses it then.
+class FocusOnShow final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            focusOnNextTurn(static_cast<QWidget *>(watched));
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void focusWhenShown(QWidget *widget)
+{
+    latestRequest() = widget;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (widget->isVisible())
+        focusOnNextTurn(widget);
+    else
+        widget->installEventFilter(new FocusOnShow(widget));
 }
 
 QWidget *progressPage()

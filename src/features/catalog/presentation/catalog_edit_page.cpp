@@ -2,6 +2,7 @@
 
 #include "app/design/design_grid.h"
 #include "app/design/design_section.h"
+#include "app/design/field_wheel.h"
 #include "app/design/lumeno_action_row.h"
 #include "app/design/lumeno_page_header.h"
 #include "app/design/lumeno_page_scaffold.h"
@@ -62,6 +63,7 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     });
 
     auto *unit = new QComboBox;
+    design::takeWheelOnlyWhenFocused(unit);
     unit->setEditable(true);
     const QString currentUnit = m_item ? m_item->unit.value_or(QString()) : QString();
     unit->addItems(invoices::invoiceUnits({}, currentUnit));
@@ -77,6 +79,7 @@ CatalogEditPage::CatalogEditPage(std::optional<CatalogItem> item, std::optional<
     m_price->setValidator([](const std::optional<QString> &text) { return priceError(text.value_or(QString())); });
 
     m_currency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_currency);
     m_currency->addItems(catalogCurrencies());
     const QString shownCurrency = currency ? *currency : (m_item ? m_item->currency : QStringLiteral("RSD"));
     if (m_currency->findText(shownCurrency) < 0)

@@ -27,11 +27,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral("Zbir prometa je prevelik.");
 
-struct Limits
-{
-    qint64 annualMinor = 600'000'000;
-    qint64 rollingMinor = 800'000'000;
-};
+using Limits = TurnoverLimits;
 
 Limits readLimits(Session &session)
 {
@@ -183,17 +179,29 @@ TurnoverProjection DashboardRepository::projectInvoiceTurnover(Session &session,
                                                                qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
                                                                const DateTime &turnoverDate)
 {
+    return projectInvoiceTurnover(session, readLimits(session), annualAmountMinor, excludingInvoiceId,
+                                  invoiceAmountMinor, rollingAmountMinor, turnoverDate);
+}
+
+TurnoverProjection DashboardRepository::projectInvoiceTurnover(Session &session, const TurnoverLimits &limits,
+                                                               qint64 annualAmountMinor,
+                                                               std::optional<qint64> excludingInvoiceId,
+                                                               qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
+                                                               const DateTime &turnoverDate)
+{
     const QDate day = invoices::localDate(turnoverDate);
     const RollingTurnoverPeriod window = rolling12MonthPeriod(day);
-    const Limits limits = readLimits(session);
-
-    const QList<TurnoverLine> lines = loadActiveTurnover(session, excludingInvoiceId);
-    const DailyTurnover annual = groupDailyTurnover(lines, TurnoverLimit::annual);
-    DailyTurnover rolling = groupDailyTurnover(lines, TurnoverLimit::rolling);
+    const QDate yearStart(day.year(), 1, 1);
+    // The last window that still holds the issue day ends a year after it (a day more after a
+    // 29 February); a day of margin beyond that changes no sum.
+    const QDate from = std::min(yearStart, window.start);
+    const QDate toExclusive = std::max(yearStart.addYears(1), day.addYears(1).addDays(2));
+    DailyTurnoverByLimit daily = loadDailyTurnover(session, excludingInvoiceId, from, toExclusive);
+    const DailyTurnover &annual = daily.annual;
+    DailyTurnover &rolling = daily.rolling;
 
     TurnoverProjection projection;
     projection.turnoverDate = day;
-    const QDate yearStart(day.year(), 1, 1);
     projection.annualTurnoverMinor = sumPeriod(annual, yearStart, yearStart.addYears(1));
     projection.rollingTurnoverMinor = sumPeriod(rolling, window.start, window.endExclusive());
     projection.invoiceAmountMinor = invoiceAmountMinor;

@@ -23,6 +23,13 @@ class Clock;
 
 namespace korvik::dashboard {
 
+// The company's two limits, as the companies row holds them.
+struct TurnoverLimits
+{
+    qint64 annualMinor = 600'000'000;
+    qint64 rollingMinor = 800'000'000;
+};
+
 // The turnover-limits engine. It decides which recorded turnover counts toward the annual and
 // the rolling 12-month limit (turnover-book entries that are not voided, of invoices in status
 // "sent" or "paid", dated by the invoice's issue day), and from it builds the dashboard's
@@ -65,6 +72,13 @@ public:
                                                        DateTime turnoverDate) const;
     static TurnoverProjection projectInvoiceTurnover(database::Session &session, qint64 annualAmountMinor,
                                                      std::optional<qint64> excludingInvoiceId,
+                                                     qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
+                                                     const DateTime &turnoverDate);
+    // The same with the limits the caller has already read from the company row. It reads
+    // only the documents issued in the days the answer depends on: the issue day's year, its
+    // rolling window and the windows that hold the issue day (up to a year after it).
+    static TurnoverProjection projectInvoiceTurnover(database::Session &session, const TurnoverLimits &limits,
+                                                     qint64 annualAmountMinor, std::optional<qint64> excludingInvoiceId,
                                                      qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
                                                      const DateTime &turnoverDate);
 

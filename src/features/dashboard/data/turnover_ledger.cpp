@@ -22,6 +22,17 @@ const QString kActiveTurnoverSql = QStringLiteral(
     "AND invoices.status IN ('sent', 'paid') AND (?1 IS NULL OR invoices.id <> ?1) "
     "ORDER BY invoices.issue_date, invoices.id");
 
+// The projection's lines: issued from ?2 (inclusive) to ?3 (exclusive), served by the index on
+// invoices.issue_date.
+const QString kBoundedTurnoverSql =
+    QStringLiteral("SELECT invoices.issue_date AS issue_date, kpo_entries.amount_minor AS amount_minor, "
+                   "invoices.include_in_annual_limit AS include_in_annual_limit, "
+                   "invoices.include_in_rolling_limit AS include_in_rolling_limit "
+                   "FROM invoices INNER JOIN kpo_entries ON kpo_entries.invoice_id = invoices.id "
+                   "WHERE invoices.issue_date >= ?2 AND invoices.issue_date < ?3 AND kpo_entries.is_voided = 0 "
+                   "AND invoices.document_kind = 'invoice' AND invoices.status IN ('sent', 'paid') "
+                   "AND (?1 IS NULL OR invoices.id <> ?1)");
+
 std::optional<QString> nonBlank(const std::optional<QString> &text)
 {
     if (text && !text->trimmed().isEmpty())
@@ -55,6 +66,29 @@ QList<TurnoverLine> loadActiveTurnover(database::Session &session, std::optional
         lines.append(std::move(line));
     }
     return lines;
+}
+
+DailyTurnoverByLimit loadDailyTurnover(database::Session &session, std::optional<qint64> excludingInvoiceId, QDate from,
+                                       QDate toExclusive)
+{
+    DailyTurnoverByLimit daily;
+    invoices::LocalDayReader days;
+    const QList<database::SqlValue> params{database::sqlInteger(excludingInvoiceId),
+                                           database::sqlInteger(DateTime::startOfDay(from).secondsSinceEpoch()),
+                                           database::sqlInteger(DateTime::startOfDay(toExclusive).secondsSinceEpoch())};
+    session.rawSelectEach(kBoundedTurnoverSql, params, [&](const database::SqlRow &row) {
+        const QDate day = days.dayOf(DateTime::fromSecondsSinceEpoch(row.requireInteger(QStringLiteral("issue_date"))));
+        const qint64 amount = row.requireInteger(QStringLiteral("amount_minor"));
+        if (row.requireBool(QStringLiteral("include_in_annual_limit"))) {
+            qint64 &sum = daily.annual[day];
+            sum = invoices::money::add(sum, amount, kSumRefusal);
+        }
+        if (row.requireBool(QStringLiteral("include_in_rolling_limit"))) {
+            qint64 &sum = daily.rolling[day];
+            sum = invoices::money::add(sum, amount, kSumRefusal);
+        }
+    });
+    return daily;
 }
 
 DailyTurnover groupDailyTurnover(const QList<TurnoverLine> &lines, TurnoverLimit limit)

@@ -33,10 +33,22 @@ struct TurnoverLine
 // issue first, then by document id.
 QList<TurnoverLine> loadActiveTurnover(database::Session &session, std::optional<qint64> excludingInvoiceId);
 
+// The same entries' amounts by day, per limit, of the documents issued on a day from <= d <
+// toExclusive only: what one document's projection needs, read without the client names.
+struct DailyTurnoverByLimit;
+DailyTurnoverByLimit loadDailyTurnover(database::Session &session, std::optional<qint64> excludingInvoiceId, QDate from,
+                                       QDate toExclusive);
+
 // The amounts added up per day, of the lines that count toward one limit.
 using DailyTurnover = std::map<QDate, qint64>;
 enum class TurnoverLimit { annual, rolling };
 DailyTurnover groupDailyTurnover(const QList<TurnoverLine> &lines, TurnoverLimit limit);
+
+struct DailyTurnoverByLimit
+{
+    DailyTurnover annual;
+    DailyTurnover rolling;
+};
 
 // The days from <= d < toExclusive.
 qint64 sumPeriod(const DailyTurnover &daily, QDate from, QDate toExclusive);

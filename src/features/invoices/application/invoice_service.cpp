@@ -74,20 +74,48 @@ QString documentNumberOf(const Invoice &invoice)
     return QString();
 }
 
-qint64 paymentsSum(Session &session, qint64 invoiceId)
+struct PaymentsTotal
 {
-    const QList<SqlRow> rows = session.rawSelect(
-        QStringLiteral("SELECT COALESCE(SUM(amount_minor), 0) AS s, COUNT(*) AS n FROM payments WHERE invoice_id = ?"),
-        {sqlInteger(invoiceId)});
-    return rows.first().requireInteger(QStringLiteral("s"));
+    qint64 count = 0;
+    qint64 sumMinor = 0;
+};
+
+PaymentsTotal paymentsTotal(Session &session, qint64 invoiceId)
+{
+    const SqlRow row =
+        session
+            .rawSelect(
+                QStringLiteral(
+                    "SELECT COALESCE(SUM(amount_minor), 0) AS s, COUNT(*) AS n FROM payments WHERE invoice_id = ?"),
+                {sqlInteger(invoiceId)})
+            .first();
+    return {row.requireInteger(QStringLiteral("n")), row.requireInteger(QStringLiteral("s"))};
 }
 
-qint64 paymentsCount(Session &session, qint64 invoiceId)
+// The row as it reads back after `c` was written over `stored`: issuing passes it down
+// instead of reading the row again after each step.
+Invoice withWritten(const Invoice &stored, const InvoicesCompanion &c)
 {
-    return session
-        .rawSelect(QStringLiteral("SELECT COUNT(*) AS n FROM payments WHERE invoice_id = ?"), {sqlInteger(invoiceId)})
-        .first()
-        .requireInteger(QStringLiteral("n"));
+    QList<database::ColumnValue> columns = stored.toColumns();
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        at.insert(columns.at(i).column, i);
+    for (const database::ColumnValue &value : c.toColumns()) {
+        const auto found = at.constFind(value.column);
+        if (found != at.cend())
+            columns[*found].value = value.value;
+        else
+            columns.append(value);
+    }
+    QStringList keys;
+    QList<database::SqlValue> values;
+    keys.reserve(columns.size());
+    values.reserve(columns.size());
+    for (const database::ColumnValue &value : std::as_const(columns)) {
+        keys.append(value.column);
+        values.append(value.value);
+    }
+    return Invoice::fromSqlRow(SqlRow(keys, values));
 }
 
 // The company's next advance number of the year: advances have their own sequence.
@@ -296,24 +324,11 @@ QString InvoiceDefaults::displayNumber() const
     return settings.numberFormat.format(nextInvoiceNumber, year);
 }
 
-namespace {
-
-dashboard::TurnoverProjection projectWithTurnoverBook(Session &session, qint64 annualAmountMinor,
-                                                      std::optional<qint64> excludingInvoiceId,
-                                                      qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
-                                                      const DateTime &turnoverDate)
-{
-    return dashboard::DashboardRepository::projectInvoiceTurnover(session, annualAmountMinor, excludingInvoiceId,
-                                                                  invoiceAmountMinor, rollingAmountMinor, turnoverDate);
-}
-
-} // namespace
-
 InvoiceService::InvoiceService(std::shared_ptr<database::AppDatabase> database,
                                std::shared_ptr<const platform::Clock> clock, TurnoverProjector projector)
     : m_database(database), m_repository(std::make_shared<InvoiceRepository>(std::move(database))),
       m_clock(clock ? std::move(clock) : std::make_shared<platform::SystemClock>()),
-      m_projectTurnover(projector ? std::move(projector) : TurnoverProjector(projectWithTurnoverBook))
+      m_projectTurnover(std::move(projector))
 {
 }
 
@@ -416,12 +431,33 @@ InvoiceIssueLimitCheck InvoiceService::evaluateIssueLimits(Session &session, con
         if (const std::optional<Invoice> stored = findInvoice(session, *invoiceId))
             advance = InvoiceDocumentKind::fromDatabase(stored->documentKind) == InvoiceDocumentKind::advance;
     }
+    return evaluateIssueLimits(session, content, invoiceId, advance, ensureCompany(session));
+}
+
+dashboard::TurnoverProjection InvoiceService::projectTurnover(Session &session, const database::Company &company,
+                                                              qint64 annualAmountMinor,
+                                                              std::optional<qint64> excludingInvoiceId,
+                                                              qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
+                                                              const DateTime &turnoverDate) const
+{
+    if (m_projectTurnover)
+        return m_projectTurnover(session, annualAmountMinor, excludingInvoiceId, invoiceAmountMinor, rollingAmountMinor,
+                                 turnoverDate);
+    // The limits of the company row the operation has already read.
+    const dashboard::TurnoverLimits limits{company.annualTurnoverLimitMinor, company.rollingTurnoverLimitMinor};
+    return dashboard::DashboardRepository::projectInvoiceTurnover(
+        session, limits, annualAmountMinor, excludingInvoiceId, invoiceAmountMinor, rollingAmountMinor, turnoverDate);
+}
+
+InvoiceIssueLimitCheck InvoiceService::evaluateIssueLimits(Session &session, const InvoiceContent &content,
+                                                           std::optional<qint64> invoiceId, bool advance,
+                                                           const database::Company &company) const
+{
     const qint64 amount = content.accountingAmountRsdMinor();
     const qint64 annual = !advance && content.includeInAnnualLimit ? amount : 0;
     const qint64 rolling = !advance && content.includeInRollingLimit ? amount : 0;
-    const database::Company company = ensureCompany(session);
     InvoiceIssueLimitCheck check;
-    check.projection = m_projectTurnover(session, annual, invoiceId, amount, rolling, content.issueDate);
+    check.projection = projectTurnover(session, company, annual, invoiceId, amount, rolling, content.issueDate);
     check.annualBehavior = settings::LimitExceedBehavior::fromDatabase(company.annualLimitBehavior);
     check.rollingBehavior = settings::LimitExceedBehavior::fromDatabase(company.rollingLimitBehavior);
     return check;
@@ -444,8 +480,8 @@ InvoiceIssueLimitCheck InvoiceService::evaluateStoredInvoiceLimits(Session &sess
     const database::Company company = ensureCompany(session);
     InvoiceIssueLimitCheck check;
     check.projection =
-        m_projectTurnover(session, !advance && invoice.includeInAnnualLimit ? amount : 0, invoiceId, amount,
-                          !advance && invoice.includeInRollingLimit ? amount : 0, invoice.issueDate);
+        projectTurnover(session, company, !advance && invoice.includeInAnnualLimit ? amount : 0, invoiceId, amount,
+                        !advance && invoice.includeInRollingLimit ? amount : 0, invoice.issueDate);
     check.annualBehavior = settings::LimitExceedBehavior::fromDatabase(company.annualLimitBehavior);
     check.rollingBehavior = settings::LimitExceedBehavior::fromDatabase(company.rollingLimitBehavior);
     return check;
@@ -512,8 +548,9 @@ Invoice InvoiceService::requireInvoice(Session &session, qint64 id) const
 
 void InvoiceService::checkPaymentsAllow(Session &session, const Invoice &stored, const InvoiceContent &content) const
 {
-    const qint64 count = paymentsCount(session, stored.id);
-    const qint64 paid = count > 0 ? paymentsSum(session, stored.id) : 0;
+    const PaymentsTotal payments = paymentsTotal(session, stored.id);
+    const qint64 count = payments.count;
+    const qint64 paid = payments.sumMinor;
     const qint64 advances = appliedAdvancesOf(session, stored.id);
     if (count > 0 && content.currency.trimmed().toUpper() != stored.currency.trimmed().toUpper())
         throw StateError(QStringLiteral("Valuta fakture sa uplatama ne može da se menja."));
@@ -652,13 +689,14 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
         if (!draft && !advance)
             PaymentService::ensureLegacyPayment(s, stored);
         checkPaymentsAllow(s, stored, content);
+        // Read once for the limits, the snapshots, the number format and the counter.
+        const database::Company company = ensureCompany(s);
         if (!advance)
-            evaluateIssueLimits(s, content, id).enforce(allowLimitOverride);
+            evaluateIssueLimits(s, content, id, false, company).enforce(allowLimitOverride);
 
         const bool hadNumber = stored.invoiceNumber.has_value() || stored.isHistorical;
         InvoiceAuditWriter audit(s);
         const QString before = hadNumber ? audit.documentState(id) : QString();
-        const database::Company company = ensureCompany(s);
         InvoicesCompanion c = contentColumns(stored, content, now);
         addSnapshots(s, c, company, content.clientId);
         const int year = localYear(content.issueDate);
@@ -694,10 +732,10 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
             writeCompanyCounter(s, company.id, number, year, now);
         }
         updateInvoice(s, id, c);
+        const Invoice written = withWritten(stored, c);
         writeItems(s, id, content);
         if (!advance)
-            InvoiceAdvanceRepository::replace(s, requireInvoice(s, id), content.advanceApplications, now);
-        const Invoice written = requireInvoice(s, id);
+            InvoiceAdvanceRepository::replace(s, written, content.advanceApplications, now);
         if (advance) {
             if (draft) {
                 database::PaymentsCompanion::InsertOptions options;
@@ -715,7 +753,7 @@ void InvoiceService::sendInvoice(Session &session, bool allowLimitOverride, cons
                           {QStringLiteral("updated_at"), database::sqlDateTime(now.toQDateTime())}},
                          Filter::eq(QStringLiteral("id"), sqlInteger(*written.sourceProformaId)) &&
                              Filter::eq(QStringLiteral("document_kind"), sqlText(QStringLiteral("proforma"))));
-            PaymentService::reconcile(s, requireInvoice(s, id), now);
+            PaymentService::reconcile(s, written, now);
         }
         if (hadNumber)
             audit.recordChange(id, InvoiceAuditAction::edited, before, audit.documentState(id), now);

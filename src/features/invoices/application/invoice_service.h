@@ -49,7 +49,7 @@ struct HistoricalInvoiceInput
 };
 
 // The document against both limits on its issue day (DashboardRepository::projectInvoiceTurnover
-// unless a test gives its own), run on the operation's session.
+// with the company's limits unless a test gives its own), run on the operation's session.
 using TurnoverProjector = std::function<dashboard::TurnoverProjection(
     database::Session &session, qint64 annualAmountMinor, std::optional<qint64> excludingInvoiceId,
     qint64 invoiceAmountMinor, qint64 rollingAmountMinor, const DateTime &turnoverDate)>;
@@ -173,6 +173,14 @@ private:
     // The copy that a Task form hands the worker: without the database, whose last reference
     // must never be dropped on its own worker thread.
     InvoiceService forWorker() const;
+    // The given projector, else the turnover book's with the limits of `company`.
+    dashboard::TurnoverProjection projectTurnover(database::Session &session, const database::Company &company,
+                                                  qint64 annualAmountMinor, std::optional<qint64> excludingInvoiceId,
+                                                  qint64 invoiceAmountMinor, qint64 rollingAmountMinor,
+                                                  const DateTime &turnoverDate) const;
+    InvoiceIssueLimitCheck evaluateIssueLimits(database::Session &session, const InvoiceContent &content,
+                                               std::optional<qint64> invoiceId, bool advance,
+                                               const database::Company &company) const;
     database::Invoice requireInvoice(database::Session &session, qint64 id) const;
     void writeContent(database::Session &session, const database::Invoice &stored, const InvoiceContent &content,
                       const DateTime &now, database::InvoicesCompanion extra) const;

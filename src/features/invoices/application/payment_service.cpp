@@ -240,8 +240,14 @@ void PaymentService::reconcile(Session &session, const Invoice &invoice, const D
         else if (payments.requireInteger(QStringLiteral("dated")) == count)
             paidAt = DateTime::fromSecondsSinceEpoch(payments.requireInteger(QStringLiteral("latest")));
     }
+    const QString status = fullyPaid ? QStringLiteral("paid") : QStringLiteral("sent");
+    // The issue that has just written these very values at `now` passes the row it wrote: it
+    // is not written twice.
+    if (invoice.status == status && invoice.isLocked == fullyPaid && invoice.paidAt == paidAt &&
+        invoice.updatedAt == now)
+        return;
     database::InvoicesCompanion c;
-    c.status = fullyPaid ? QStringLiteral("paid") : QStringLiteral("sent");
+    c.status = status;
     c.isLocked = fullyPaid;
     c.paidAt = paidAt;
     c.updatedAt = now;

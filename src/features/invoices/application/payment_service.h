@@ -59,7 +59,8 @@ public:
     // of at least 1, else "sent"), its lock (true while paid) and its paid date: the latest
     // payment date when fully paid (none when a payment has no date), `now` when advances
     // alone cover it, otherwise none; its update time `now`. Documents of another kind or status, cancelled ones and
-    // SEF imports keep their status and their lock.
+    // SEF imports keep their status and their lock. A row that already holds all four values
+    // (written at this `now`) is not written again.
     QCoro::Task<> reconcile(database::Invoice invoice, DateTime now) const;
     static void reconcile(database::Session &session, const database::Invoice &invoice, const DateTime &now);
 

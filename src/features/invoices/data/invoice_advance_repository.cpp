@@ -122,14 +122,21 @@ void InvoiceAdvanceRepository::replace(Session &session, const database::Invoice
 {
     auto work = [&](Session &s) {
         validate(s, finalInvoice, applications);
-        InvoiceAuditWriter audit(s);
-        const QString before = audit.allocationsState(finalInvoice.id);
-
+        // One read of the rows in place gives both the audit's state before and the creation
+        // times the rows written again keep.
+        QList<std::pair<qint64, qint64>> existing;
         QHash<qint64, DateTime> createdAt;
         for (const SqlRow &row : s.select(SelectQuery::from(kAllocations)
-                                              .where(Filter::eq(QStringLiteral("final_invoice_id"), finalInvoice.id))))
-            createdAt.insert(row.requireInteger(QStringLiteral("advance_invoice_id")),
-                             DateTime::fromSecondsSinceEpoch(row.requireInteger(QStringLiteral("created_at"))));
+                                              .where(Filter::eq(QStringLiteral("final_invoice_id"), finalInvoice.id))
+                                              .orderBy(QStringLiteral("id")))) {
+            const auto allocation = database::InvoiceAdvanceAllocation::fromSqlRow(row);
+            existing.append({allocation.advanceInvoiceId, allocation.appliedAmountMinor});
+            createdAt.insert(allocation.advanceInvoiceId, allocation.createdAt);
+        }
+        if (existing.isEmpty() && applications.isEmpty())
+            return; // nothing to remove, write or record
+        InvoiceAuditWriter audit(s);
+        const QString before = InvoiceAuditWriter::allocationsState(existing);
         s.remove(kAllocations, Filter::eq(QStringLiteral("final_invoice_id"), finalInvoice.id));
 
         QList<std::pair<qint64, qint64>> pairs;

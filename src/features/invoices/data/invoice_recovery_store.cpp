@@ -22,8 +22,15 @@ namespace {
 Q_LOGGING_CATEGORY(lc, "korvik.invoices.recovery")
 
 constexpr qint64 kFormatVersion = 1;
-// A state is the editor's input; anything far beyond that is not one of our files.
-constexpr qint64 kMaxPayloadBytes = 64 * 1024 * 1024;
+// A state is the editor's typed input: kilobytes, tens of them for an invoice of a thousand
+// items. The slot writes no payload beyond this (the editor then shows that the draft is not
+// kept), and reads no file beyond twice it: a larger one is not ours, whatever it holds.
+constexpr qint64 kMaxPayloadBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxSlotFileBytes = 2 * kMaxPayloadBytes;
+// The writer puts the hash last, so a slot file is the compact text of the other members with
+// this and the hash's 64 hex digits before its closing brace.
+constexpr QByteArrayView kHashMember = ",\"sha256\":\"";
+constexpr qsizetype kHashDigits = 64;
 
 QString sha256Hex(const QByteArray &bytes)
 {
@@ -33,6 +40,23 @@ QString sha256Hex(const QByteArray &bytes)
 QString slotFileName(qint64 revision)
 {
     return revision % 2 == 0 ? QStringLiteral("0.json") : QStringLiteral("1.json");
+}
+
+// The compact text of the members before the hash, when `bytes` end with a hash over exactly
+// that text; checked on the bytes as read, before anything parses them.
+std::optional<QByteArray> hashedBody(const QByteArray &bytes)
+{
+    const qsizetype tail = kHashMember.size() + kHashDigits + 2; // the closing quote and brace
+    if (bytes.size() <= tail || !bytes.endsWith("\"}"))
+        return std::nullopt;
+    const qsizetype at = bytes.size() - tail;
+    if (QByteArrayView(bytes).sliced(at, kHashMember.size()) != kHashMember)
+        return std::nullopt;
+    const QByteArray stored = bytes.sliced(at + kHashMember.size(), kHashDigits);
+    QByteArray body = bytes.left(at) + '}';
+    if (sha256Hex(body).toLatin1() != stored)
+        return std::nullopt;
+    return body;
 }
 
 [[noreturn]] void writeFailed(const QString &path)
@@ -68,24 +92,21 @@ std::optional<Json> RecoverySlot::newest() const
     std::optional<Json> best;
     qint64 bestRevision = 0;
     for (const QString &name : {QStringLiteral("0.json"), QStringLiteral("1.json")}) {
+        // Size, then the hash over the raw bytes, then the (nesting-limited) parse: a damaged or
+        // foreign file is skipped before anything is built from it.
         QFile file(QDir(m_folder).filePath(name));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPayloadBytes)
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSlotFileBytes)
             continue;
-        Json payload;
+        const std::optional<QByteArray> text = hashedBody(file.read(kMaxSlotFileBytes + 1));
+        if (!text)
+            continue;
+        Json body;
         try {
-            payload = json::parse(file.readAll());
+            body = json::parse(*text);
         } catch (const Error &) {
             continue;
         }
-        if (!payload.is_object())
-            continue;
-        const auto hash = payload.find("sha256");
-        if (hash == payload.end() || !hash->is_string())
-            continue;
-        const QString stored = json::fromUtf8(hash->get<std::string>());
-        Json body = payload;
-        body.erase("sha256");
-        if (stored != sha256Hex(json::toCompact(body)))
+        if (!body.is_object())
             continue;
         const auto version = json::toInt64(body.value("version", Json()));
         const auto revision = json::toInt64(body.value("revision", Json()));
@@ -130,6 +151,8 @@ void RecoverySlot::write(const Json &state, const std::optional<QString> &baseli
     payload["cleared"] = cleared;
     payload["sha256"] = json::toUtf8(sha256Hex(json::toCompact(payload)));
     const QByteArray bytes = json::toCompact(payload);
+    if (bytes.size() > kMaxPayloadBytes)
+        writeFailed(QDir(m_folder).filePath(slotFileName(revision)));
 
     const QString target = QDir(m_folder).filePath(slotFileName(revision));
     const QString pending = target + QStringLiteral(".pending");

@@ -19,7 +19,9 @@ namespace korvik::invoices {
 // off at any point leaves the previous revision whole in the other file. Each payload is
 // {"version": 1, "id", "kind", "document", "revision", "savedAt", "baseline", "state",
 // "cleared", "sha256"}, the SHA-256 over the compact text of the others in that order. Reads,
-// writes and clears are synchronous: a write is complete on disk when it returns.
+// writes and clears are synchronous: a write is complete on disk when it returns. A payload
+// is at most 4 MiB; a read takes a file of at most twice that whose hash matches its raw
+// bytes (the hash written last) and only then parses it, nested at most 64 levels.
 class RecoverySlot
 {
 public:
@@ -30,7 +32,8 @@ public:
     // is none or the newest is a clear. Unreadable and foreign files are skipped.
     std::optional<Json> read() const;
     // Writes the next revision: into "<n>.json.pending", flushed to disk, then renamed over
-    // the slot file of the revision's parity. FileSystemError when it cannot be written.
+    // the slot file of the revision's parity. FileSystemError when it cannot be written or
+    // the payload is larger than 4 MiB.
     void write(const Json &state, const std::optional<QString> &baseline, bool cleared = false);
     // Writes a cleared revision, then deletes the other slot file and both pending files.
     void clear();

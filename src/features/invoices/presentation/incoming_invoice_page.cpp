@@ -3,6 +3,7 @@
 #include "app/design/design_colors.h"
 #include "app/design/design_icons.h"
 #include "app/design/design_top_bar.h"
+#include "app/design/field_wheel.h"
 #include "app/design/flow_layout.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_scrolling_body.h"
@@ -86,6 +87,7 @@ QPushButton *dateButton(const QString &key, design::DesignIcon icon)
 QComboBox *choiceBox(const QString &key, const QList<std::pair<QString, QString>> &entries)
 {
     auto *box = new QComboBox;
+    design::takeWheelOnlyWhenFocused(box);
     box->setObjectName(key);
     for (const auto &[label, value] : entries)
         box->addItem(label, value);
@@ -306,6 +308,7 @@ void IncomingInvoicePage::buildForm()
 void IncomingInvoicePage::rebuildSupplierField()
 {
     auto *combo = new QComboBox;
+    design::takeWheelOnlyWhenFocused(combo);
     combo->setObjectName(QStringLiteral("incomingSupplier"));
     // Long names are cut, in the field and in its list.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

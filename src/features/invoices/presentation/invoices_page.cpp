@@ -4,6 +4,7 @@
 #include "app/design/design_label.h"
 #include "app/design/design_table_heading.h"
 #include "app/design/design_typography.h"
+#include "app/design/field_wheel.h"
 #include "app/design/flow_layout.h"
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_page_header.h"
@@ -213,6 +214,7 @@ QWidget *InvoicesPage::buildHeader()
     layout->addSpacing(8);
 
     m_currency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_currency);
     m_currency->setObjectName(QStringLiteral("invoiceCurrencyFilter"));
     m_currency->addItem(QStringLiteral("Sve"), -1);
     m_currency->addItem(QStringLiteral("RSD"), 0);
@@ -224,6 +226,7 @@ QWidget *InvoicesPage::buildHeader()
     });
 
     m_kind = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_kind);
     m_kind->setObjectName(QStringLiteral("invoiceKindFilter"));
     m_kind->addItem(QStringLiteral("Sve vrste"), QStringLiteral("all"));
     m_kind->addItem(QStringLiteral("Fakture"), QStringLiteral("invoice"));
@@ -235,6 +238,7 @@ QWidget *InvoicesPage::buildHeader()
     });
 
     m_status = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_status);
     m_status->setObjectName(QStringLiteral("invoiceStatusFilter"));
     for (InvoiceStatusFilter status : InvoiceStatusFilter::values())
         m_status->addItem(status.label(), static_cast<int>(status));
@@ -245,6 +249,7 @@ QWidget *InvoicesPage::buildHeader()
     });
 
     m_year = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_year);
     m_year->setObjectName(QStringLiteral("invoiceYearFilter"));
     m_year->addItem(QStringLiteral("Sve"), 0);
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] {

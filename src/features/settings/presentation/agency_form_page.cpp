@@ -124,6 +124,7 @@ QWidget *AgencyFormPage::buildForm()
         forms::FormField *bank =
             makeTextField(*m_form, QStringLiteral("bankAccount"), QStringLiteral("Broj računa za uplatu"));
         lineEditOf(bank)->setPlaceholderText(QStringLiteral("npr. 160-0000000000000-00"));
+        followAccountCheck(bank);
         m_fields.insert(QStringLiteral("bankAccount"), bank);
         tiles.append(bank);
     }
@@ -188,6 +189,8 @@ void AgencyFormPage::fill(const InvoiceSettings &settings)
     put("email", settings.email);
     put("responsiblePerson", settings.responsiblePerson);
     put("bankAccount", settings.bankAccount);
+    if (forms::FormField *bank = m_fields.value(QStringLiteral("bankAccount")))
+        checkAccountNow(bank);
 }
 
 void AgencyFormPage::updateEnabled()
@@ -199,6 +202,8 @@ QCoro::Task<> AgencyFormPage::save()
 {
     if (m_busy || !m_loaded)
         co_return;
+    if (forms::FormField *bank = m_fields.value(QStringLiteral("bankAccount")))
+        checkAccountNow(bank);
     if (!forms::CentralFormValidation::validateWithFeedback(*m_form))
         co_return;
     auto *container = app::providers::ProviderScope::containerOf(this);

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/appearance_page.h"
 
 #include "app/design/design_top_bar.h"
+#include "app/design/field_wheel.h"
 #include "app/design/lumeno_page_scaffold.h"
 #include "app/design/lumeno_surface.h"
 #include "app/design/trevalo_segmented_control.h"
@@ -137,6 +138,7 @@ QWidget *AppearancePage::buildPaletteCard()
         auto *name = new QLabel(theme::label(role));
         grid->addWidget(name, row, 0);
         auto *roleBox = new QComboBox;
+        design::takeWheelOnlyWhenFocused(roleBox);
         roleBox->setMinimumWidth(220);
         roleBox->setMaximumWidth(360);
         roleBox->setObjectName(QStringLiteral("appearance-role-") + theme::memberName(role));

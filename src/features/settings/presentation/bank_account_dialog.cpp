@@ -1,5 +1,6 @@
 #include "features/settings/presentation/bank_account_dialog.h"
 
+#include "app/design/field_wheel.h"
 #include "app/navigation/navigator.h"
 #include "app/providers/provider_container.h"
 #include "app/services/providers.h"
@@ -7,7 +8,10 @@
 #include "core/errors/user_text.h"
 #include "core/forms/ui/action_feedback.h"
 #include "core/forms/ui/confirmation_dialog.h"
+#include "core/forms/ui/draft_back_guard.h"
+#include "core/forms/ui/form_field.h"
 #include "features/settings/data/bank_account_repository.h"
+#include "features/settings/presentation/settings_page_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +39,37 @@ QLineEdit *lineEdit(const QString &name, const QString &text, QWidget *parent)
     return edit;
 }
 
+// The values the dialog opened with, to tell whether anything was typed since.
+struct DialogFields
+{
+    QLineEdit *label;
+    QLineEdit *number;
+    QComboBox *currency;
+    QLineEdit *iban;
+    QLineEdit *swift;
+    QLineEdit *bank;
+    QCheckBox *makeDefault;
+
+    BankAccountInput input() const
+    {
+        BankAccountInput value;
+        value.label = label->text();
+        value.accountNumber = number->text();
+        value.currency = currency->currentText();
+        value.iban = iban->text();
+        value.swiftBic = swift->text();
+        value.bankName = bank->text();
+        value.makeDefault = makeDefault->isChecked();
+        return value;
+    }
+};
+
+bool sameInput(const BankAccountInput &a, const BankAccountInput &b)
+{
+    return a.label == b.label && a.accountNumber == b.accountNumber && a.currency == b.currency && a.iban == b.iban &&
+           a.swiftBic == b.swiftBic && a.bankName == b.bankName && a.makeDefault == b.makeDefault;
+}
+
 QWidget *buildDialog(const std::optional<database::BankAccount> &account, const QString &initialCurrency)
 {
     QFrame *card = forms::makeDialogCard(account ? QStringLiteral("Izmena bankovnog računa")
@@ -44,7 +79,12 @@ QWidget *buildDialog(const std::optional<database::BankAccount> &account, const 
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto *label = lineEdit(QStringLiteral("bankAccount-label"), account ? account->label : QString(), card);
     auto *number = lineEdit(QStringLiteral("bankAccount-number"), account ? account->accountNumber : QString(), card);
+    auto *numberField = new forms::FormField(number, card);
+    numberField->setObjectName(QStringLiteral("bankAccount-numberField"));
+    followAccountCheck(numberField);
+    checkAccountNow(numberField);
     auto *currency = new QComboBox(card);
+    design::takeWheelOnlyWhenFocused(currency);
     currency->setObjectName(QStringLiteral("bankAccount-currency"));
     currency->setEditable(true);
     currency->addItems({QStringLiteral("RSD"), QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("CHF"),
@@ -63,7 +103,7 @@ QWidget *buildDialog(const std::optional<database::BankAccount> &account, const 
     // An account stops being the default only when another one becomes it.
     makeDefault->setEnabled(!(account && account->isDefault));
     fields->addRow(QStringLiteral("Naziv računa *"), label);
-    fields->addRow(QStringLiteral("Broj računa *"), number);
+    fields->addRow(QStringLiteral("Broj računa *"), numberField);
     fields->addRow(QStringLiteral("Valuta"), currency);
     fields->addRow(QStringLiteral("IBAN"), iban);
     fields->addRow(QStringLiteral("SWIFT/BIC"), swift);
@@ -82,24 +122,37 @@ QWidget *buildDialog(const std::optional<database::BankAccount> &account, const 
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
+    const DialogFields dialog{label, number, currency, iban, swift, bank, makeDefault};
     QObject::connect(cancel, &QPushButton::clicked, card, [card] {
         if (Navigator *navigator = Navigator::of(card))
             navigator->pop();
     });
-    QObject::connect(confirm, &QPushButton::clicked, card, [=] {
-        BankAccountInput input;
-        input.label = label->text();
-        input.accountNumber = number->text();
-        input.currency = currency->currentText();
-        input.iban = iban->text();
-        input.swiftBic = swift->text();
-        input.bankName = bank->text();
-        input.makeDefault = makeDefault->isChecked();
+    QObject::connect(confirm, &QPushButton::clicked, card, [card, dialog] {
         if (Navigator *navigator = Navigator::of(card))
-            navigator->pop(QVariant::fromValue(input));
+            navigator->pop(QVariant::fromValue(dialog.input()));
     });
     label->setFocus(Qt::OtherFocusReason);
-    return card;
+
+    // A press beside the dialog or Escape would throw away what was typed: with changes they
+    // ask first; only the dialog's own buttons close it at once.
+    forms::DraftBackGuardOptions leave;
+    const BankAccountInput opened = dialog.input();
+    leave.hasChanges = [dialog, opened] { return !sameInput(dialog.input(), opened); };
+    const QPointer<QPushButton> save(confirm);
+    leave.onSaveDraft = [save]() -> QCoro::Task<bool> {
+        // The dialog's own "Sačuvaj" closes it with the input; the guard has nothing to pop.
+        if (save)
+            save->click();
+        co_return false;
+    };
+    leave.title = QStringLiteral("Imate nesačuvane izmene.");
+    leave.text = QStringLiteral("Sačuvajte bankovni račun ili odbacite unete podatke.");
+    leave.saveLabel = QStringLiteral("Sačuvaj");
+    leave.stayLabel = QStringLiteral("Nastavi uređivanje");
+    leave.discardLabel = QStringLiteral("Odbaci izmene");
+    auto *guard = new forms::DraftBackGuard(card, std::move(leave));
+    guard->setObjectName(QStringLiteral("bankAccountDialogGuard"));
+    return guard;
 }
 
 } // namespace

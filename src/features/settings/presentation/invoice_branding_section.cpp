@@ -1,5 +1,6 @@
 #include "features/settings/presentation/invoice_branding_section.h"
 
+#include "app/design/field_wheel.h"
 #include "app/hooks/task_runner.h"
 #include "core/errors/user_text.h"
 #include "core/files/dialog_wait.h"
@@ -63,6 +64,7 @@ InvoiceBrandingSection::InvoiceBrandingSection(InvoiceSettingsDraft *draft, Logo
     m_remove = new QPushButton(QStringLiteral("Ukloni logo"));
     m_remove->setObjectName(QStringLiteral("invoiceSettings-removeLogo"));
     m_width = new QDoubleSpinBox;
+    design::takeWheelOnlyWhenFocused(m_width);
     m_width->setObjectName(QStringLiteral("invoiceSettings-logoWidth"));
     m_width->setRange(InvoiceLogo::minWidthMm, InvoiceLogo::maxWidthMm);
     m_width->setDecimals(0);

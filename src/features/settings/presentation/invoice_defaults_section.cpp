@@ -1,6 +1,7 @@
 #include "features/settings/presentation/invoice_defaults_section.h"
 
 #include "app/design/design_grid.h"
+#include "app/design/field_wheel.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/invoices/domain/invoice_payment_term.h"
@@ -32,6 +33,7 @@ InvoiceDefaultsSection::InvoiceDefaultsSection(InvoiceSettingsDraft *draft, QWid
     m_invoiceType->setObjectName(QStringLiteral("invoiceSettings-invoiceType"));
 
     m_currency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_currency);
     m_currency->setObjectName(QStringLiteral("invoiceSettings-currency"));
     m_currency->addItems(catalog::catalogCurrencies());
     connect(m_currency, &QComboBox::currentTextChanged, this, [this](const QString &currency) {

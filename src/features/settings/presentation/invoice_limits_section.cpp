@@ -1,6 +1,7 @@
 #include "features/settings/presentation/invoice_limits_section.h"
 
 #include "app/design/design_grid.h"
+#include "app/design/field_wheel.h"
 #include "core/formatters/currency_formatter.h"
 #include "core/forms/ui/form_field.h"
 #include "features/settings/presentation/invoice_settings_draft.h"
@@ -30,6 +31,7 @@ QString limitText(qint64 minor)
 QComboBox *behaviorBox(const QString &name)
 {
     auto *box = new QComboBox;
+    design::takeWheelOnlyWhenFocused(box);
     box->setObjectName(name);
     for (LimitExceedBehavior behavior : LimitExceedBehavior::values())
         box->addItem(behavior.label(), behavior.code());
@@ -53,6 +55,7 @@ InvoiceLimitsSection::InvoiceLimitsSection(InvoiceSettingsDraft *draft, forms::F
     : QWidget(parent), m_draft(draft)
 {
     m_kpoOrder = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_kpoOrder);
     m_kpoOrder->setObjectName(QStringLiteral("invoiceSettings-kpoOrder"));
     for (KpoSortOrder order : KpoSortOrder::values())
         m_kpoOrder->addItem(order.label(), order.code());

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/invoice_numbering_section.h"
 
 #include "app/design/design_grid.h"
+#include "app/design/field_wheel.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "features/settings/presentation/invoice_settings_draft.h"
 #include "features/settings/presentation/settings_page_support.h"
@@ -93,6 +94,7 @@ InvoiceNumberingSection::InvoiceNumberingSection(InvoiceSettingsDraft *draft, QW
     m_prefix->setObjectName(QStringLiteral("invoiceSettings-prefix"));
     m_prefix->setPlaceholderText(QStringLiteral("npr. INV"));
     m_digits = new QSpinBox;
+    design::takeWheelOnlyWhenFocused(m_digits);
     m_digits->setObjectName(QStringLiteral("invoiceSettings-digits"));
     m_digits->setRange(1, kMaxDigits);
     m_yearDigits = design::makeTrevaloSegmentedControl<int>(
@@ -102,6 +104,7 @@ InvoiceNumberingSection::InvoiceNumberingSection(InvoiceSettingsDraft *draft, QW
         });
     m_yearDigits->setObjectName(QStringLiteral("invoiceSettings-yearDigits"));
     m_order = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_order);
     m_order->setObjectName(QStringLiteral("invoiceSettings-order"));
     for (const QList<Element> &order : offeredOrders())
         m_order->addItem(orderLabel(order), orderValue(order));

@@ -96,6 +96,17 @@ InvoiceSettings InvoiceSettingsDraft::applyPageFields(InvoiceSettings fresh, con
     return fresh;
 }
 
+bool InvoiceSettingsDraft::samePageFields(const InvoiceSettings &a, const InvoiceSettings &b)
+{
+    return a.numberFormat == b.numberFormat && a.defaultTurnoverKind == b.defaultTurnoverKind &&
+           a.defaultCurrency == b.defaultCurrency && a.defaultInvoiceType == b.defaultInvoiceType &&
+           a.defaultPaymentTerms == b.defaultPaymentTerms && a.kpoSortOrder == b.kpoSortOrder &&
+           a.annualTurnoverLimitMinor == b.annualTurnoverLimitMinor &&
+           a.rollingTurnoverLimitMinor == b.rollingTurnoverLimitMinor &&
+           a.annualLimitBehavior == b.annualLimitBehavior && a.rollingLimitBehavior == b.rollingLimitBehavior &&
+           a.noteLibrary == b.noteLibrary && a.branding == b.branding;
+}
+
 invoices::InvoiceDocumentData InvoiceSettingsDraft::sampleDocument(const InvoiceSettings &settings,
                                                                    const QString &numberLabel, const DateTime &today)
 {

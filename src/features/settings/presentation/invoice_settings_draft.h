@@ -44,6 +44,8 @@ public:
     // added here) was added elsewhere meanwhile (the editor's notes): it is kept.
     static InvoiceSettings applyPageFields(InvoiceSettings fresh, const InvoiceSettings &edited,
                                            const QStringList &knownTemplateIds = {});
+    // Whether the fields applyPageFields takes are the same in both.
+    static bool samePageFields(const InvoiceSettings &a, const InvoiceSettings &b);
     // The ids of the note templates the page loaded or added itself.
     const QStringList &knownTemplateIds() const { return m_knownTemplateIds; }
     void markTemplateKnown(const QString &id);

@@ -9,6 +9,7 @@
 #include "app/services/providers.h"
 #include "core/errors/user_text.h"
 #include "core/forms/ui/action_feedback.h"
+#include "core/forms/ui/draft_back_guard.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/form_validation.h"
 #include "core/platform/clock.h"
@@ -64,13 +65,32 @@ InvoiceSettingsPage::InvoiceSettingsPage(InvoiceSettingsPageOptions options, QWi
         {m_numbering, m_defaults, m_notes, m_branding, m_typography, m_limits}, m_preview, bar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new design::LumenoPageScaffold(workspace, new design::DesignTopBar(title())));
+    auto *scaffold = new design::LumenoPageScaffold(workspace, new design::DesignTopBar(title()));
+    QPointer<InvoiceSettingsPage> self(this);
+    forms::DraftBackGuardOptions leave;
+    leave.hasChanges = [self] { return self && self->hasUnsavedChanges(); };
+    leave.onSaveDraft = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->save();
+    };
+    leave.title = QStringLiteral("Imate nesačuvane izmene.");
+    leave.text = QStringLiteral("Sačuvajte podešavanja ili napustite stranicu bez čuvanja.");
+    leave.saveLabel = QStringLiteral("Sačuvaj");
+    leave.stayLabel = QStringLiteral("Nastavi uređivanje");
+    leave.discardLabel = QStringLiteral("Odbaci izmene");
+    layout->addWidget(new forms::DraftBackGuard(scaffold, std::move(leave)));
 
     connect(m_draft, &InvoiceSettingsDraft::changed, this, &InvoiceSettingsPage::showSample);
     updateEnabled();
 }
 
 InvoiceSettingsPage::~InvoiceSettingsPage() = default;
+
+bool InvoiceSettingsPage::hasUnsavedChanges() const
+{
+    return m_loaded && !InvoiceSettingsDraft::samePageFields(m_draft->value(), m_stored);
+}
 
 void InvoiceSettingsPage::showEvent(QShowEvent *event)
 {
@@ -105,6 +125,7 @@ QCoro::Task<> InvoiceSettingsPage::load()
     }
     const InvoiceSettings &settings = defaults->settings;
     m_draft->load(settings, defaults->nextInvoiceNumber, defaults->year, today);
+    m_stored = settings;
     m_numbering->fill(settings);
     m_defaults->fill(settings);
     m_notes->showTemplates();
@@ -132,22 +153,28 @@ QCoro::Task<InvoiceNoteTemplate> InvoiceSettingsPage::addNote(QString text)
 {
     auto &container = app::providers::ProviderScope::require(this);
     const auto repository = container.read(app::invoiceSettingsRepositoryProvider);
-    co_return co_await repository->addNote(std::move(text));
+    QPointer<InvoiceSettingsPage> self(this);
+    InvoiceNoteTemplate added = co_await repository->addNote(std::move(text));
+    // Stored at once: the new template is no edit of the page's.
+    if (self)
+        self->m_stored.noteLibrary.templates.append(added);
+    co_return added;
 }
 
-QCoro::Task<> InvoiceSettingsPage::save()
+QCoro::Task<bool> InvoiceSettingsPage::save()
 {
     if (m_busy || !m_loaded)
-        co_return;
+        co_return false;
     if (!forms::CentralFormValidation::validateWithFeedback(*m_form))
-        co_return;
+        co_return false;
     auto *container = app::providers::ProviderScope::containerOf(this);
     if (!container)
-        co_return;
+        co_return false;
     QPointer<InvoiceSettingsPage> self(this);
     m_busy = true;
     updateEnabled();
-    InvoiceSettings edited = m_draft->value();
+    const InvoiceSettings saving = m_draft->value();
+    InvoiceSettings edited = saving;
     for (InvoiceNoteTemplate &note : edited.noteLibrary.templates)
         note.text = InvoiceNoteLibrary::normalizeText(note.text);
     std::exception_ptr failure;
@@ -161,15 +188,17 @@ QCoro::Task<> InvoiceSettingsPage::save()
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
     m_busy = false;
     updateEnabled();
     if (failure) {
         forms::showActionFeedback(this, userFacingText(failure, failureText()), forms::FeedbackKind::Error);
-        co_return;
+        co_return false;
     }
+    m_stored = saving;
     app::invalidateAfterSettingsSave(*container);
     forms::showActionFeedback(this, QStringLiteral("Podešavanja faktura su sačuvana."), forms::FeedbackKind::Success);
+    co_return true;
 }
 
 } // namespace korvik::settings

@@ -2,6 +2,7 @@
 
 #include "features/invoices/presentation/preview/invoice_live_preview.h"
 #include "features/settings/domain/invoice_note_library.h"
+#include "features/settings/domain/invoice_settings.h"
 #include "features/settings/presentation/invoice_branding_section.h"
 
 #include <QCoro/QCoroTask>
@@ -66,8 +67,12 @@ public:
     invoices::InvoiceLivePreview *preview() const { return m_preview; }
     QPushButton *saveButton() const { return m_save; }
 
-    // Validates, then writes this page's fields; a second call while one runs does nothing.
-    QCoro::Task<> save();
+    // Validates, then writes this page's fields; true once they are stored. A second call
+    // while one runs does nothing (false).
+    QCoro::Task<bool> save();
+    // Edits since the page was loaded or last saved. Leaving the page with some ("Nazad", the
+    // section's return to its root, sign-out) asks first: save, stay or drop them.
+    bool hasUnsavedChanges() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,6 +86,8 @@ private:
     InvoiceSettingsPageOptions m_options;
     std::unique_ptr<forms::Form> m_form;
     InvoiceSettingsDraft *m_draft;
+    // This page's fields as stored: what the edits are told from.
+    InvoiceSettings m_stored;
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_busy = false;

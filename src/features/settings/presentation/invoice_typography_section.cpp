@@ -1,5 +1,6 @@
 #include "features/settings/presentation/invoice_typography_section.h"
 
+#include "app/design/field_wheel.h"
 #include "features/settings/presentation/invoice_settings_draft.h"
 #include "features/settings/presentation/settings_page_support.h"
 
@@ -30,6 +31,7 @@ QLabel *heading(const QString &text)
 QDoubleSpinBox *offsetBox(const QString &name)
 {
     auto *box = new QDoubleSpinBox;
+    design::takeWheelOnlyWhenFocused(box);
     box->setObjectName(name);
     box->setRange(-InvoiceBlockOffset::maxOffsetMm, InvoiceBlockOffset::maxOffsetMm);
     box->setDecimals(1);
@@ -63,16 +65,19 @@ QWidget *InvoiceTypographySection::buildFonts()
     for (InvoiceTextSection section : allInvoiceTextSections()) {
         const QString code = invoiceTextSectionCode(section);
         auto *family = new QComboBox;
+        design::takeWheelOnlyWhenFocused(family);
         family->setObjectName(QStringLiteral("invoiceFont-family-") + code);
         for (InvoiceFontFamily face : allInvoiceFontFamilies())
             family->addItem(invoiceFontFamilyName(face), int(face));
         auto *size = new QDoubleSpinBox;
+        design::takeWheelOnlyWhenFocused(size);
         size->setObjectName(QStringLiteral("invoiceFont-size-") + code);
         size->setRange(themeSizeValue, InvoiceTextStyle::maxSizePt);
         size->setDecimals(0);
         size->setSpecialValueText(QStringLiteral("Podrazumevano"));
         size->setSuffix(QStringLiteral(" pt"));
         auto *weight = new QComboBox;
+        design::takeWheelOnlyWhenFocused(weight);
         weight->setObjectName(QStringLiteral("invoiceFont-weight-") + code);
         weight->addItem(QStringLiteral("Podrazumevano"), kThemeWeight);
         weight->addItem(QStringLiteral("Obično"), kRegular);

@@ -2,6 +2,7 @@
 
 #include "app/design/lumeno_design.h"
 #include "app/design/lumeno_surface.h"
+#include "core/documents/ips_qr_payload.h"
 #include "core/forms/form_validators.h"
 #include "core/forms/ui/form_field.h"
 #include "core/forms/ui/required_field_label.h"
@@ -52,6 +53,21 @@ forms::FormField *makeTextField(forms::Form &form, const QString &key, const QSt
 QLineEdit *lineEditOf(const forms::FormField *field)
 {
     return qobject_cast<QLineEdit *>(field->input());
+}
+
+void checkAccountNow(forms::FormField *field)
+{
+    field->setWarningText(documents::IpsQrPayload::accountProblem(field->text()));
+}
+
+void followAccountCheck(forms::FormField *field)
+{
+    auto *input = lineEditOf(field);
+    QObject::connect(input, &QLineEdit::textChanged, field, [field](const QString &text) {
+        if (field->warningText() && !documents::IpsQrPayload::accountProblem(text))
+            field->setWarningText(std::nullopt);
+    });
+    QObject::connect(input, &QLineEdit::editingFinished, field, [field] { checkAccountNow(field); });
 }
 
 QWidget *settingsCard(const QString &title, QWidget *content)

@@ -26,6 +26,12 @@ forms::FormField *makeTextField(forms::Form &form, const QString &key, const QSt
                                 const std::optional<QString> &requiredMessage = std::nullopt);
 QLineEdit *lineEditOf(const forms::FormField *field);
 
+// Shows the payment QR check's text under a bank-account field as a warning: worked out when
+// the trader leaves the field (and by `checkAccountNow`), gone as soon as the number passes.
+// A number that fails is still accepted; its documents only go without a payment QR code.
+void followAccountCheck(forms::FormField *field);
+void checkAccountNow(forms::FormField *field);
+
 // A card of a settings page: the compact heading `title` over `content`.
 QWidget *settingsCard(const QString &title, QWidget *content);
 

@@ -309,7 +309,10 @@ void RowJsonTest::deepNestingInAnyFieldIsTheNormalError()
     const json::Json golden = json::parse(table.golden);
     for (const bool objects : {false, true}) {
         // Parsed once and moved from field to field: a copy would recurse in the test itself.
-        json::Json nested = json::parse(testsupport::deeplyNestedJson(testsupport::kHostileJsonDepth, objects));
+        // nlohmann's own parse, not json::parse, which refuses such a text: the readers hold
+        // even for a deep value that did not come through it.
+        const QByteArray text = testsupport::deeplyNestedJson(testsupport::kHostileJsonDepth, objects);
+        json::Json nested = json::Json::parse(std::string_view(text.constData(), std::size_t(text.size())));
         for (auto it = golden.begin(); it != golden.end(); ++it) {
             const char *key = it.key().c_str();
             const QString expected =

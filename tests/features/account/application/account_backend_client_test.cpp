@@ -176,14 +176,14 @@ void AccountBackendClientTest::signUpSignsInAndRemembersTheAccount()
     QCOMPARE(signUp["body"]["code_challenge_method"].get<std::string>(), std::string("s256"));
 
     const auto entries = side.entries();
-    QCOMPARE(entries.keys(),
-             (QStringList{"active-user", "known-accounts", "pkce.supabase.auth.token-code-verifier", "session." + id}));
+    // Signed in at once, so the verifier is spent and gone from the store.
+    QCOMPARE(entries.keys(), (QStringList{"active-user", "known-accounts", "session." + id}));
     QCOMPARE(entries.value("active-user"), id);
     QCOMPARE(entries.value("known-accounts"), QStringLiteral(R"({"%1":"nova.korisnica@example.com"})").arg(id));
     QCOMPARE(sessionUserOf(entries.value("session." + id)), std::optional<QString>(id));
-    // The verifier is 56 random bytes in base64url, the challenge its SHA-256.
-    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{75}$"))
-                .match(entries.value("pkce.supabase.auth.token-code-verifier"))
+    // The challenge is the SHA-256 of the verifier in base64url.
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{43}$"))
+                .match(QString::fromStdString(signUp["body"]["code_challenge"].get<std::string>()))
                 .hasMatch());
 }
 
@@ -435,7 +435,25 @@ void AccountBackendClientTest::passwordChangeAndReauthentication()
 {
     QString email;
     AccountClientSide side = signedIn(nullptr, &email);
+    // Asking for the password again starts a new session and ends the one it replaces, at the
+    // backend too: its tokens would stay valid with nobody left to end them.
+    const AuthSession replaced = *side.client->currentSession();
     waitForTask(side.backend->reauthenticate(kPassword));
+    QVERIFY(side.client->currentSession()->accessToken() != replaced.accessToken());
+    QCOMPARE(m_backend->https()
+                 .get("/auth/v1/user", korvik::backendtest::HttpsClient::bearer(replaced.accessToken().toStdString()))
+                 .status,
+             403);
+    QCOMPARE(
+        m_backend->https()
+            .post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", replaced.refreshToken().toStdString()}})
+            .status,
+        400);
+    QCOMPARE(m_backend->https()
+                 .get("/auth/v1/user", korvik::backendtest::HttpsClient::bearer(
+                                           side.client->currentSession()->accessToken().toStdString()))
+                 .status,
+             200);
     waitForTask(side.backend->changePassword(kPassword, kNewPassword));
     const Json update = m_backend->authRequests().back();
     QCOMPARE(update["method"].get<std::string>(), std::string("PUT"));

@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const AuthSession session = AuthSession::parse(text, 1700000000);
         if (sessionUserOf(session.toText()) != std::optional<QString>(session.user().id) || !user)
             std::abort();
-        if (AuthSession::parse(session.toText(), 0).expiresAt() != session.expiresAt())
+        // The stored text holds only what the session reads, and reads back as itself.
+        const AuthSession again = AuthSession::parse(session.toText(), 0);
+        if (again.expiresAt() != session.expiresAt() || again.toText() != session.toText())
             std::abort();
     } catch (const korvik::Error &) {
     }

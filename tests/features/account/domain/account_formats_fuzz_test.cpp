@@ -68,6 +68,14 @@ void AccountFormatsFuzzTest::mutatedSeedsNeitherCrashNorDrift()
     for (const QByteArray &seed : corpus)
         QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(seed.constData()), size_t(seed.size())),
                  0);
+    // Once each, not mutated: an answer and a session nested 100,000 levels deep.
+    const QList<QByteArray> deepSeeds{QByteArray(100000, '[') + QByteArray(100000, ']'),
+                                      QByteArray("{\"access_token\":\"at\",\"user\":{\"id\":\"u\",\"x\":") +
+                                          QByteArray(100000, '{')};
+    for (const QByteArray &deep : deepSeeds) {
+        QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(deep.constData()), size_t(deep.size())),
+                 0);
+    }
     for (int round = 0; round < 5000; ++round) {
         const QByteArray input = mutated(corpus.at(round % corpus.size()), random);
         QCOMPARE(

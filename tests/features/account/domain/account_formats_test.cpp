@@ -53,7 +53,8 @@ void AccountFormatsTest::sessionReadsTokensEndAndUser()
     const QString text =
         QStringLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt",)"
                        R"("user":{"id":"u-1","email":"ana@example.com","email_confirmed_at":"2025-01-01T00:00:00Z",)"
-                       R"("user_metadata":{"first_name":"Ana","last_name":7}}})");
+                       R"("user_metadata":{"first_name":"Ana","last_name":7},"app_metadata":{"provider":"email"}},)"
+                       R"("provider_token":{"a":[1]}})");
     const AuthSession session = AuthSession::parse(text, 1000);
     QCOMPARE(session.accessToken(), QStringLiteral("at"));
     QCOMPARE(session.refreshToken(), QStringLiteral("rt"));
@@ -65,10 +66,14 @@ void AccountFormatsTest::sessionReadsTokensEndAndUser()
     QCOMPARE(session.user().lastName, std::optional<QString>());
     QVERIFY(!session.isExpired(4589, 10));
     QVERIFY(session.isExpired(4590, 10));
-    // The stored form keeps every member and gains the end.
+    // The stored form keeps the members the program reads and gains the end.
     const AuthSession again = AuthSession::parse(session.toText(), 99999);
     QCOMPARE(again.expiresAt(), std::optional<qint64>(4600));
-    QVERIFY(session.toText().contains(QLatin1StringView("\"token_type\":\"bearer\"")));
+    QCOMPARE(session.toText(),
+             QStringLiteral(R"({"access_token":"at","token_type":"bearer","expires_in":3600,"expires_at":4600,)"
+                            R"("refresh_token":"rt","user":{"id":"u-1","email":"ana@example.com",)"
+                            R"("email_confirmed_at":"2025-01-01T00:00:00Z","user_metadata":{"first_name":"Ana"}}})"));
+    QCOMPARE(again.toText(), session.toText());
     QCOMPARE(sessionEmailOf(session.toText()), std::optional<QString>(QStringLiteral("ana@example.com")));
 }
 
@@ -80,6 +85,10 @@ void AccountFormatsTest::sessionWithoutTokenOrUserIsRefused_data()
     QTest::newRow("no user") << R"({"access_token":"at"})";
     QTest::newRow("a user without id") << R"({"access_token":"at","user":{}})";
     QTest::newRow("a list") << "[]";
+    QTest::newRow("30,000 levels") << QString(30000, QLatin1Char('[')) + QString(30000, QLatin1Char(']'));
+    QTest::newRow("a session with a member 30,000 levels deep") << R"({"access_token":"at","user":{"id":"u","x":)" +
+                                                                       QString(30000, QLatin1Char('[')) +
+                                                                       QString(30000, QLatin1Char(']')) + "}}";
 }
 
 void AccountFormatsTest::sessionWithoutTokenOrUserIsRefused()

@@ -8,12 +8,16 @@
 #include "features/account/application/account_access.h"
 #include "features/account/application/account_providers.h"
 #include "features/account/application/account_startup_failure.h"
+#include "features/account/data/platform_account_store.h"
+#include "features/account/domain/account_keys.h"
+#include "features/account/domain/known_accounts.h"
 #include "features/account/presentation/account_gate.h"
 #include "features/account/presentation/account_known_login.h"
 #include "screen_host.h"
 #include "task_wait.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -35,6 +39,8 @@ private Q_SLOTS:
     void startupFailureShowsOnlyItsText();
     void ownerOfTheWorkspaceSeesTheContent();
     void withoutAUserThePanelShowsTheChooser();
+    void keyboardStartsInTheFirstFieldAndFollowsTheChosenAccount_data();
+    void keyboardStartsInTheFirstFieldAndFollowsTheChosenAccount();
 
 private:
     QTemporaryDir m_logs;
@@ -124,6 +130,55 @@ void AccountGateTest::withoutAUserThePanelShowsTheChooser()
     QCOMPARE(panel->errorText(), AccountPanel::actionFailureText());
     QVERIFY(!panel->owner());
     QVERIFY(!content->isVisible());
+}
+
+void AccountGateTest::keyboardStartsInTheFirstFieldAndFollowsTheChosenAccount_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("nobody remembered") << false;
+    QTest::newRow("an account remembered") << true;
+}
+
+void AccountGateTest::keyboardStartsInTheFirstFieldAndFollowsTheChosenAccount()
+{
+    QFETCH(bool, remembered);
+    auto backend = std::make_shared<FakeAccountBackend>();
+    const QString user = FakeAccountBackend::localUserId();
+    // The state of the fake override, over a store that remembers the account when asked to.
+    std::vector<Override> overrides;
+    overrides.push_back(accountAccessProvider.overrideWith(
+        [backend, remembered, user](korvik::app::providers::Ref ref) -> QCoro::Task<std::shared_ptr<AccountAccess>> {
+            auto store = korvik::testsupport::memoryAccountStore(ref.read(accountConfigProvider).keyNamespace());
+            if (remembered) {
+                KnownAccounts known;
+                known.set(user, QStringLiteral("ana@studio.rs"));
+                co_await store->write(QString(keys::knownAccounts), known.toText());
+            }
+            auto access = std::make_shared<AccountAccess>(
+                backend, store, korvik::diagnostics::NavigationDiagnostics::instance(), ref.read(forgetUserProvider));
+            ref.onDispose([access] { access->dispose(); });
+            access->start();
+            co_return access;
+        }));
+    ProviderContainer container(std::move(overrides));
+    auto *content = new QLabel(QStringLiteral("application content"));
+    ScreenHost host(&container, [content] { return new AccountGate(content); });
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    AccountKnownLogin *login = nullptr;
+    QTRY_VERIFY((login = host.top()->findChild<AccountKnownLogin *>()) && login->isLoaded());
+    if (!remembered) {
+        // At start-up: the form's e-mail field.
+        QTRY_COMPARE(focused(), QStringLiteral("authEmail"));
+        return;
+    }
+    // At start-up: the remembered account. Chosen (it has no PIN), its e-mail is filled in
+    // and the password is next.
+    QTRY_COMPARE(focused(), QStringLiteral("knownAccount-") + user);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(login->selectedUserId(), std::optional<QString>(user));
+    QTRY_COMPARE(focused(), QStringLiteral("password-login"));
 }
 
 KORVIK_TEST_MAIN(AccountGateTest)

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void limitsComeFromTheOneCompanyRow();
     void projectionOfAnEditedInvoiceLeavesItsEntryOut();
     void projectionFindsBreachesOfLaterWindowsHoldingTheDay();
+    void projectionReachesTheLastWindowHoldingTheDay_data();
+    void projectionReachesTheLastWindowHoldingTheDay();
     void projectionWithoutRollingAmountNeverBreaches();
     void limitReachedExactlyIsNoBreach();
     void clientTurnoverGroupsByClientInThePeriod();
@@ -366,6 +368,41 @@ void DashboardRepositoryTest::projectionFindsBreachesOfLaterWindowsHoldingTheDay
     QCOMPARE(small.rollingBreachDate, std::nullopt);
     QVERIFY(!small.exceedsRollingLimit());
     QCOMPARE(small.rollingDecisionTurnoverMinor(), qint64(100));
+}
+
+void DashboardRepositoryTest::projectionReachesTheLastWindowHoldingTheDay_data()
+{
+    QTest::addColumn<DateTime>("documentDay");
+    QTest::addColumn<DateTime>("otherDay");
+    QTest::addColumn<std::optional<QDate>>("breach");
+    QTest::addColumn<qint64>("annualMinor");
+    QTest::newRow("a year less a day later")
+        << day(2025, 6, 15) << day(2026, 6, 14) << std::optional<QDate>(QDate(2026, 6, 14)) << qint64(0);
+    QTest::newRow("a year later") << day(2025, 6, 15) << day(2026, 6, 15) << std::optional<QDate>() << qint64(0);
+    QTest::newRow("29 February, the 28th a year later")
+        << day(2024, 2, 29) << day(2025, 2, 28) << std::optional<QDate>(QDate(2025, 2, 28)) << qint64(0);
+    QTest::newRow("29 February, 1 March a year later")
+        << day(2024, 2, 29) << day(2025, 3, 1) << std::optional<QDate>() << qint64(0);
+    QTest::newRow("the window's first day")
+        << day(2025, 6, 15) << day(2024, 6, 16) << std::optional<QDate>(QDate(2025, 6, 15)) << qint64(0);
+    QTest::newRow("the day before the window")
+        << day(2025, 6, 15) << day(2024, 6, 15) << std::optional<QDate>() << qint64(0);
+    QTest::newRow("the year's last day, after the window")
+        << day(2025, 1, 10) << day(2025, 12, 31) << std::optional<QDate>(QDate(2025, 12, 31)) << qint64(300'000'000);
+}
+
+void DashboardRepositoryTest::projectionReachesTheLastWindowHoldingTheDay()
+{
+    QFETCH(DateTime, documentDay);
+    QFETCH(DateTime, otherDay);
+    QFETCH(std::optional<QDate>, breach);
+    QFETCH(qint64, annualMinor);
+    Engine engine;
+    // Neither alone is over the rolling limit; together, in one window, they are.
+    engine.turnover({.issued = otherDay, .totalMinor = 300'000'000});
+    const TurnoverProjection projection = engine.project(600'000'000, documentDay);
+    QCOMPARE(projection.rollingBreachDate, breach);
+    QCOMPARE(projection.annualTurnoverMinor, annualMinor);
 }
 
 void DashboardRepositoryTest::projectionWithoutRollingAmountNeverBreaches()

@@ -1,3 +1,4 @@
+#include "core/errors/errors.h"
 #include "core/platform/known_folders.h"
 #include "features/invoices/data/invoice_recovery_store.h"
 #include "test_main.h"
@@ -39,6 +40,17 @@ void overwrite(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// A slot file of `payload` (without its hash) whose string "@" is replaced by `raw` text,
+// with the hash over exactly those bytes: a file that passes every check but its contents'.
+QByteArray signedWith(Json payload, const QByteArray &raw)
+{
+    payload.erase("sha256");
+    QByteArray body = korvik::json::toCompact(payload).replace("\"@\"", raw);
+    const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    body.chop(1);
+    return body + ",\"sha256\":\"" + hash + "\"}";
 }
 
 QByteArray contents(const QString &path)
@@ -117,6 +129,9 @@ private slots:
         QTest::newRow("newest of another format version") << QStringLiteral("version") << 1;
         QTest::newRow("both unreadable") << QStringLiteral("both") << 0;
         QTest::newRow("a pending file left behind") << QStringLiteral("pending") << 2;
+        QTest::newRow("newest re-signed unchanged") << QStringLiteral("resigned") << 2;
+        QTest::newRow("newest nested 30,000 levels deep, hash valid") << QStringLiteral("deep") << 1;
+        QTest::newRow("newest of 9 MiB, hash valid") << QStringLiteral("large") << 1;
     }
 
     void theNewestValidPayloadWins()
@@ -146,6 +161,16 @@ private slots:
                                     .toHex()
                                     .toStdString();
             overwrite(newest, korvik::json::toCompact(payload));
+        } else if (damage == QLatin1String("resigned") || damage == QLatin1String("deep") ||
+                   damage == QLatin1String("large")) {
+            Json payload = korvik::json::parse(bytes);
+            QByteArray raw = korvik::json::toCompact(payload["state"]);
+            if (damage == QLatin1String("deep"))
+                raw = QByteArray(30000, '[') + QByteArray(30000, ']');
+            else if (damage == QLatin1String("large"))
+                raw = "{\"mark\":9,\"note\":\"" + QByteArray(9 * 1024 * 1024, 'a') + "\"}";
+            payload["state"] = "@";
+            overwrite(newest, signedWith(payload, raw));
         } else if (damage == QLatin1String("both")) {
             overwrite(newest, "{");
             overwrite(QDir(slot.folder()).filePath(QStringLiteral("1.json")), "\xff\xfe");
@@ -159,6 +184,17 @@ private slots:
         }
         QVERIFY(payload);
         QCOMPARE(payload->at("state").at("mark").get<int>(), expectedMark);
+    }
+
+    void aPayloadBeyondTheCapIsNotWritten()
+    {
+        RecoverySlot slot = openSlot();
+        slot.write(stateWith(1), std::nullopt);
+        Json huge = stateWith(2);
+        huge["note"] = std::string(5 * 1024 * 1024, 'a');
+        QVERIFY_THROWS_EXCEPTION(korvik::FileSystemError, slot.write(huge, std::nullopt));
+        QCOMPARE(openSlot().read()->at("state").at("mark").get<int>(), 1);
+        QCOMPARE(filesIn(slot.folder()), QStringList{QStringLiteral("1.json")});
     }
 
     void clearingLeavesOnlyTheClearedRevision()

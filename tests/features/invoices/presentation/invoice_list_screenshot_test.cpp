@@ -1,5 +1,6 @@
 // Writes the invoice list as a table (1400 x 900) and as cards (900 x 900), in the light and
-// the dark theme, and the cards with an open card menu, into build/<preset>/screenshots/.
+// the dark theme, and the cards with an open card menu, into build/<preset>/screenshots/; and
+// the card menu in a window 1280 x 600, too short for it, at its start and scrolled to its end.
 // Run under Xvfb for the real font rendering:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/dev/tests/invoice_list_screenshot_test
 
@@ -10,10 +11,12 @@
 #include "app/design/design_menu_panel.h"
 #include "core/time/date_time.h"
 #include "domain/invoice_fixtures.h"
+#include "features/invoices/presentation/actions/invoice_action_menu.h"
 #include "features/invoices/presentation/invoice_card.h"
 #include "features/invoices/presentation/invoice_rows_view.h"
 #include "features/invoices/presentation/invoices_page.h"
 
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -146,6 +149,60 @@ private Q_SLOTS:
         kit::settle(shot.window.get());
         QVERIFY(shot.window->grab().toImage().save(kit::screenshotFolder() + u"/invoice-card-menu.png"_qs));
         menu->closeMenu();
+    }
+
+    void cardMenuInAShortWindowScrollsToEveryEntry()
+    {
+        kit::applySampleTheme(false);
+        Shot shot = showPage(QSize(1280, 600));
+        QTRY_VERIFY(!shot.page->rows()->shownCards().isEmpty());
+        // The longest card menu, as a workspace with storno on and the SEF services shows it
+        // (the page here has no workspace to read them from).
+        InvoiceCard *card = nullptr;
+        QList<design::DesignMenuEntry> entries;
+        for (InvoiceCard *shown : shot.page->rows()->shownCards()) {
+            QList<design::DesignMenuEntry> offered = invoiceMenuEntries(shown->item().invoice, true, true, true);
+            if (offered.size() > entries.size()) {
+                card = shown;
+                entries = offered;
+            }
+        }
+        QVERIFY(card);
+        auto *button =
+            card->findChild<QWidget *>(QStringLiteral("invoiceMenu-") + QString::number(card->item().invoice.id));
+        QVERIFY(button);
+        design::DesignMenuPanel *menu = design::openDesignMenu(button, entries);
+        kit::settle(shot.window.get());
+        QVERIFY(menu->sizeHint().height() > shot.window->height());
+        QVERIFY(shot.window->rect().contains(menu->geometry()));
+        QVERIFY(shot.window->grab().toImage().save(kit::screenshotFolder() + u"/invoice-card-menu-1280x600.png"_qs));
+
+        QStringList labels;
+        for (const design::DesignMenuEntry &entry : menu->entries())
+            if (entry.kind == design::DesignMenuEntry::Kind::Action ||
+                entry.kind == design::DesignMenuEntry::Kind::Submenu)
+                labels << entry.label;
+        QVERIFY(labels.size() > 12);
+        QVERIFY(!shownInMenu(menu, menu->entryWidget(labels.last())));
+        for (const QString &label : labels) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(menu->keyboardEntry(), label);
+            QVERIFY2(shownInMenu(menu, menu->entryWidget(label)), qPrintable(label));
+        }
+        kit::settle(shot.window.get());
+        QVERIFY(
+            shot.window->grab().toImage().save(kit::screenshotFolder() + u"/invoice-card-menu-1280x600-end.png"_qs));
+        menu->closeMenu();
+    }
+
+private:
+    // Whether all of `entry` lies in the part of the menu on screen, inside the window.
+    static bool shownInMenu(design::DesignMenuPanel *menu, QWidget *entry)
+    {
+        QWidget *viewport = menu->scrollArea()->viewport();
+        const QRect inViewport(entry->mapTo(viewport, QPoint(0, 0)), entry->size());
+        const QRect inWindow(entry->mapTo(menu->window(), QPoint(0, 0)), entry->size());
+        return viewport->rect().contains(inViewport) && menu->window()->rect().contains(inWindow);
     }
 };
 

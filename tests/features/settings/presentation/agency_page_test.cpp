@@ -1,5 +1,8 @@
 #include "app/design/design_top_bar.h"
+#include "app/hooks/task_runner.h"
+#include "core/forms/ui/draft_back_guard.h"
 #include "core/forms/ui/form_field.h"
+#include "core/forms/ui/module_exit_scope.h"
 #include "features/settings/domain/invoice_settings.h"
 #include "features/settings/presentation/agency_form_page.h"
 #include "features/settings/presentation/agency_page.h"
@@ -8,6 +11,8 @@
 #include "test_main.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 
 using namespace korvik;
 using settings::AgencyPage;
@@ -40,6 +45,14 @@ private Q_SLOTS:
     void sefSwitchesFollowTheRepository();
     void smallTaxpayerSwitchWritesTheDefaults();
     void agencyFormValidatesAndSavesTheCompanyData();
+    void errorUnderAFieldGoesOnceItIsValid_data();
+    void errorUnderAFieldGoesOnceItIsValid();
+    void accountCheckWarnsWhereTheNumberIsTyped_data();
+    void accountCheckWarnsWhereTheNumberIsTyped();
+    void dialogWithInputAsksBeforeItCloses_data();
+    void dialogWithInputAsksBeforeItCloses();
+    void dialogWithoutInputClosesOnAPressBeside();
+    void leavingTheSectionAsksTheDialogFirst();
 
 private:
     AgencyPage *open(SettingsPageFixture &f)
@@ -316,6 +329,224 @@ void AgencyPageTest::agencyFormValidatesAndSavesTheCompanyData()
     QVERIFY(
         page->findChild<QLabel *>(QStringLiteral("agencyDetails"))->text().contains(QStringLiteral("Glavna 2, Niš")));
     QCOMPARE(f.value(QStringLiteral("SELECT phone FROM companies")), database::SqlValue());
+}
+
+void AgencyPageTest::errorUnderAFieldGoesOnceItIsValid_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("invalid");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("valid");
+    QTest::newRow("name") << QStringLiteral("name") << QStringLiteral("  ") << QStringLiteral("Unesite naziv agencije")
+                          << QStringLiteral("Studio Jug");
+    QTest::newRow("tax id") << QStringLiteral("taxId") << QString() << QStringLiteral("Unesite PIB")
+                            << QStringLiteral("100200300");
+    QTest::newRow("registration number") << QStringLiteral("registrationNumber") << QString()
+                                         << QStringLiteral("Unesite matični broj") << QStringLiteral("60012345");
+    QTest::newRow("address") << QStringLiteral("address") << QString() << QStringLiteral("Unesite adresu")
+                             << QStringLiteral("Glavna 2");
+    QTest::newRow("city") << QStringLiteral("city") << QString() << QStringLiteral("Unesite mesto")
+                          << QStringLiteral("Beograd");
+    QTest::newRow("email") << QStringLiteral("email") << QStringLiteral("studio@")
+                           << QStringLiteral("Unesite ispravnu email adresu") << QStringLiteral("studio@jug.rs");
+}
+
+void AgencyPageTest::errorUnderAFieldGoesOnceItIsValid()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, invalid);
+    QFETCH(QString, error);
+    QFETCH(QString, valid);
+    SettingsPageFixture f;
+    f.addAgency();
+    settings::AgencyFormPage *form =
+        f.show<settings::AgencyFormPage>([] { return new settings::AgencyFormPage(false); });
+    QVERIFY(form);
+    QTRY_VERIFY(form->isLoaded());
+    forms::FormField *field = form->field(key);
+    auto *edit = qobject_cast<QLineEdit *>(field->input());
+    edit->setText(invalid);
+    form->saveButton()->click();
+    QTRY_VERIFY(!f.notice().isEmpty());
+    f.closeNotice();
+    QCOMPARE(field->errorText(), std::optional<QString>(error));
+    const auto errorLabel = [field, &error]() -> QLabel * {
+        for (QLabel *label : field->findChildren<QLabel *>())
+            if (label->text() == error)
+                return label;
+        return nullptr;
+    };
+    QVERIFY(errorLabel() && errorLabel()->isVisible());
+
+    // Typed over what was there: the error stays while the text is not yet valid.
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, valid.left(1));
+    if (key == QLatin1String("email"))
+        QCOMPARE(field->errorText(), std::optional<QString>(error));
+    QTest::keyClicks(edit, valid.mid(1));
+    QCOMPARE(field->errorText(), std::nullopt);
+    QVERIFY(!field->hasError());
+    QVERIFY(!errorLabel());
+}
+
+void AgencyPageTest::accountCheckWarnsWhereTheNumberIsTyped_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("control digits wrong") << QStringLiteral("160-0000000012345-67") << true;
+    QTest::newRow("not an account") << QStringLiteral("160-12") << true;
+    QTest::newRow("control digits right") << QStringLiteral("160-0000000012345-95") << false;
+    QTest::newRow("eighteen digits right") << QStringLiteral("160000000001234595") << false;
+    QTest::newRow("blank") << QString() << false;
+}
+
+void AgencyPageTest::accountCheckWarnsWhereTheNumberIsTyped()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, warned);
+    const std::optional<QString> warning =
+        warned ? std::optional(QStringLiteral("Račun primaoca nije validan (format ili kontrolni broj)."))
+               : std::nullopt;
+
+    // The first-run agency form, with its account field.
+    {
+        SettingsPageFixture f;
+        settings::AgencyFormPage *form =
+            f.show<settings::AgencyFormPage>([] { return new settings::AgencyFormPage(true); });
+        QVERIFY(form);
+        QTRY_VERIFY(form->isLoaded());
+        forms::FormField *field = form->field(QStringLiteral("bankAccount"));
+        auto *edit = qobject_cast<QLineEdit *>(field->input());
+        edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(edit, number);
+        form->field(QStringLiteral("name"))->input()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(field->warningText(), warning);
+        // A warning, not an error: the form saves, the number as typed.
+        for (const char *key : {"name", "taxId", "registrationNumber", "address", "city"})
+            qobject_cast<QLineEdit *>(form->field(QString::fromLatin1(key))->input())->setText(QStringLiteral("1"));
+        form->saveButton()->click();
+        QTRY_COMPARE(f.value(QStringLiteral("SELECT setup_completed FROM companies")), database::SqlValue(qint64(1)));
+        QCOMPARE(field->errorText(), std::nullopt);
+        if (!number.isEmpty())
+            QCOMPARE(f.value(QStringLiteral("SELECT bank_account FROM companies")), database::SqlValue(number));
+    }
+    // The bank-account dialog: warned while it is open, the account still stored.
+    {
+        SettingsPageFixture f;
+        AgencyPage *page = open(f);
+        QVERIFY(page);
+        f.visible(QStringLiteral("bankAccountAdd"))->click();
+        QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDialog-confirm")));
+        auto *field = f.visible<forms::FormField>(QStringLiteral("bankAccount-numberField"));
+        QVERIFY(field);
+        f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setText(QStringLiteral("Glavni"));
+        auto *edit = f.visible<QLineEdit>(QStringLiteral("bankAccount-number"));
+        edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(edit, number);
+        f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setFocus(Qt::TabFocusReason);
+        QCOMPARE(field->warningText(), warning);
+        if (warned) {
+            // Mended in place, the warning goes at once.
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->setText(QStringLiteral("160-0000000012345-95"));
+            QCOMPARE(field->warningText(), std::nullopt);
+            edit->setText(number);
+        }
+        if (number.isEmpty())
+            return;
+        f.visible(QStringLiteral("bankAccountDialog-confirm"))->click();
+        QTRY_COMPARE(page->bankAccounts().size(), 1);
+        QCOMPARE(page->bankAccounts().first().accountNumber, number);
+    }
+}
+
+void AgencyPageTest::dialogWithInputAsksBeforeItCloses_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("press beside, discard") << false << QStringLiteral("draftLeaveDiscard") << 0;
+    QTest::newRow("press beside, save") << false << QStringLiteral("draftLeaveSave") << 1;
+    QTest::newRow("escape, discard") << true << QStringLiteral("draftLeaveDiscard") << 0;
+    QTest::newRow("escape, save") << true << QStringLiteral("draftLeaveSave") << 1;
+}
+
+void AgencyPageTest::dialogWithInputAsksBeforeItCloses()
+{
+    QFETCH(bool, byEscape);
+    QFETCH(QString, answer);
+    QFETCH(int, stored);
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    f.visible(QStringLiteral("bankAccountAdd"))->click();
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDialog-confirm")));
+    app::navigation::Route *dialog = f.navigator->currentRoute();
+    f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setText(QStringLiteral("Glavni"));
+    f.visible<QLineEdit>(QStringLiteral("bankAccount-number"))->setText(QStringLiteral("160-0000000012345-95"));
+    // Two presses apart, or the second would be a double click.
+    const auto leaveOnce = [&](QPoint beside) {
+        if (byEscape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, beside);
+    };
+
+    leaveOnce(QPoint(4, 4));
+    QTRY_VERIFY(f.visible(QStringLiteral("draftLeaveStay")));
+    QCOMPARE(f.navigator->routes().size(), 3);
+    f.visible(QStringLiteral("draftLeaveStay"))->click();
+    QTRY_COMPARE(f.navigator->routes().size(), 2);
+    QCOMPARE(f.navigator->currentRoute(), dialog);
+    QCOMPARE(f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->text(), QStringLiteral("Glavni"));
+    auto *guard = dialog->findChild<forms::DraftBackGuard *>();
+    QTRY_VERIFY(!guard->busy());
+
+    leaveOnce(QPoint(40, 200));
+    QTRY_VERIFY(f.visible(answer));
+    f.visible(answer)->click();
+    QTRY_COMPARE(f.navigator->routes().size(), 1);
+    QTRY_COMPARE(page->bankAccounts().size(), stored);
+    QTest::qWait(50);
+    QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM bank_accounts")), database::SqlValue(qint64(stored)));
+}
+
+void AgencyPageTest::dialogWithoutInputClosesOnAPressBeside()
+{
+    SettingsPageFixture f;
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    f.visible(QStringLiteral("bankAccountAdd"))->click();
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDialog-confirm")));
+    QTest::mouseClick(f.navigator->currentRoute(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_COMPARE(f.navigator->routes().size(), 1);
+    QVERIFY(!f.visible(QStringLiteral("draftLeaveStay")));
+}
+
+// What the shell does when another section ("Početna") is chosen: it asks the guard of each
+// route of the section, topmost first, and stays when one says no.
+void AgencyPageTest::leavingTheSectionAsksTheDialogFirst()
+{
+    SettingsPageFixture f;
+    forms::ModuleExitController section;
+    new forms::ModuleExitScope(f.navigator.get(), &section);
+    AgencyPage *page = open(f);
+    QVERIFY(page);
+    f.visible(QStringLiteral("bankAccountAdd"))->click();
+    QTRY_VERIFY(f.visible(QStringLiteral("bankAccountDialog-confirm")));
+    app::navigation::Route *dialog = f.navigator->currentRoute();
+    QTRY_VERIFY(section.contains(dialog));
+    f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->setText(QStringLiteral("Glavni"));
+
+    std::optional<bool> leave;
+    auto ask = [&section, dialog, &leave]() -> QCoro::Task<> { leave = co_await section.confirmLeave(dialog); };
+    app::startTask(ask());
+    QTRY_VERIFY(f.visible(QStringLiteral("draftLeaveStay")));
+    f.visible(QStringLiteral("draftLeaveStay"))->click();
+    QTRY_COMPARE(leave, std::optional<bool>(false));
+    QCOMPARE(f.navigator->currentRoute(), dialog);
+    QCOMPARE(f.visible<QLineEdit>(QStringLiteral("bankAccount-label"))->text(), QStringLiteral("Glavni"));
 }
 
 KORVIK_TEST_MAIN(AgencyPageTest)

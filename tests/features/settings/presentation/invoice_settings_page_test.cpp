@@ -23,6 +23,7 @@
 #include "invoice_service_fixture.h"
 #include "screen_host.h"
 #include "test_main.h"
+#include "wheel_turn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -89,6 +92,10 @@ private Q_SLOTS:
     void defaultPaymentTermIsChosenWithTheEditorsField();
     void agencyAndInvoiceSettingsKeepEachOthersFields_data();
     void agencyAndInvoiceSettingsKeepEachOthersFields();
+    void wheelOverAFieldScrollsThePage();
+    void backAsksBeforeDroppingEdits_data();
+    void backAsksBeforeDroppingEdits();
+    void backWithoutEditsLeavesAtOnce();
 
 private:
     struct Opened
@@ -110,6 +117,26 @@ private:
         if (!QTest::qWaitFor([&opened] { return opened.page && opened.page->isLoaded(); }, 30000))
             opened.page = nullptr;
         return opened;
+    }
+
+    // A second settings page pushed over the first, so that it has a way back.
+    static InvoiceSettingsPage *pushed(Opened &opened)
+    {
+        settings::InvoiceSettingsPageOptions options;
+        options.previewBuilder = instantPdf;
+        InvoiceSettingsPage *page = nullptr;
+        opened.host->navigator()->pushRoute(
+            app::navigation::RouteSpec::page([&page, options] { return page = new InvoiceSettingsPage(options); }));
+        if (!QTest::qWaitFor([&page] { return page && page->isLoaded(); }, 30000))
+            return nullptr;
+        return page;
+    }
+    static QAbstractButton *backOf(InvoiceSettingsPage *page)
+    {
+        for (auto *back : page->findChildren<QAbstractButton *>(QStringLiteral("top-bar-back")))
+            if (back->isVisible())
+                return back;
+        return nullptr;
     }
 
     static void save(Opened &opened)
@@ -460,6 +487,92 @@ void InvoiceSettingsPageTest::agencyAndInvoiceSettingsKeepEachOthersFields()
     QCOMPARE(saved.name, QStringLiteral("Novi naziv"));
     QCOMPARE(saved.numberFormat.label(), QStringLiteral("NOV"));
     QCOMPARE(saved.address, std::optional<QString>(QStringLiteral("Ulica 1")));
+}
+
+void InvoiceSettingsPageTest::wheelOverAFieldScrollsThePage()
+{
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    auto *scroll = opened.page->findChild<QScrollArea *>(QStringLiteral("document-form-scroll"));
+    QVERIFY(scroll);
+    QList<QWidget *> fields;
+    for (QComboBox *combo : opened.page->findChildren<QComboBox *>())
+        fields << combo;
+    for (QAbstractSpinBox *spin : opened.page->findChildren<QAbstractSpinBox *>())
+        fields << spin;
+    QVERIFY(fields.size() > 10);
+    opened.page->saveButton()->setFocus(Qt::OtherFocusReason);
+    const auto valueOf = [](QWidget *field) {
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            return combo->currentText();
+        return qobject_cast<QAbstractSpinBox *>(field)->text();
+    };
+    int scrolled = 0;
+    for (QWidget *field : fields) {
+        if (!field->isVisibleTo(scroll))
+            continue;
+        scroll->ensureWidgetVisible(field, 0, scroll->viewport()->height() / 3);
+        const QString before = valueOf(field);
+        const int top = scroll->verticalScrollBar()->value();
+        testsupport::turnWheel(field, top > 0 ? 1 : -1);
+        QVERIFY2(valueOf(field) == before, qPrintable(field->objectName() + QStringLiteral(" changed")));
+        scrolled += scroll->verticalScrollBar()->value() != top ? 1 : 0;
+    }
+    QVERIFY(scrolled > 0);
+}
+
+void InvoiceSettingsPageTest::backAsksBeforeDroppingEdits_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<QString>("storedPrefix");
+    QTest::newRow("stay") << QStringLiteral("draftLeaveStay") << false << QString();
+    QTest::newRow("discard") << QStringLiteral("draftLeaveDiscard") << true << QString();
+    QTest::newRow("save") << QStringLiteral("draftLeaveSave") << true << QStringLiteral("INV");
+}
+
+void InvoiceSettingsPageTest::backAsksBeforeDroppingEdits()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, left);
+    QFETCH(QString, storedPrefix);
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    InvoiceSettingsPage *page = pushed(opened);
+    QVERIFY(page);
+    QVERIFY(!page->hasUnsavedChanges());
+    testsupport::typeInto(page->numbering()->prefix(), QStringLiteral("INV"));
+    QVERIFY(page->hasUnsavedChanges());
+
+    backOf(page)->click();
+    QTRY_VERIFY(opened.host->find<QPushButton>(QStringLiteral("draftLeaveStay")));
+    QCOMPARE(opened.host->find<QPushButton>(QStringLiteral("draftLeaveSave"))->text(), QStringLiteral("Sačuvaj"));
+    QCOMPARE(opened.host->navigator()->routes().size(), 3);
+    opened.host->find<QPushButton>(answer)->click();
+    QTRY_COMPARE(opened.host->navigator()->routes().size(), left ? 1 : 2);
+    QTest::qWait(50);
+    QCOMPARE(opened.host->navigator()->routes().size(), left ? 1 : 2);
+    if (!left)
+        QCOMPARE(page->numbering()->prefix()->text(), QStringLiteral("INV"));
+    QCOMPARE(stored(f).numberFormat.label(), storedPrefix);
+}
+
+void InvoiceSettingsPageTest::backWithoutEditsLeavesAtOnce()
+{
+    InvoiceServiceFixture f;
+    Opened opened = open(f);
+    QVERIFY(opened.page);
+    InvoiceSettingsPage *page = pushed(opened);
+    QVERIFY(page);
+    // An edit saved is no edit any more.
+    testsupport::typeInto(page->numbering()->prefix(), QStringLiteral("INV"));
+    QVERIFY(waitForTask(page->save()));
+    QVERIFY(!page->hasUnsavedChanges());
+    backOf(page)->click();
+    QTRY_COMPARE(opened.host->navigator()->routes().size(), 1);
+    QVERIFY(!opened.host->find<QPushButton>(QStringLiteral("draftLeaveStay")));
 }
 
 KORVIK_TEST_MAIN(InvoiceSettingsPageTest)

@@ -12,16 +12,10 @@ namespace korvik::invoices::sef_answers {
 
 namespace {
 
-constexpr int maxJsonDepth = 64;
-
 [[noreturn]] void unexpected()
 {
     throw SefReadException(SefReadFailure::unexpected);
 }
-
-struct RefusedJson
-{
-};
 
 // The value of the first member whose lower-case name is `lowerName`; null when none.
 const Json *member(const Json &object, QStringView lowerName)
@@ -33,38 +27,65 @@ const Json *member(const Json &object, QStringView lowerName)
     return nullptr;
 }
 
+// Whether an object of the text, already parsed as JSON, names a member twice. The parsed
+// value cannot tell: a repeated name keeps only one of its values. Names are compared as
+// decoded ("St\u0061tus" is "Status").
+bool repeatsAName(const QByteArray &text)
+{
+    struct Frame
+    {
+        bool object = false;
+        std::set<std::string> names;
+    };
+    std::vector<Frame> open;
+    bool nameNext = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            bool escaped = false;
+            while (end < text.size() && text.at(end) != '"') {
+                escaped = escaped || text.at(end) == '\\';
+                end += text.at(end) == '\\' ? 2 : 1;
+            }
+            if (nameNext && !open.empty() && open.back().object) {
+                const QByteArray literal = text.mid(i, end - i + 1);
+                const std::string name = escaped ? json::parse(literal).get<std::string>()
+                                                 : literal.mid(1, literal.size() - 2).toStdString();
+                if (!open.back().names.insert(name).second)
+                    return true;
+                nameNext = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', {}});
+            nameNext = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!open.empty())
+                open.pop_back();
+            nameNext = false;
+        } else if (c == ',') {
+            nameNext = !open.empty() && open.back().object;
+        } else if (c == ':') {
+            nameNext = false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Json parseJson(const QByteArray &body)
 {
-    // The names seen in each object being read, innermost last.
-    std::vector<std::set<std::string>> names;
-    const Json::parser_callback_t check = [&names](int depth, Json::parse_event_t event, Json &parsed) {
-        if (depth > maxJsonDepth)
-            throw RefusedJson();
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            names.emplace_back();
-            break;
-        case Json::parse_event_t::object_end:
-            names.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (names.empty() || !names.back().insert(parsed.get<std::string>()).second)
-                throw RefusedJson();
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
+    Json value;
     try {
-        return Json::parse(body.constBegin(), body.constEnd(), check);
-    } catch (const RefusedJson &) {
-        unexpected();
-    } catch (const Json::exception &) {
+        value = json::parse(body);
+    } catch (const Error &) {
         unexpected();
     }
+    if (repeatsAName(body))
+        unexpected();
+    return value;
 }
 
 SefStatusDetails readStatus(const QByteArray &body, qint64 salesInvoiceId, std::optional<qint64> expectedInvoiceId)

@@ -30,8 +30,8 @@ namespace sef_answers {
 // The most ids one list answer may hold.
 inline constexpr qsizetype maxIds = 10000;
 
-// One JSON text with no member name repeated within an object (a repeat would leave "the
-// first" or "the only" key to the parser's whim) and at most 64 levels deep.
+// One JSON text (json::parse: at most 64 levels) with no member name repeated within an object
+// (a repeat would leave "the first" or "the only" key to the parser's whim).
 Json parseJson(const QByteArray &body);
 
 // The status answer: an object with "Status" (a text of 1 to 100 characters without control

@@ -2,6 +2,7 @@
 
 #include "app/design/design_icons.h"
 #include "app/design/design_section.h"
+#include "app/design/field_wheel.h"
 #include "app/design/trevalo_segmented_control.h"
 #include "app/hooks/task_runner.h"
 #include "core/errors/errors.h"
@@ -89,6 +90,7 @@ InvoiceForeignSection::InvoiceForeignSection(InvoiceEditorPage *page, InvoiceEdi
 {
     setObjectName(QStringLiteral("invoiceForeignSection"));
     m_currency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_currency);
     m_currency->addItems(foreignCurrencies);
     m_currencyField =
         requiredField(validation, m_currency, QStringLiteral("foreignCurrencyField"), QStringLiteral("Valuta"));

@@ -6,6 +6,7 @@
 #include "app/design/design_section.h"
 #include "app/design/design_typography.h"
 #include "app/design/document_workspace.h"
+#include "app/design/field_wheel.h"
 #include "app/design/figure_label.h"
 #include "app/design/flow_layout.h"
 #include "app/design/height_cached_layout.h"
@@ -256,6 +257,7 @@ QWidget *InvoiceEditorForm::buildBasicData()
     prepareHistoricalNumber();
 
     m_client = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_client);
     m_client->setMaxVisibleItems(8);
     m_clientField = makeField(m_validation, m_client, names::clientField, QStringLiteral("Klijent"), true);
     m_clientField->setValidator([this](const std::optional<QString> &) -> std::optional<QString> {
@@ -347,6 +349,7 @@ QWidget *InvoiceEditorForm::buildItems()
     m_itemToolbar = new QWidget;
     auto *toolbar = new design::FlowLayout(8, 8, m_itemToolbar);
     m_itemKind = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_itemKind);
     m_itemKind->setObjectName(names::itemKindField);
     m_itemKind->setFixedWidth(240);
     m_itemKind->setPlaceholderText(QStringLiteral("Tip stavke"));
@@ -450,6 +453,7 @@ QWidget *InvoiceEditorForm::buildPayment()
     m_afterDiscountLine = line(names::afterDiscountLine);
 
     m_bankAccount = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_bankAccount);
     m_bankAccountField =
         makeField(m_validation, m_bankAccount, names::bankAccountField, QStringLiteral("Bankovni račun"), true);
     m_bankAccountField->setValidator([this](const std::optional<QString> &) -> std::optional<QString> {

@@ -3,6 +3,7 @@
 
 #include "app/design/design_section.h"
 #include "app/design/design_typography.h"
+#include "app/design/field_wheel.h"
 #include "app/design/lumeno_surface.h"
 #include "app/hooks/task_runner.h"
 #include "core/formatters/date_formatter.h"
@@ -94,6 +95,7 @@ QWidget *InvoiceEditorForm::buildHistoricalBasics()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_historicalCurrency = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_historicalCurrency);
     for (const char *code : {"RSD", "EUR", "USD", "CHF", "GBP"})
         m_historicalCurrency->addItem(QString::fromLatin1(code), QString::fromLatin1(code));
     auto *currencyField =
@@ -115,6 +117,7 @@ QWidget *InvoiceEditorForm::buildHistoricalBasics()
 QWidget *InvoiceEditorForm::buildHistoricalRecord()
 {
     m_historicalStatus = new QComboBox;
+    design::takeWheelOnlyWhenFocused(m_historicalStatus);
     m_historicalStatus->addItem(QStringLiteral("NEPLAĆENA"), false);
     m_historicalStatus->addItem(QStringLiteral("PLAĆENA"), true);
     auto *statusField = requiredField(m_historicalStatus, names::historicalStatusField, QStringLiteral("Status"), true);

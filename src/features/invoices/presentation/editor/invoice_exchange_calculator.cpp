@@ -1,6 +1,7 @@
 #include "features/invoices/presentation/editor/invoice_exchange_calculator.h"
 
 #include "app/design/design_icons.h"
+#include "app/design/field_wheel.h"
 #include "app/hooks/task_runner.h"
 #include "core/errors/errors.h"
 #include "core/formatters/currency_formatter.h"
@@ -66,6 +67,7 @@ InvoiceExchangeCalculator::InvoiceExchangeCalculator(InvoiceCalculatorInputs inp
 
     if (!m_inputs.foreign) {
         m_currencyField = new QComboBox;
+        design::takeWheelOnlyWhenFocused(m_currencyField);
         m_currencyField->addItems(calculationCurrencies);
         m_currencyField->setCurrentIndex(int(calculationCurrencies.indexOf(m_currency)));
         layout->addWidget(
@@ -82,6 +84,7 @@ InvoiceExchangeCalculator::InvoiceExchangeCalculator(InvoiceCalculatorInputs inp
         layout->addWidget(labelled(m_amount, QStringLiteral("calculatorAmountField"), QStringLiteral("Cena u valuti")));
         connect(m_amount, &QLineEdit::textChanged, this, [this] { refresh(); });
         m_row = new QComboBox;
+        design::takeWheelOnlyWhenFocused(m_row);
         m_row->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_row->setMinimumContentsLength(24);
         for (qsizetype i = 0; i < m_inputs.rows.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "features/invoices/presentation/editor/invoice_payment_terms_field.h"
 
+#include "app/design/field_wheel.h"
 #include "app/hooks/task_runner.h"
 #include "core/formatters/date_formatter.h"
 #include "core/forms/ui/required_field_label.h"
@@ -23,6 +24,7 @@ InvoicePaymentTermsField::InvoicePaymentTermsField(bool defaultsMode, QWidget *p
 {
     setObjectName(QStringLiteral("invoicePaymentTermsField"));
     m_dropDown->setObjectName(QStringLiteral("invoicePaymentTerms"));
+    design::takeWheelOnlyWhenFocused(m_dropDown);
     m_dropDown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString label = defaultsMode ? QStringLiteral("Podrazumevani rok plaćanja") : QStringLiteral("Rok plaćanja");
     setLabelText(label);

@@ -1,5 +1,6 @@
 #include "features/invoices/presentation/editor/invoice_unit_field.h"
 
+#include "app/design/field_wheel.h"
 #include "app/hooks/task_runner.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/route.h"
@@ -77,6 +78,7 @@ InvoiceUnitField::InvoiceUnitField(QWidget *parent)
     : forms::FormField(new QComboBox, parent), m_dropDown(static_cast<QComboBox *>(input()))
 {
     setObjectName(QStringLiteral("itemUnitField"));
+    design::takeWheelOnlyWhenFocused(m_dropDown);
     m_dropDown->setObjectName(QStringLiteral("itemUnit"));
     m_dropDown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setLabelText(QStringLiteral("Jedinica mere"));

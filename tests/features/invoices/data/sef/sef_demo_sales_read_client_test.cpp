@@ -163,6 +163,11 @@ void SefDemoSalesReadClientTest::checksTheStatusAnswer_data()
     QTest::newRow("InvoiceId 1.5") << refused(R"({"InvoiceId":1.5,"Status":"Sent"})");
     QTest::newRow("repeated Status") << refused(R"({"InvoiceId":5,"Status":"Sent","Status":"Paid"})");
     QTest::newRow("no Status") << refused(R"({"InvoiceId":5})");
+    QTest::newRow("repeated Status, escaped") << refused(R"({"InvoiceId":5,"Status":"Sent","St\u0061tus":"Paid"})");
+    QTest::newRow("the same names one level down") << StatusRow{
+        R"({"InvoiceId":5,"Status":"Status","x":{"Status":1,"y":[{"Status":2}]}})", 12, {}, ok(5, "Status")};
+    QTest::newRow("nested 65 levels") << refused(R"({"InvoiceId":5,"Status":"Sent","x":)" + QByteArray(64, '[') +
+                                                 QByteArray(64, ']') + "}");
     QTest::newRow("status of 100") << StatusRow{
         R"({"InvoiceId":5,"Status":")" + hundred + "\"}", 12, {}, ok(5, QString::fromLatin1(hundred))};
     QTest::newRow("status of 101") << refused(R"({"InvoiceId":5,"Status":")" + hundred + "b\"}");

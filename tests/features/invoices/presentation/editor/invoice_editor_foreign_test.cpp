@@ -467,6 +467,8 @@ private Q_SLOTS:
         auto *iban = editorWidget<QLineEdit>(host, QStringLiteral("paymentIbanField"));
         QTRY_COMPARE(iban->text(), QStringLiteral("RS35160000000000009911"));
         iban->setFocus();
+        // The focus lands once the window is active, which a loaded machine can delay.
+        QTRY_VERIFY(iban->hasFocus());
         iban->setCursorPosition(4);
         QTest::keyClick(iban, 'X');
         QTest::qWait(50);

@@ -34,6 +34,8 @@ namespace {
 
 void say(const QString &line)
 {
+    // What the parent reads after the kill is on disk before it hears the line.
+    korvik::diagnostics::NavigationDiagnostics::instance().flush();
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }

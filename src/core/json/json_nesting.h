@@ -1,0 +1,59 @@
+#pragma once
+
+// The one parse of outside JSON, for the program and for the account backend alike (which
+// links neither Qt nor the rest of the core, hence only nlohmann here). nlohmann's parser
+// itself is iterative, but copying, comparing and writing a value recurse once per level: a
+// 40 KB text of brackets nested 20,000 deep overflows the stack of whoever touches the value
+// next. Nothing we read or write comes near 64 levels, so a deeper text is refused before a
+// deep value exists.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace korvik::json {
+
+inline constexpr int kMaxNesting = 64;
+
+enum class ParseFailure { none, notJson, tooDeep };
+
+template <typename BasicJson> struct LimitedParse
+{
+    BasicJson value; // discarded unless `failure` is none
+    ParseFailure failure = ParseFailure::none;
+    std::string reason; // nlohmann's text for notJson
+};
+
+namespace detail {
+struct NestingTooDeep
+{
+};
+} // namespace detail
+
+// Parses exactly one JSON text (nothing after it) whose arrays and objects nest at most
+// `maxNesting` levels; never throws for bad input.
+template <typename BasicJson> LimitedParse<BasicJson> parseLimited(std::string_view text, int maxNesting = kMaxNesting)
+{
+    LimitedParse<BasicJson> out;
+    // The callback's depth is the number of containers already open around the new one.
+    using Event = typename BasicJson::parse_event_t;
+    const typename BasicJson::parser_callback_t limit = [maxNesting](int depth, Event event, BasicJson &) {
+        if ((event == Event::object_start || event == Event::array_start) && depth >= maxNesting)
+            throw detail::NestingTooDeep{};
+        return true;
+    };
+    try {
+        out.value = BasicJson::parse(text.begin(), text.end(), limit, true);
+    } catch (const detail::NestingTooDeep &) {
+        out.value = BasicJson(BasicJson::value_t::discarded);
+        out.failure = ParseFailure::tooDeep;
+    } catch (const typename BasicJson::exception &e) {
+        out.value = BasicJson(BasicJson::value_t::discarded);
+        out.failure = ParseFailure::notJson;
+        out.reason = e.what();
+    }
+    return out;
+}
+
+} // namespace korvik::json
