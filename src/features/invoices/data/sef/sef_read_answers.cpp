@@ -77,15 +77,18 @@ bool repeatsAName(const QByteArray &text)
 
 Json parseJson(const QByteArray &body)
 {
-    Json value;
+    // No JSON text holds a raw NUL, and nlohmann's parser takes one for the end of the input:
+    // "7\0<anything>" would read as 7.
+    if (body.contains('\0'))
+        unexpected();
     try {
-        value = json::parse(body);
+        Json value = json::parse(body);
+        if (repeatsAName(body))
+            unexpected();
+        return value;
     } catch (const Error &) {
         unexpected();
     }
-    if (repeatsAName(body))
-        unexpected();
-    return value;
 }
 
 SefStatusDetails readStatus(const QByteArray &body, qint64 salesInvoiceId, std::optional<qint64> expectedInvoiceId)

@@ -178,6 +178,10 @@ void SefDemoSalesReadClientTest::checksTheStatusAnswer_data()
     QTest::newRow("another id") << refused(R"({"InvoiceId":13,"Status":"Sent"})", 77);
     QTest::newRow("an array") << refused(R"([{"InvoiceId":5,"Status":"Sent"}])");
     QTest::newRow("not JSON") << refused("<Status>Sent</Status>");
+    QTest::newRow("a NUL and more after the object")
+        << refused(QByteArray(R"({"InvoiceId":5,"Status":"Sent"})") + '\0' + "<html>");
+    QTest::newRow("a NUL after the object")
+        << refused(QByteArray(R"({"InvoiceId":5,"Status":"Sent"})") + '\0' + R"({"Ie\ts)" + '\x15' + "\"}");
 }
 
 void SefDemoSalesReadClientTest::checksTheStatusAnswer()
