@@ -30,6 +30,9 @@
 #include "features/invoices/data/sef/sef_http_exchange.h"
 #include "features/invoices/data/sef/sef_read_retry.h"
 #include "features/invoices/domain/invoice_details.h"
+#include "features/kpo/application/kpo_pdf_document.h"
+#include "features/kpo/data/kpo_repository.h"
+#include "features/kpo/domain/kpo_book.h"
 #include "features/settings/data/bank_account_repository.h"
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
@@ -44,6 +47,7 @@ using providers::FutureProviderFamily;
 using providers::Provider;
 using providers::Ref;
 using providers::StreamProvider;
+using providers::StreamProviderFamily;
 using providers::StreamSink;
 using settings::SefAgencyConfiguration;
 using settings::SefAgencyConfigurationRepository;
@@ -327,6 +331,31 @@ const Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardReposit
     QStringLiteral("dashboardRepositoryProvider"),
     [](Ref &ref) { return std::make_shared<dashboard::DashboardRepository>(ref.watch(appDatabaseProvider)); }};
 
+const Provider<std::shared_ptr<kpo::KpoRepository>> kpoRepositoryProvider{
+    QStringLiteral("kpoRepositoryProvider"), [](Ref &ref) {
+        return std::make_shared<kpo::KpoRepository>(ref.watch(appDatabaseProvider), ref.watch(clockProvider));
+    }};
+
+const StreamProvider<QList<int>> kpoYearsProvider{
+    QStringLiteral("kpoYearsProvider"), [](Ref &ref, StreamSink<QList<int>> sink) {
+        const auto repository = ref.watch(kpoRepositoryProvider);
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchYears(
+            context.get(), [sink](QList<int> years) { sink.add(std::move(years)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+const StreamProviderFamily<kpo::KpoBook, int> kpoBookProvider{
+    QStringLiteral("kpoBookProvider"), [](Ref &ref, int year, StreamSink<kpo::KpoBook> sink) {
+        const auto repository = ref.watch(kpoRepositoryProvider);
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchBook(
+            context.get(), year, [sink](kpo::KpoBook book) { sink.add(std::move(book)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
 const Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOutputGatewayProvider{
     QStringLiteral("pdfOutputGatewayProvider"), [](Ref &) -> std::shared_ptr<files::PdfOutputGateway> {
         return std::make_shared<files::PlatformPdfOutputGateway>();
@@ -334,9 +363,9 @@ const Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOutputGatewayProvide
 
 const Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProvider{
     QStringLiteral("pdfExportServiceProvider"), [](Ref &ref) {
-        return std::make_shared<invoices::PdfExportService>(ref.watch(invoiceRepositoryProvider),
-                                                            ref.watch(pdfOutputGatewayProvider),
-                                                            &invoices::InvoicePdfDocument::build);
+        return std::make_shared<invoices::PdfExportService>(
+            ref.watch(invoiceRepositoryProvider), ref.watch(pdfOutputGatewayProvider),
+            &invoices::InvoicePdfDocument::build, &kpo::KpoPdfDocument::build);
     }};
 
 const Provider<std::shared_ptr<invoices::ExchangeRateService>> exchangeRateServiceProvider{
@@ -370,6 +399,8 @@ void invalidateRestoredBusinessState(providers::ProviderContainer &container)
     container.invalidate(clientsProvider);
     container.invalidate(companySetupProvider);
     container.invalidate(bankAccountsProvider);
+    container.invalidate(kpoYearsProvider);
+    container.invalidate(kpoBookProvider);
 }
 
 void invalidateAfterSettingsSave(providers::ProviderContainer &container)
@@ -377,6 +408,7 @@ void invalidateAfterSettingsSave(providers::ProviderContainer &container)
     container.invalidate(invoiceSettingsProvider);
     container.invalidate(activeAgencyProvider);
     container.invalidate(companySetupProvider);
+    container.invalidate(kpoBookProvider);
 }
 
 } // namespace korvik::app

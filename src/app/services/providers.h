@@ -72,6 +72,11 @@ namespace korvik::dashboard {
 class DashboardRepository;
 }
 
+namespace korvik::kpo {
+class KpoRepository;
+struct KpoBook;
+} // namespace korvik::kpo
+
 namespace korvik::app {
 
 // The database of the open workspace. Its own body fails with the state error
@@ -168,11 +173,20 @@ extern const providers::StreamProvider<QList<invoices::InvoiceListItem>> invoice
 // The turnover-limits engine over the workspace database.
 extern const providers::Provider<std::shared_ptr<dashboard::DashboardRepository>> dashboardRepositoryProvider;
 
+// The turnover book over the workspace database (the year list's current year from
+// clockProvider).
+extern const providers::Provider<std::shared_ptr<kpo::KpoRepository>> kpoRepositoryProvider;
+// The years of the book, newest first, the current year always among them.
+extern const providers::StreamProvider<QList<int>> kpoYearsProvider;
+// The book of a year; its stream holds the company row of its start, so a settings save and
+// a restore invalidate the whole family.
+extern const providers::StreamProviderFamily<kpo::KpoBook, int> kpoBookProvider;
+
 // Where generated PDFs go: the constant PlatformPdfOutputGateway (save dialog, print dialog,
 // share), whose dialogs the composition root installs.
 extern const providers::Provider<std::shared_ptr<files::PdfOutputGateway>> pdfOutputGatewayProvider;
-// The PDF export of stored documents over the invoice repository and the output gateway,
-// with InvoicePdfDocument::build as its invoice builder.
+// The PDF export of stored documents and of the turnover book over the invoice repository
+// and the output gateway, with InvoicePdfDocument::build and KpoPdfDocument::build.
 extern const providers::Provider<std::shared_ptr<invoices::PdfExportService>> pdfExportServiceProvider;
 
 // The central bank's middle rates: NbsExchangeRateService with a network client of its own
@@ -195,8 +209,8 @@ extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordina
 // (the ones that exist so far, in the order of the object graph).
 void invalidateRestoredBusinessState(providers::ProviderContainer &container);
 
-// What every settings save invalidates: the settings, the active agency and the setup flag
-// (the turnover book, dashboard and reports join once they exist). The SEF providers that
+// What every settings save invalidates: the settings, the active agency, the setup flag and
+// every open turnover book (the dashboard and reports join once they exist). The SEF providers that
 // await the active agency are rebuilt with it.
 void invalidateAfterSettingsSave(providers::ProviderContainer &container);
 

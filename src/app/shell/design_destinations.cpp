@@ -10,6 +10,7 @@
 #include "features/invoices/presentation/editor/historical_invoice_page.h"
 #include "features/invoices/presentation/editor/invoice_editor_page.h"
 #include "features/invoices/presentation/incoming_invoice_page.h"
+#include "features/kpo/presentation/kpo_page.h"
 #include "features/settings/presentation/agency_page.h"
 #include "features/settings/presentation/appearance_page.h"
 #include "features/settings/presentation/invoice_settings_page.h"
@@ -157,6 +158,9 @@ QWidget *makeDesignActionPage(DesignAction action)
         return new clients::ClientFormPage(clients::PartnerRole::customer);
     case DesignAction::catalog:
         return new catalog::CatalogEditPage();
+    case DesignAction::kpo:
+        // On its own, without a host header: the page shows its own download and print row.
+        return new kpo::KpoPage;
     case DesignAction::agency:
         return new settings::AgencyPage;
     case DesignAction::invoiceSettings:

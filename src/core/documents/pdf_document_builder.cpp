@@ -10,7 +10,7 @@
 
 namespace korvik::documents {
 
-PdfDocumentBuilder::PdfDocumentBuilder(const QString &title, const QMarginsF &marginsMm)
+PdfDocumentBuilder::PdfDocumentBuilder(const QString &title, const QMarginsF &marginsMm, Orientation orientation)
     : m_buffer(std::make_unique<QBuffer>())
 {
     m_buffer->open(QIODevice::WriteOnly);
@@ -19,7 +19,9 @@ PdfDocumentBuilder::PdfDocumentBuilder(const QString &title, const QMarginsF &ma
     // Margins are ours: the device's origin is the page's corner, so every block can be
     // placed and checked against the page itself.
     m_writer->setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPageLayout(QPageSize(QPageSize::A4),
+                    orientation == Orientation::landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Trevalo - Korvik"));
     m_pageRect = QRectF(0, 0, m_writer->width(), m_writer->height());
@@ -55,6 +57,11 @@ void PdfDocumentBuilder::newPage()
 {
     m_pages.append(QList<Paint>());
     m_cursor = m_contentRect.top();
+    if (m_pageHeaderHook) {
+        const std::function<void()> header = std::exchange(m_pageHeaderHook, nullptr);
+        header();
+        m_pageHeaderHook = header;
+    }
     if (m_pageStartHook) {
         // The hook may place content, but must not recurse into another page start.
         const std::function<void()> hook = std::exchange(m_pageStartHook, nullptr);
@@ -72,6 +79,11 @@ void PdfDocumentBuilder::ensureSpace(double height)
 void PdfDocumentBuilder::setPageStartHook(std::function<void()> hook)
 {
     m_pageStartHook = std::move(hook);
+}
+
+void PdfDocumentBuilder::setPageHeaderHook(std::function<void()> hook)
+{
+    m_pageHeaderHook = std::move(hook);
 }
 
 void PdfDocumentBuilder::paint(Paint paint)

@@ -27,7 +27,7 @@ struct PdfTextRecord
     QFont font;
 };
 
-// The small layout helper of our PDFs: an A4 portrait page flow over QPdfWriter. Content is
+// The small layout helper of our PDFs: an A4 page flow (portrait or landscape) over QPdfWriter. Content is
 // laid out first (paint operations are collected per page, so the number of pages is known
 // before anything is painted) and written by finish(), which also draws each page's
 // decoration such as "Strana N / M". Geometry is in device units (resolution() dots per
@@ -39,8 +39,12 @@ public:
     using Paint = std::function<void(QPainter &)>;
     using PageDecoration = std::function<void(QPainter &, int pageIndex, int pageCount)>;
 
-    // Margins of the flowing content in millimetres.
-    PdfDocumentBuilder(const QString &title, const QMarginsF &marginsMm);
+    enum class Orientation { portrait, landscape };
+
+    // Margins of the flowing content in millimetres; A4 portrait unless told otherwise
+    // (landscape is 841.89 x 595.28 pt).
+    PdfDocumentBuilder(const QString &title, const QMarginsF &marginsMm,
+                       Orientation orientation = Orientation::portrait);
     ~PdfDocumentBuilder();
     PdfDocumentBuilder(const PdfDocumentBuilder &) = delete;
     PdfDocumentBuilder &operator=(const PdfDocumentBuilder &) = delete;
@@ -71,6 +75,9 @@ public:
     // at the top of a page.
     void ensureSpace(double height);
     void setPageStartHook(std::function<void()> hook);
+    // Runs on every new page before the page-start hook: a running header above a table
+    // whose heading the start hook repeats.
+    void setPageHeaderHook(std::function<void()> hook);
 
     // Adds a paint operation to the current page.
     void paint(Paint paint);
@@ -96,6 +103,7 @@ private:
     QList<QList<Paint>> m_pages;
     QList<PdfTextRecord> m_records;
     std::function<void()> m_pageStartHook;
+    std::function<void()> m_pageHeaderHook;
 };
 
 } // namespace korvik::documents

@@ -74,7 +74,7 @@ void PdfTable::drawHeading()
     m_afterHeading = m_document.cursor();
 }
 
-void PdfTable::addRow(const QList<QList<PdfTextRun>> &cells)
+void PdfTable::addRow(const QList<QList<PdfTextRun>> &cells, const QColor &fill)
 {
     QList<PdfTextBlock> blocks;
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -106,22 +106,32 @@ void PdfTable::addRow(const QList<QList<PdfTextRun>> &cells)
             m_document.newPage();
         const double top = m_document.cursor();
         const double available = m_document.remaining() - 2 * m_look.paddingY;
+        // The part is measured before anything is drawn, so a fill goes behind its text.
+        QList<int> counts(blocks.size(), 0);
         double partHeight = 0;
         for (int i = 0; i < blocks.size(); ++i) {
             const PdfTextBlock &block = blocks.at(i);
             if (next.at(i) >= block.lineCount())
                 continue;
-            const int count = block.linesFitting(next.at(i), available);
-            m_document.drawText(block, columnLeft(i) + m_look.paddingX, top + m_look.paddingY, next.at(i),
-                                next.at(i) + count);
-            partHeight = std::max(partHeight, block.height(next.at(i), next.at(i) + count));
-            next[i] += count;
+            counts[i] = block.linesFitting(next.at(i), available);
+            partHeight = std::max(partHeight, block.height(next.at(i), next.at(i) + counts.at(i)));
         }
         const double bottom = top + partHeight + 2 * m_look.paddingY;
-        const QColor rule = m_look.rule;
-        const double ruleWidth = m_look.ruleWidth;
         const double left = m_left;
         const double right = m_left + m_width;
+        if (fill.isValid()) {
+            const QRectF band(left, top, m_width, bottom - top);
+            m_document.paint([band, fill](QPainter &painter) { painter.fillRect(band, fill); });
+        }
+        for (int i = 0; i < blocks.size(); ++i) {
+            if (counts.at(i) == 0)
+                continue;
+            m_document.drawText(blocks.at(i), columnLeft(i) + m_look.paddingX, top + m_look.paddingY, next.at(i),
+                                next.at(i) + counts.at(i));
+            next[i] += counts.at(i);
+        }
+        const QColor rule = m_look.rule;
+        const double ruleWidth = m_look.ruleWidth;
         m_document.paint([=](QPainter &painter) {
             painter.save();
             painter.setPen(QPen(rule, ruleWidth));

@@ -40,8 +40,8 @@ public:
 
     // Draws the heading and makes the document repeat it on every new page until end().
     void begin();
-    // One cell per column, each a list of runs.
-    void addRow(const QList<QList<PdfTextRun>> &cells);
+    // One cell per column, each a list of runs; a valid `fill` is painted behind the row.
+    void addRow(const QList<QList<PdfTextRun>> &cells, const QColor &fill = QColor());
     void end();
 
 private:

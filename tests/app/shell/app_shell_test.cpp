@@ -217,7 +217,7 @@ void AppShellTest::actionOpensInTheSectionOfItsMenu()
     korvik::app::startTask(m_shell->open(ShellSection::reports, DesignAction::kpo));
     QTRY_COMPARE(m_shell->routesOf(ShellSection::reports).routes().size(), 2);
     QCOMPARE(m_shell->currentSection(), ShellSection::reports);
-    QVERIFY(m_shell->sectionNavigator(ShellSection::reports)->findChild<QWidget *>("page-title-KPO"));
+    QVERIFY(m_shell->sectionNavigator(ShellSection::reports)->findChild<QWidget *>("kpoPage"));
     QCOMPARE(m_shell->routesOf(ShellSection::clients).routes().size(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "features/invoices/application/invoice_pdf_document.h"
 
+#include "core/documents/pdf_engine_thread.h"
 #include "core/documents/pdf_theme.h"
 #include "core/files/worker_task.h"
 #include "features/invoices/application/invoice_pdf_writer.h"
@@ -7,28 +8,12 @@
 #include "features/invoices/domain/invoice_pdf_files.h"
 
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 namespace korvik::invoices {
 
 namespace {
 
 Q_LOGGING_CATEGORY(lc, "korvik.invoices.pdf")
-
-// The PDF engine's own thread: one document at a time, off the UI thread, so a burst of
-// preview renderings queues instead of competing for the font engine.
-QThreadPool &pdfThread()
-{
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        // The thread stays: Qt keeps font engines and glyph caches per thread, and a thread
-        // made again after a pause in typing would build them anew for the next preview.
-        created->setExpiryTimeout(-1);
-        return created;
-    }();
-    return *pool;
-}
 
 } // namespace
 
@@ -60,7 +45,7 @@ QCoro::Task<QByteArray> InvoicePdfDocument::buildData(InvoiceDocumentData data)
     // Bound to a name first: this compiler destroys a by-value capture written inside a
     // co_await expression twice.
     auto work = [data = std::move(data)] { return write(data).bytes; };
-    co_return co_await files::runOnWorkerThread(std::move(work), &pdfThread());
+    co_return co_await files::runOnWorkerThread(std::move(work), &documents::pdfEngineThread());
 }
 
 QCoro::Task<QByteArray> InvoicePdfDocument::build(InvoiceDetails details)

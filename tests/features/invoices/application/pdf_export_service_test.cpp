@@ -134,7 +134,8 @@ void PdfExportServiceTest::initTestCase()
 
 PdfExportService PdfExportServiceTest::service(PdfExportService::InvoicePdfBuilder builder)
 {
-    return PdfExportService(std::make_shared<InvoiceRepository>(m_workspace.database()), m_gateway, std::move(builder));
+    return PdfExportService(std::make_shared<InvoiceRepository>(m_workspace.database()), m_gateway, std::move(builder),
+                            {});
 }
 
 void PdfExportServiceTest::buildsTheStoredDocument()
