@@ -260,6 +260,45 @@ void sefStoredFormatsSeeds(const QString &root)
     corpus.add(QByteArrayLiteral("HTTP unavailable: connection reset"));
 }
 
+// A UBL document as SEF returns it, the predefined entities, a document type and a deep nest.
+void xmlReaderSeeds(const QString &root)
+{
+    Corpus corpus(root, "xml_reader_fuzzer");
+    corpus.add(QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice "
+        "xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+        "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+        "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\"><cbc:ID>1/2026</cbc:ID>"
+        "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme><cbc:CompanyID>RS101134702</cbc:CompanyID>"
+        "</cac:PartyTaxScheme></cac:Party></cac:AccountingSupplierParty></Invoice>"));
+    corpus.add(
+        QByteArrayLiteral("<a b='&amp;&lt;&gt;&quot;&apos;'>&#x17D;&#382;<![CDATA[<x>]]><!-- c --><?pi x?></a>"));
+    corpus.add(QByteArrayLiteral("<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>"));
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<d>";
+    corpus.add(deep);
+}
+
+// SEF's answers, the first byte choosing the reader: status, sales ids, purchase ids, changes
+// and Retry-After.
+void sefAnswersSeeds(const QString &root)
+{
+    Corpus corpus(root, "sef_answers_fuzzer");
+    const auto add = [&corpus](char reader, const QByteArray &body) { corpus.add(QByteArray(1, reader) + body); };
+    add(0, R"({"InvoiceId":77,"Status":"Approved"})");
+    add(char(0x80), R"({"invoiceid":12,"status":"Sent","Status":"Paid"})");
+    add(0, R"({"InvoiceId":5,"Status":"Sent","Status":"Paid"})");
+    add(1, R"({"SalesInvoiceIds":[1,2,2,3]})");
+    add(1, R"({"salesInvoiceIds":[1],"SALESINVOICEIDS":[2]})");
+    add(2, R"({"PurchaseInvoiceIds":[31,0]})");
+    add(3, R"([{"salesInvoiceId":4},{"salesInvoiceId":9,"x":[[[]]]}])");
+    add(4, " 120 ");
+    add(4, "Sun, 06 Nov 1994 08:49:37 GMT");
+    add(4, "Sunday, 06-Nov-94 08:49:37 GMT");
+    add(4, "Sun Nov  6 08:49:37 1994");
+}
+
 // Brackets nested 100,000 levels deep: far past the 64 levels the JSON readers take, and
 // what once overflowed the stack of whoever copied or wrote the value.
 QByteArray nested(int depth = 100000)
@@ -364,6 +403,8 @@ int main(int argc, char *argv[])
     ipsQrSeeds(root);
     nbsRatePageSeeds(root);
     sefStoredFormatsSeeds(root);
+    xmlReaderSeeds(root);
+    sefAnswersSeeds(root);
     jsonReaderSeeds(root);
     sefUblSeeds(root);
     return 0;

@@ -38,21 +38,29 @@ void makeCertificate(const QString &certificate, const QString &key)
 
 } // namespace
 
-LoopbackHttpsServer::LoopbackHttpsServer(Handler handler)
-    : m_handler(std::move(handler)), m_server(std::make_unique<QSslServer>())
+QSslConfiguration makeLoopbackServerTls()
 {
-    const QString certificatePath = m_folder.filePath(QStringLiteral("certificate.pem"));
-    const QString keyPath = m_folder.filePath(QStringLiteral("key.pem"));
+    QTemporaryDir folder;
+    const QString certificatePath = folder.filePath(QStringLiteral("certificate.pem"));
+    const QString keyPath = folder.filePath(QStringLiteral("key.pem"));
     makeCertificate(certificatePath, keyPath);
-    m_certificates = QSslCertificate::fromData(readFile(certificatePath), QSsl::Pem);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(readFile(certificatePath), QSsl::Pem);
     const QSslKey key(readFile(keyPath), QSsl::Ec, QSsl::Pem);
-    if (m_certificates.isEmpty() || key.isNull())
+    if (certificates.isEmpty() || key.isNull())
         throw std::runtime_error("loopback server: unreadable certificate or key");
 
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(m_certificates.first());
+    configuration.setLocalCertificate(certificates.first());
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+LoopbackHttpsServer::LoopbackHttpsServer(Handler handler)
+    : m_handler(std::move(handler)), m_server(std::make_unique<QSslServer>())
+{
+    const QSslConfiguration configuration = makeLoopbackServerTls();
+    m_certificates = {configuration.localCertificate()};
     m_server->setSslConfiguration(configuration);
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())

@@ -13,7 +13,14 @@
 class QSslServer;
 class QTcpSocket;
 
+class QSslConfiguration;
+
 namespace korvik::testsupport {
+
+// A server-side TLS configuration for 127.0.0.1: a fresh key and self-signed certificate that
+// openssl makes now (valid two days), with no peer verification. Clients trust
+// localCertificate().
+QSslConfiguration makeLoopbackServerTls();
 
 // An HTTPS server on 127.0.0.1 (Qt's QSslServer) with a certificate that openssl makes when
 // the server starts, for clients that are given certificates() to trust. It runs on the test's
@@ -50,7 +57,6 @@ private:
     void serve(QTcpSocket *socket);
 
     Handler m_handler;
-    QTemporaryDir m_folder;
     std::unique_ptr<QSslServer> m_server;
     QList<QSslCertificate> m_certificates;
     QList<QByteArray> m_requests;

@@ -26,6 +26,9 @@
 #include "features/invoices/application/system_invoice_email_gateway.h"
 #include "features/invoices/data/incoming_invoice_repository.h"
 #include "features/invoices/data/invoice_repository.h"
+#include "features/invoices/data/sef/sef_endpoints.h"
+#include "features/invoices/data/sef/sef_http_exchange.h"
+#include "features/invoices/data/sef/sef_read_retry.h"
 #include "features/invoices/domain/invoice_details.h"
 #include "features/kpo/application/kpo_pdf_document.h"
 #include "features/kpo/data/kpo_repository.h"
@@ -276,6 +279,25 @@ const Provider<std::shared_ptr<invoices::InvoiceService>> invoiceServiceProvider
 
 const FutureProvider<std::shared_ptr<invoices::InvoiceStornoService>> invoiceStornoServiceProvider{
     QStringLiteral("invoiceStornoServiceProvider"), loadInvoiceStornoService};
+
+const Provider<invoices::SefEndpoints> sefEndpointsProvider{QStringLiteral("sefEndpointsProvider"), [](Ref &) {
+                                                                invoices::SefEndpoints endpoints;
+                                                                endpoints.demoBaseUrl =
+                                                                    QUrl(QStringLiteral(KORVIK_SEF_DEMO_URL));
+                                                                endpoints.productionBaseUrl =
+                                                                    QUrl(QStringLiteral(KORVIK_SEF_PRODUCTION_URL));
+                                                                return endpoints;
+                                                            }};
+
+const Provider<std::function<std::shared_ptr<invoices::SefHttpExchange>()>> sefReadHttpClientFactoryProvider{
+    QStringLiteral("sefReadHttpClientFactoryProvider"), [](Ref &ref) {
+        const invoices::SefEndpoints endpoints = ref.watch(sefEndpointsProvider);
+        return std::function<std::shared_ptr<invoices::SefHttpExchange>()>(
+            [endpoints] { return std::make_shared<invoices::SefHttpExchange>(endpoints); });
+    }};
+
+const Provider<invoices::SefReadRetry> sefConnectionReadRetryProvider{QStringLiteral("sefConnectionReadRetryProvider"),
+                                                                      [](Ref &) { return invoices::SefReadRetry(); }};
 
 const FutureProvider<std::shared_ptr<invoices::SefSendCoordinator>> sefSendCoordinatorProvider{
     QStringLiteral("sefSendCoordinatorProvider"), noSefSendCoordinator};

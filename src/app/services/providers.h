@@ -12,6 +12,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace korvik::app::providers {
@@ -54,6 +55,9 @@ class PdfOutputGateway;
 
 namespace korvik::invoices {
 class ExchangeRateService;
+class SefHttpExchange;
+class SefReadRetry;
+struct SefEndpoints;
 class IncomingInvoiceRepository;
 class InvoiceEmailGateway;
 class InvoiceRepository;
@@ -113,6 +117,18 @@ extern const providers::FutureProvider<settings::SefAgencyConfiguration> sefActi
 // company that does not exist, SEF off or no usable key; true in demo; in production only
 // with a verified connection.
 extern const providers::FutureProviderFamily<bool, qint64> sefStornoEnabledProvider;
+
+// Where the SEF public API of each environment is (the build settings KORVIK_SEF_DEMO_URL and
+// KORVIK_SEF_PRODUCTION_URL), the system's TLS settings and 30 s per exchange. Tests put a
+// loopback stand-in's address and certificate here; nothing is read from the environment.
+extern const providers::Provider<invoices::SefEndpoints> sefEndpointsProvider;
+// Makes a new SEF HTTP client over sefEndpointsProvider at every call; whoever calls it owns
+// the client and lets it go when done.
+extern const providers::Provider<std::function<std::shared_ptr<invoices::SefHttpExchange>()>>
+    sefReadHttpClientFactoryProvider;
+// The retry of the connection check's reads, whose wait also paces them (a timer; tests wait
+// no time and note the waits).
+extern const providers::Provider<invoices::SefReadRetry> sefConnectionReadRetryProvider;
 
 // The business partners' repository over the workspace database.
 extern const providers::Provider<std::shared_ptr<clients::ClientRepository>> clientRepositoryProvider;

@@ -1,5 +1,9 @@
 #include "features/invoices/domain/sef_read_failure.h"
 
+#include "features/invoices/domain/http_date.h"
+
+#include <algorithm>
+
 namespace korvik::invoices {
 
 const QList<SefReadFailure> &SefReadFailure::values()
@@ -83,6 +87,28 @@ SefReadException::SefReadException(SefReadFailure failure, std::optional<int> ht
 QString SefReadException::kind() const
 {
     return QStringLiteral("SefReadException");
+}
+
+std::optional<std::chrono::milliseconds> SefReadException::parseRetryAfter(const std::optional<QString> &value,
+                                                                           const DateTime &now)
+{
+    if (!value)
+        return std::nullopt;
+    const QString trimmed = value->trimmed();
+    bool isNumber = false;
+    const qlonglong seconds = trimmed.toLongLong(&isNumber);
+    if (isNumber) {
+        if (seconds < 0)
+            return std::nullopt;
+        // Far beyond any wait anyone keeps to, and clear of an overflow in milliseconds.
+        constexpr qlonglong longest = 10LL * 365 * 24 * 3600;
+        return std::chrono::seconds(std::min(seconds, longest));
+    }
+    const std::optional<DateTime> at = parseHttpDate(trimmed, now);
+    if (!at)
+        return std::nullopt;
+    const qint64 ahead = at->millisecondsSinceEpoch() - now.millisecondsSinceEpoch();
+    return std::chrono::milliseconds(std::max<qint64>(ahead, 0));
 }
 
 } // namespace korvik::invoices

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/errors.h"
+#include "core/time/date_time.h"
 
 #include <QList>
 #include <QString>
@@ -59,6 +60,12 @@ public:
     std::optional<qint64> bodyLength() const noexcept { return m_bodyLength; }
     std::optional<std::chrono::milliseconds> retryAfter() const noexcept { return m_retryAfter; }
     QString kind() const override;
+
+    // The wait a Retry-After header asks for: whole seconds (0 or more; a negative number is
+    // nothing), or an HTTP date minus `now` (zero once passed). Anything else, or no header, is
+    // nothing.
+    static std::optional<std::chrono::milliseconds> parseRetryAfter(const std::optional<QString> &value,
+                                                                    const DateTime &now);
 
 private:
     SefReadFailure m_failure;

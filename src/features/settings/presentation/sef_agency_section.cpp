@@ -11,6 +11,7 @@
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
 #include "features/settings/domain/invoice_settings.h"
+#include "features/settings/presentation/sef_connection_verification.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -120,7 +121,18 @@ SefAgencySection::SefAgencySection(QWidget *parent) : QWidget(parent)
     m_keyState = bodyLabel(QStringLiteral("sef-keyState"));
     column->addWidget(m_keyState);
     m_verified = bodyLabel(QStringLiteral("sef-verified"));
-    column->addWidget(m_verified);
+    auto *verifyRow = new QHBoxLayout;
+    verifyRow->addWidget(m_verified, 1);
+    m_verify = new QPushButton(QStringLiteral("Proveri vezu"));
+    m_verify->setObjectName(QStringLiteral("agencySefVerifyButton"));
+    m_verify->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_verify, &QPushButton::clicked, this, [this] { app::startTask(verifyConnection()); });
+    verifyRow->addWidget(m_verify);
+    column->addLayout(verifyRow);
+    m_verifyProgress = bodyLabel(QStringLiteral("agencySefVerifyProgress"));
+    m_verifyProgress->setText(QStringLiteral("Provera veze u toku..."));
+    m_verifyProgress->hide();
+    column->addWidget(m_verifyProgress);
 
     m_smallTaxpayer = new QCheckBox(QStringLiteral("Mali poreski obveznik van sistema PDV-a (SS, PDV-RS-33)"));
     m_smallTaxpayer->setObjectName(QStringLiteral("sef-smallTaxpayer"));
@@ -201,6 +213,7 @@ void SefAgencySection::updateEnabled()
     m_saveKey->setEnabled(ready && !m_key->text().trimmed().isEmpty());
     m_deleteKey->setEnabled(ready && m_configuration->hasUsableApiKey);
     m_smallTaxpayer->setEnabled(ready);
+    m_verify->setEnabled(ready && m_configuration->hasUsableApiKey);
 }
 
 QCoro::Task<bool> SefAgencySection::run(Write write, bool settingsWrite)
@@ -319,6 +332,31 @@ QCoro::Task<> SefAgencySection::setEnabled(bool enabled)
         return storeEnabled(std::move(repository), std::move(company), enabled);
     };
     co_await run(std::move(write));
+}
+
+QCoro::Task<> SefAgencySection::verifyConnection()
+{
+    if (m_busy || !m_configuration || !m_configuration->hasUsableApiKey)
+        co_return;
+    auto *container = app::providers::ProviderScope::containerOf(this);
+    if (!container)
+        co_return;
+    QPointer<SefAgencySection> self(this);
+    m_busy = true;
+    m_verifying = true;
+    updateEnabled();
+    m_verifyProgress->show();
+    co_await showSefConnectionVerification(this, container);
+    if (!self)
+        co_return;
+    m_verifyProgress->hide();
+    m_verifying = false;
+    // Still busy until the section shows the verified state as stored now.
+    co_await reload();
+    if (!self)
+        co_return;
+    m_busy = false;
+    updateEnabled();
 }
 
 QCoro::Task<> SefAgencySection::setSmallTaxpayer(bool on)

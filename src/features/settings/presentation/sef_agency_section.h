@@ -42,6 +42,7 @@ public:
     explicit SefAgencySection(QWidget *parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    bool isVerifying() const { return m_verifying; }
     bool isLoaded() const { return m_configuration.has_value(); }
     const std::optional<SefAgencyConfiguration> &configuration() const { return m_configuration; }
 
@@ -50,6 +51,8 @@ public:
     QCoro::Task<> chooseEnvironment(invoices::SefEnvironment environment);
     QCoro::Task<> setEnabled(bool enabled);
     QCoro::Task<> setSmallTaxpayer(bool on);
+    // "Proveri vezu": proves the stored key against SEF (the whole section waits meanwhile).
+    QCoro::Task<> verifyConnection();
     // Reads the company, its configuration and the small-taxpayer default again.
     QCoro::Task<> reload();
 
@@ -68,6 +71,7 @@ private:
     std::optional<database::Company> m_company;
     std::optional<SefAgencyConfiguration> m_configuration;
     bool m_busy = false;
+    bool m_verifying = false;
     bool m_started = false;
 
     QLabel *m_status;
@@ -78,6 +82,8 @@ private:
     QPushButton *m_deleteKey;
     QLabel *m_keyState;
     QLabel *m_verified;
+    QPushButton *m_verify;
+    QLabel *m_verifyProgress;
     QCheckBox *m_smallTaxpayer;
 };
 
