@@ -36,6 +36,14 @@ struct NestingTooDeep
 template <typename BasicJson> LimitedParse<BasicJson> parseLimited(std::string_view text, int maxNesting = kMaxNesting)
 {
     LimitedParse<BasicJson> out;
+    // nlohmann's lexer ends its input at a NUL byte, so "{}\0anything" would read as "{}".
+    // A raw NUL is never part of a JSON text.
+    if (text.find('\0') != std::string_view::npos) {
+        out.value = BasicJson(BasicJson::value_t::discarded);
+        out.failure = ParseFailure::notJson;
+        out.reason = "NUL byte in the text";
+        return out;
+    }
     // The callback's depth is the number of containers already open around the new one.
     using Event = typename BasicJson::parse_event_t;
     const typename BasicJson::parser_callback_t limit = [maxNesting](int depth, Event event, BasicJson &) {

@@ -56,6 +56,10 @@ void JsonTest::refusesMalformedText_data()
     QTest::newRow("unterminated") << QByteArrayLiteral(R"({"a":)");
     QTest::newRow("invalid utf-8") << QByteArrayLiteral("\"\xC3\x28\"");
     QTest::newRow("number overflow") << QByteArrayLiteral("1e400");
+    // nlohmann's lexer takes a NUL byte for the end of its input and would accept the value
+    // before it, whatever follows; no JSON text holds a raw NUL.
+    QTest::newRow("NUL after a value") << QByteArray("{\"a\":1}\0<html>", 14);
+    QTest::newRow("NUL alone") << QByteArray(1, '\0');
     // Deeper than any stored format or answer we read; copying or writing such a value would
     // recurse once per level.
     QTest::newRow("65 levels") << QByteArray(65, '[') + QByteArray(65, ']');
