@@ -173,6 +173,114 @@ private slots:
                               QStringLiteral("Poziv na broj 2201")}));
     }
 
+    void decisionsApplyToTheirYearsAndLater()
+    {
+        TaxServiceFixture f;
+        TaxObligationInput input = runningObligation();
+        input.validFrom = DateTime::local(2024, 1, 1);
+        input.decision = runningDecision(2024, 1000);
+        const qint64 id = f.create(input);
+        TaxObligationDefinition definition{QStringLiteral("Porez"), {}, {}, {}, TaxSchedule(), {}};
+        waitForTask(f.service->addDecision(id, runningDecision(2026, 3000), f.clock->now(), definition));
+        // One year generated in 2025: twelve periods, none on a second run.
+        QCOMPARE(waitForTask(f.service->generateDecisionYear(id, 2024, DateTime::local(2025, 6, 5))), 12);
+        QCOMPARE(waitForTask(f.service->generateDecisionYear(id, 2024, DateTime::local(2025, 6, 5))), 0);
+        f.catchUp(DateTime::local(2026, 3, 1));
+        QCOMPARE(f.period(id, 2025, 7).assessedAmountMinor, 1000);
+        QCOMPARE(f.period(id, 2026, 1).assessedAmountMinor, 3000);
+        // 2025 has no reference of its own: its periods carry none and no QR text.
+        QCOMPARE(f.period(id, 2025, 7).referenceNumber, std::optional<QString>());
+        QCOMPARE(f.period(id, 2025, 7).qrPayload, std::optional<QString>());
+        // Of two decisions of a year the one entered last wins.
+        f.clock->advance(std::chrono::hours(1));
+        waitForTask(f.service->addDecision(id, runningDecision(2026, 4000), f.clock->now(), definition));
+        QCOMPARE(f.period(id, 2026, 1).assessedAmountMinor, 4000);
+        f.verifyQrTexts();
+    }
+
+    void scheduleChangesMoveOnlyUnpaidDueDates()
+    {
+        TaxServiceFixture f;
+        const qint64 id = f.create(runningObligation());
+        f.catchUp(DateTime::local(2025, 6, 5));
+        payMarch(f, id, 1234567);
+        TaxSchedule later;
+        later.monthlyDueDay = 31;
+        later.deletedDecisionYears = {2030};
+        waitForTask(f.service->updateSchedule(id, later, f.clock->now()));
+        QCOMPARE(f.period(id, 2025, 3).dueDate, DateTime::local(2025, 4, 15));
+        QCOMPARE(f.period(id, 2025, 4).dueDate, DateTime::local(2025, 5, 31));
+        // Only adding and deleting decisions change the deleted years.
+        QCOMPARE(TaxSchedule::decode(f.details(id).obligation.scheduleJson).deletedDecisionYears, QList<int>());
+        TaxSchedule invalid;
+        invalid.monthlyDueDay = 0;
+        QCOMPARE(messagesOf([&] { waitForTask(f.service->updateSchedule(id, invalid, f.clock->now())); }),
+                 QStringList{QStringLiteral("Neispravan raspored poreskih rokova.")});
+    }
+
+    void recurrenceChangesNeedTheirDueFields()
+    {
+        TaxServiceFixture f;
+        const qint64 id = f.create(runningObligation());
+        TaxObligationDefinition annual{QStringLiteral("Porez"), {}, {}, {}, TaxSchedule(), TaxRecurrence::annual};
+        QCOMPARE(
+            messagesOf([&] { waitForTask(f.service->addDecision(id, runningDecision(2026), f.clock->now(), annual)); }),
+            QStringList{QStringLiteral("Datum dospeća godišnje obaveze")});
+        QCOMPARE(
+            messagesOf([&] { waitForTask(f.service->addDecision(77, runningDecision(2026), f.clock->now(), annual)); }),
+            QStringList{QStringLiteral("Poreska obaveza ne postoji.")});
+        annual.annualDueMonth = 3;
+        annual.annualDueDay = 31;
+        waitForTask(f.service->addDecision(id, runningDecision(2026), f.clock->now(), annual));
+        const database::TaxObligation stored = f.details(id).obligation;
+        QCOMPARE(stored.recurrenceType, QStringLiteral("annual"));
+        QCOMPARE(stored.annualDueMonth, std::optional<qint64>(3));
+        // Stored due fields serve when none are given.
+        TaxObligationDefinition again{QStringLiteral("Porez"), {}, {}, {}, TaxSchedule(), {}};
+        waitForTask(f.service->addDecision(id, runningDecision(2027), f.clock->now(), again));
+        QCOMPARE(f.details(id).obligation.annualDueDay, std::optional<qint64>(31));
+    }
+
+    void unpaidPurposesFollowTheObligation()
+    {
+        TaxServiceFixture f;
+        const qint64 id = f.create(runningObligation());
+        f.catchUp(DateTime::local(2025, 6, 5));
+        const DateTime before = f.period(id, 2025, 4).updatedAt;
+        // A purpose that is current is not written again.
+        f.catchUp(DateTime::local(2025, 6, 5, 12));
+        QCOMPARE(f.period(id, 2025, 4).updatedAt, before);
+        f.workspace.execute(QStringLiteral("UPDATE tax_obligations SET recurrence_type = 'quarterly'"));
+        f.catchUp(DateTime::local(2025, 6, 5, 12));
+        const database::TaxPeriod april = f.period(id, 2025, 4);
+        QCOMPARE(april.purpose, QStringLiteral("Porez II kvartal 2025"));
+        QVERIFY(april.qrPayload && april.qrPayload->contains(QStringLiteral("S:Porez II kvartal 2025")));
+        QCOMPARE(april.updatedAt, DateTime::local(2025, 6, 5, 12));
+        f.verifyQrTexts();
+    }
+
+    void changingOnlyThePurposeKeepsPaidCorrections()
+    {
+        TaxServiceFixture f;
+        const qint64 id = f.create(runningObligation());
+        f.catchUp(DateTime::local(2025, 6, 5));
+        payMarch(f, id, 1000000);
+        const database::TaxPeriod paid = f.period(id, 2025, 3);
+        QCOMPARE(paid.correctionType, std::optional<QString>());
+        TaxDecisionInput purposeOnly = runningDecision();
+        purposeOnly.purpose = QStringLiteral("Akontacija {period}");
+        const qint64 decisionId = f.details(id).decisions.first().id;
+        TaxObligationDefinition definition{QStringLiteral("Porez"), {}, {}, {}, TaxSchedule(), {}};
+        waitForTask(f.service->updateDecision(decisionId, id, purposeOnly, f.clock->now(), definition));
+        QCOMPARE(f.period(id, 2025, 3), paid);
+        QCOMPARE(f.period(id, 2025, 4).purpose, QStringLiteral("Akontacija april 2025"));
+        QCOMPARE(messagesOf([&] {
+                     waitForTask(
+                         f.service->updateDecision(decisionId + 100, id, purposeOnly, f.clock->now(), definition));
+                 }),
+                 QStringList{QStringLiteral("Poresko rešenje ne postoji.")});
+    }
+
     void corrections()
     {
         TaxServiceFixture f;
