@@ -8,6 +8,8 @@
 #include "features/taxes/domain/tax_labels.h"
 #include "features/taxes/domain/tax_payment_data.h"
 
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 
 namespace korvik::taxes {
@@ -47,11 +49,10 @@ void updatePeriod(Session &session, qint64 periodId, const TaxPeriodsCompanion &
 // One period of the obligation, when it may be generated, does not exist yet and a decision
 // applies to its year; 1 when a row was inserted.
 int generatePeriod(Session &session, const QDate &due, int month, const DateTime &now, const TaxObligation &obligation,
-                   int year, const std::optional<QString> &payerText)
+                   const TaxSchedule &schedule, int year, const std::optional<QString> &payerText)
 {
     if (!taxPeriodCanGenerate(obligation, year, month, now))
         return 0;
-    const TaxSchedule schedule = TaxSchedule::decode(obligation.scheduleJson);
     const int firstMonth = month == 0 ? 1 : (steps::isQuarterly(obligation) ? month - 2 : month);
     if (schedule.endDate && QDate(year, std::max(firstMonth, 1), 1) > *schedule.endDate)
         return 0;
@@ -83,18 +84,28 @@ int generatePeriod(Session &session, const QDate &due, int month, const DateTime
 // of recurrence, for one), rebuilding the QR text from the period's own data.
 void refreshUnpaidPurposes(Session &session, const DateTime &now)
 {
+    // Every catch-up runs this over all unpaid periods, so an obligation and the configuration
+    // of one of its years are read once per run, not once per period.
+    QHash<qint64, TaxObligation> obligations;
+    for (const TaxObligation &obligation : TaxRepository::allObligations(session))
+        obligations.insert(obligation.id, obligation);
+    QHash<QPair<qint64, int>, std::optional<TaxConfiguration>> configurations;
+
     const QList<SqlRow> rows = session.rawSelect(QStringLiteral("SELECT * FROM tax_periods WHERE status = 'unpaid'"));
     for (const SqlRow &row : rows) {
         TaxPeriod period = TaxPeriod::fromSqlRow(row);
-        const std::optional<TaxObligation> obligation = TaxRepository::findObligation(session, period.obligationId);
-        if (!obligation || !obligation->active)
+        const auto obligation = obligations.constFind(period.obligationId);
+        if (obligation == obligations.constEnd() || !obligation->active)
             continue;
-        const std::optional<TaxConfiguration> configuration =
-            TaxService::resolveConfiguration(session, period.obligationId, static_cast<int>(period.obligationYear));
-        const QString templateText = configuration ? configuration->decision.purposeTemplate : period.purpose;
-        const QString purpose =
-            expandTaxPurpose(templateText, static_cast<int>(period.obligationMonth), steps::isQuarterly(*obligation),
-                             static_cast<int>(period.obligationYear));
+        const int year = static_cast<int>(period.obligationYear);
+        const QPair<qint64, int> key(period.obligationId, year);
+        auto configuration = configurations.find(key);
+        if (configuration == configurations.end())
+            configuration =
+                configurations.insert(key, TaxService::resolveConfiguration(session, period.obligationId, year));
+        const QString templateText = *configuration ? (*configuration)->decision.purposeTemplate : period.purpose;
+        const QString purpose = expandTaxPurpose(templateText, static_cast<int>(period.obligationMonth),
+                                                 steps::isQuarterly(*obligation), year);
         if (purpose == period.purpose)
             continue;
         period.purpose = purpose;
@@ -193,7 +204,7 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                 for (QDate month(validFrom.year(), validFrom.month(), 1); month <= lastMonth;
                      month = month.addMonths(1))
                     inserted += generatePeriod(s, schedule.due(month.year(), month.month()), month.month(), now,
-                                               obligation, month.year(), payerText);
+                                               obligation, schedule, month.year(), payerText);
                 break;
             case TaxRecurrence::quarterly:
                 for (int year = validFrom.year(); year <= today.year(); ++year) {
@@ -201,8 +212,8 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                         const QDate first(year, month, 1);
                         if (QDate(year, month, first.daysInMonth()) < validFrom)
                             continue;
-                        inserted +=
-                            generatePeriod(s, schedule.due(year, month, true), month, now, obligation, year, payerText);
+                        inserted += generatePeriod(s, schedule.due(year, month, true), month, now, obligation, schedule,
+                                                   year, payerText);
                     }
                 }
                 break;
@@ -212,13 +223,13 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                 if (today < validFrom || !dueMonth || !dueDay || *dueMonth < 1 || *dueMonth > 12)
                     break;
                 inserted += generatePeriod(s, clampedDate(today.year(), int(*dueMonth), int(*dueDay)), 0, now,
-                                           obligation, today.year(), payerText);
+                                           obligation, schedule, today.year(), payerText);
                 break;
             }
             case TaxRecurrence::oneTime:
                 if (today < validFrom || !obligation.oneTimeDueDate)
                     break;
-                inserted += generatePeriod(s, obligation.oneTimeDueDate->toLocal().date(), 0, now, obligation,
+                inserted += generatePeriod(s, obligation.oneTimeDueDate->toLocal().date(), 0, now, obligation, schedule,
                                            obligation.oneTimeDueDate->toLocal().date().year(), payerText);
                 break;
             }
@@ -273,7 +284,7 @@ int TaxService::generateDecisionYear(Session &session, qint64 obligationId, int 
                 due = clampedDate(year, int(*obligation->annualDueMonth), int(*obligation->annualDueDay));
                 break;
             }
-            inserted += generatePeriod(s, due, month, now, *obligation, year, payerText);
+            inserted += generatePeriod(s, due, month, now, *obligation, schedule, year, payerText);
         }
         return inserted;
     });
