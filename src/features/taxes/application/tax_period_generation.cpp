@@ -91,23 +91,32 @@ void refreshUnpaidPurposes(Session &session, const DateTime &now)
         obligations.insert(obligation.id, obligation);
     QHash<QPair<qint64, int>, std::optional<TaxConfiguration>> configurations;
 
-    const QList<SqlRow> rows = session.rawSelect(QStringLiteral("SELECT * FROM tax_periods WHERE status = 'unpaid'"));
+    // Only what the purpose depends on is read of every period; a period whose purpose changes
+    // is read whole.
+    const QList<SqlRow> rows =
+        session.rawSelect(QStringLiteral("SELECT id, obligation_id, obligation_year, obligation_month, purpose FROM "
+                                         "tax_periods WHERE status = 'unpaid'"));
     for (const SqlRow &row : rows) {
-        TaxPeriod period = TaxPeriod::fromSqlRow(row);
-        const auto obligation = obligations.constFind(period.obligationId);
+        const qint64 obligationId = database::readInteger(row.valueAt(1)).value_or(0);
+        const auto obligation = obligations.constFind(obligationId);
         if (obligation == obligations.constEnd() || !obligation->active)
             continue;
-        const int year = static_cast<int>(period.obligationYear);
-        const QPair<qint64, int> key(period.obligationId, year);
+        const int year = static_cast<int>(database::readInteger(row.valueAt(2)).value_or(0));
+        const int month = static_cast<int>(database::readInteger(row.valueAt(3)).value_or(0));
+        const QString storedPurpose = database::readText(row.valueAt(4)).value_or(QString());
+        const QPair<qint64, int> key(obligationId, year);
         auto configuration = configurations.find(key);
         if (configuration == configurations.end())
-            configuration =
-                configurations.insert(key, TaxService::resolveConfiguration(session, period.obligationId, year));
-        const QString templateText = *configuration ? (*configuration)->decision.purposeTemplate : period.purpose;
-        const QString purpose = expandTaxPurpose(templateText, static_cast<int>(period.obligationMonth),
-                                                 steps::isQuarterly(*obligation), year);
-        if (purpose == period.purpose)
+            configuration = configurations.insert(key, TaxService::resolveConfiguration(session, obligationId, year));
+        const QString templateText = *configuration ? (*configuration)->decision.purposeTemplate : storedPurpose;
+        const QString purpose = expandTaxPurpose(templateText, month, steps::isQuarterly(*obligation), year);
+        if (purpose == storedPurpose)
             continue;
+        std::optional<TaxPeriod> found =
+            TaxRepository::findPeriod(session, database::readInteger(row.valueAt(0)).value_or(0));
+        if (!found)
+            continue;
+        TaxPeriod period = std::move(*found);
         period.purpose = purpose;
         std::optional<QString> qr;
         if (period.referenceNumber) {
