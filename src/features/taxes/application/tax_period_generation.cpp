@@ -22,6 +22,10 @@ using database::TaxObligation;
 using database::TaxPeriod;
 using database::TaxPeriodsCompanion;
 
+// The configuration of a year over a schedule already decoded (a catch-up reads each once).
+std::optional<TaxConfiguration> resolveWithSchedule(Session &session, qint64 obligationId, int year,
+                                                    const TaxSchedule &schedule);
+
 namespace {
 
 QString periodLabelOf(const TaxObligation &obligation, int year, int month)
@@ -48,22 +52,33 @@ void updatePeriod(Session &session, qint64 periodId, const TaxPeriodsCompanion &
 
 // One period of the obligation, when it may be generated, does not exist yet and a decision
 // applies to its year; 1 when a row was inserted.
-int generatePeriod(Session &session, const QDate &due, int month, const DateTime &now, const TaxObligation &obligation,
-                   const TaxSchedule &schedule, int year, const std::optional<QString> &payerText)
+// What generation reads of one obligation, once per run rather than once per month.
+struct Candidate
 {
-    if (!taxPeriodCanGenerate(obligation, year, month, now))
+    const TaxObligation &obligation;
+    TaxSchedule schedule;
+    QDate validFrom;
+    QDate today;
+    bool quarterly;
+};
+
+int generatePeriod(Session &session, const QDate &due, int month, const DateTime &now, const Candidate &candidate,
+                   int year, const std::optional<QString> &payerText)
+{
+    const TaxObligation &obligation = candidate.obligation;
+    const TaxSchedule &schedule = candidate.schedule;
+    if (!taxPeriodCanGenerateOn(obligation.recurrenceType, candidate.validFrom, year, month, candidate.today))
         return 0;
-    const int firstMonth = month == 0 ? 1 : (steps::isQuarterly(obligation) ? month - 2 : month);
+    const int firstMonth = month == 0 ? 1 : (candidate.quarterly ? month - 2 : month);
     if (schedule.endDate && QDate(year, std::max(firstMonth, 1), 1) > *schedule.endDate)
         return 0;
     if (periodExists(session, obligation.id, year, month))
         return 0;
-    const std::optional<TaxConfiguration> configuration =
-        TaxService::resolveConfiguration(session, obligation.id, year);
+    const std::optional<TaxConfiguration> configuration = resolveWithSchedule(session, obligation.id, year, schedule);
     if (!configuration)
         return 0;
     const TaxDecision &decision = configuration->decision;
-    const QString purpose = expandTaxPurpose(decision.purposeTemplate, month, steps::isQuarterly(obligation), year);
+    const QString purpose = expandTaxPurpose(decision.purposeTemplate, month, candidate.quarterly, year);
     TaxPeriodsCompanion::InsertOptions options;
     options.obligationMonth = qint64(month);
     options.payer = payerText;
@@ -87,8 +102,11 @@ void refreshUnpaidPurposes(Session &session, const DateTime &now)
     // Every catch-up runs this over all unpaid periods, so an obligation and the configuration
     // of one of its years are read once per run, not once per period.
     QHash<qint64, TaxObligation> obligations;
-    for (const TaxObligation &obligation : TaxRepository::allObligations(session))
+    QHash<qint64, TaxSchedule> schedules;
+    for (const TaxObligation &obligation : TaxRepository::allObligations(session)) {
         obligations.insert(obligation.id, obligation);
+        schedules.insert(obligation.id, TaxSchedule::decode(obligation.scheduleJson));
+    }
     QHash<QPair<qint64, int>, std::optional<TaxConfiguration>> configurations;
 
     // Only what the purpose depends on is read of every period; a period whose purpose changes
@@ -107,7 +125,8 @@ void refreshUnpaidPurposes(Session &session, const DateTime &now)
         const QPair<qint64, int> key(obligationId, year);
         auto configuration = configurations.find(key);
         if (configuration == configurations.end())
-            configuration = configurations.insert(key, TaxService::resolveConfiguration(session, obligationId, year));
+            configuration = configurations.insert(
+                key, resolveWithSchedule(session, obligationId, year, schedules.value(obligationId)));
         const QString templateText = *configuration ? (*configuration)->decision.purposeTemplate : storedPurpose;
         const QString purpose = expandTaxPurpose(templateText, month, steps::isQuarterly(*obligation), year);
         if (purpose == storedPurpose)
@@ -139,7 +158,13 @@ void refreshUnpaidPurposes(Session &session, const DateTime &now)
 std::optional<TaxConfiguration> TaxService::resolveConfiguration(Session &session, qint64 obligationId, int year)
 {
     const std::optional<TaxObligation> obligation = TaxRepository::findObligation(session, obligationId);
-    const TaxSchedule schedule = TaxSchedule::decode(obligation ? obligation->scheduleJson : std::nullopt);
+    return resolveWithSchedule(session, obligationId, year,
+                               TaxSchedule::decode(obligation ? obligation->scheduleJson : std::nullopt));
+}
+
+std::optional<TaxConfiguration> resolveWithSchedule(Session &session, qint64 obligationId, int year,
+                                                    const TaxSchedule &schedule)
+{
     if (schedule.deletedDecisionYears.contains(year))
         return std::nullopt;
     const QList<SqlRow> decisions =
@@ -208,12 +233,13 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                 continue;
             const QDate validFrom = obligation.validFrom.toLocal().date();
             const TaxSchedule schedule = TaxSchedule::decode(obligation.scheduleJson);
+            const Candidate candidate{obligation, schedule, validFrom, today, steps::isQuarterly(obligation)};
             switch (taxRecurrenceFromDatabase(obligation.recurrenceType)) {
             case TaxRecurrence::monthly:
                 for (QDate month(validFrom.year(), validFrom.month(), 1); month <= lastMonth;
                      month = month.addMonths(1))
                     inserted += generatePeriod(s, schedule.due(month.year(), month.month()), month.month(), now,
-                                               obligation, schedule, month.year(), payerText);
+                                               candidate, month.year(), payerText);
                 break;
             case TaxRecurrence::quarterly:
                 for (int year = validFrom.year(); year <= today.year(); ++year) {
@@ -221,8 +247,8 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                         const QDate first(year, month, 1);
                         if (QDate(year, month, first.daysInMonth()) < validFrom)
                             continue;
-                        inserted += generatePeriod(s, schedule.due(year, month, true), month, now, obligation, schedule,
-                                                   year, payerText);
+                        inserted +=
+                            generatePeriod(s, schedule.due(year, month, true), month, now, candidate, year, payerText);
                     }
                 }
                 break;
@@ -232,13 +258,13 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                 if (today < validFrom || !dueMonth || !dueDay || *dueMonth < 1 || *dueMonth > 12)
                     break;
                 inserted += generatePeriod(s, clampedDate(today.year(), int(*dueMonth), int(*dueDay)), 0, now,
-                                           obligation, schedule, today.year(), payerText);
+                                           candidate, today.year(), payerText);
                 break;
             }
             case TaxRecurrence::oneTime:
                 if (today < validFrom || !obligation.oneTimeDueDate)
                     break;
-                inserted += generatePeriod(s, obligation.oneTimeDueDate->toLocal().date(), 0, now, obligation, schedule,
+                inserted += generatePeriod(s, obligation.oneTimeDueDate->toLocal().date(), 0, now, candidate,
                                            obligation.oneTimeDueDate->toLocal().date().year(), payerText);
                 break;
             }
@@ -263,6 +289,8 @@ int TaxService::generateDecisionYear(Session &session, qint64 obligationId, int 
             months = {0};
         const QDate validFrom = obligation->validFrom.toLocal().date();
         const TaxSchedule schedule = TaxSchedule::decode(obligation->scheduleJson);
+        const Candidate candidate{*obligation, schedule, validFrom, now.toLocal().date(),
+                                  steps::isQuarterly(*obligation)};
         const std::optional<QString> payerText = payer(s);
         int inserted = 0;
         for (const int month : months) {
@@ -293,7 +321,7 @@ int TaxService::generateDecisionYear(Session &session, qint64 obligationId, int 
                 due = clampedDate(year, int(*obligation->annualDueMonth), int(*obligation->annualDueDay));
                 break;
             }
-            inserted += generatePeriod(s, due, month, now, *obligation, schedule, year, payerText);
+            inserted += generatePeriod(s, due, month, now, candidate, year, payerText);
         }
         return inserted;
     });

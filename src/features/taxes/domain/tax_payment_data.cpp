@@ -23,12 +23,11 @@ QString TaxPaymentData::qr() const
     return documents::IpsQrPayload::build(payment);
 }
 
-bool taxPeriodCanGenerate(const database::TaxObligation &obligation, int year, int month, const DateTime &now)
+bool taxPeriodCanGenerateOn(const QString &recurrenceCode, QDate validFrom, int year, int month, QDate today)
 {
-    const QDate today = now.toLocal().date();
-    if (today < obligation.validFrom.toLocal().date())
+    if (today < validFrom)
         return false;
-    switch (taxRecurrenceFromDatabase(obligation.recurrenceType)) {
+    switch (taxRecurrenceFromDatabase(recurrenceCode)) {
     case TaxRecurrence::monthly:
     case TaxRecurrence::quarterly:
         // The first day of the month after the period: the period's month has ended.
@@ -38,6 +37,12 @@ bool taxPeriodCanGenerate(const database::TaxObligation &obligation, int year, i
         break;
     }
     return today.year() >= year;
+}
+
+bool taxPeriodCanGenerate(const database::TaxObligation &obligation, int year, int month, const DateTime &now)
+{
+    return taxPeriodCanGenerateOn(obligation.recurrenceType, obligation.validFrom.toLocal().date(), year, month,
+                                  now.toLocal().date());
 }
 
 bool taxPeriodIsVisible(const database::TaxObligation &obligation, const database::TaxPeriod &period,

@@ -24,6 +24,8 @@ struct TaxPaymentData
 // validFrom; a monthly or quarterly period (an unknown code counts as monthly) once its
 // month has ended; an annual or one-time one from 1 January of its year.
 bool taxPeriodCanGenerate(const database::TaxObligation &obligation, int year, int month, const DateTime &now);
+// The same rule over calendar days already read (a catch-up asks it for every month).
+bool taxPeriodCanGenerateOn(const QString &recurrenceCode, QDate validFrom, int year, int month, QDate today);
 // A stored period is shown and reminded of only once it could have been generated.
 bool taxPeriodIsVisible(const database::TaxObligation &obligation, const database::TaxPeriod &period,
                         const DateTime &now);
