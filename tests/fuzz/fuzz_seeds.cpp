@@ -18,6 +18,7 @@
 #include "features/account/domain/auth_session.h"
 #include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/domain/sef_attachment.h"
+#include "features/taxes/domain/tax_schedule.h"
 
 #include "../core/database/rows/golden_rows.h"
 
@@ -172,6 +173,23 @@ void appearanceSeeds(const QString &root)
     corpus.add(AppearanceSettings().encode());
     corpus.add(AppearanceSettings().copyWith(ThemeMode::Dark, palette, palette).encode());
     corpus.add(palette.toJsonText());
+}
+
+void taxScheduleSeeds(const QString &root)
+{
+    using korvik::taxes::TaxSchedule;
+    Corpus corpus(root, "tax_schedule_fuzzer");
+    corpus.add(TaxSchedule().encode());
+    TaxSchedule changed = TaxSchedule()
+                              .withDeletedDecisionYears({2024, 2025})
+                              .withEndDate(QDate(2025, 8, 31))
+                              .withTaxpayer(QStringLiteral("Agencija Primer"));
+    changed.monthlyDueDay = 31;
+    changed.quarterMonths = {4, 7, 10, 24};
+    changed.quarterDays = {15, 31, 1, 28};
+    corpus.add(changed.encode());
+    corpus.add(QStringLiteral("Porez {period}"));
+    corpus.add(QStringLiteral("Doprinos za obavezno zdravstveno osiguranje {year} {period}"));
 }
 
 void diagnosticsSeeds(const QString &root)
@@ -400,6 +418,7 @@ int main(int argc, char *argv[])
     descriptionSeeds(root);
     appearanceSeeds(root);
     diagnosticsSeeds(root);
+    taxScheduleSeeds(root);
     ipsQrSeeds(root);
     nbsRatePageSeeds(root);
     sefStoredFormatsSeeds(root);

@@ -2,12 +2,15 @@
 
 #include "app/background/cloud_backup_coordinator.h"
 #include "app/background/platform_notification_delivery.h"
+#include "app/hooks/task_runner.h"
+#include "app/providers/local_day_ticker.h"
 #include "app/providers/provider_container.h"
 #include "app/theme/providers/appearance_providers.h"
 #include "core/database/app_database.h"
 #include "core/database/rows/bank_account.h"
 #include "core/database/rows/client.h"
 #include "core/database/rows/company.h"
+#include "core/diagnostics/navigation_diagnostics.h"
 #include "core/errors/errors.h"
 #include "core/files/pdf_output_gateway.h"
 #include "core/platform/clock.h"
@@ -37,6 +40,8 @@
 #include "features/settings/data/invoice_settings_repository.h"
 #include "features/settings/data/sef_agency_configuration_repository.h"
 #include "features/settings/data/sef_platform_secret_store.h"
+#include "features/taxes/application/tax_service.h"
+#include "features/taxes/data/tax_repository.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -391,6 +396,73 @@ const Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupC
         return coordinator;
     }};
 
+const Provider<std::shared_ptr<providers::LocalDayTicker>> localDayTickerProvider{
+    QStringLiteral("localDayTickerProvider"),
+    [](Ref &ref) { return std::make_shared<providers::LocalDayTicker>(ref.watch(clockProvider)); }};
+
+const Provider<std::shared_ptr<taxes::TaxRepository>> taxRepositoryProvider{
+    QStringLiteral("taxRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<taxes::TaxRepository>(ref.watch(appDatabaseProvider)); }};
+
+const Provider<std::shared_ptr<taxes::TaxService>> taxServiceProvider{
+    QStringLiteral("taxServiceProvider"), [](Ref &ref) {
+        const auto database = ref.watch(appDatabaseProvider);
+        return std::make_shared<taxes::TaxService>(database, std::make_shared<taxes::TaxRepository>(database),
+                                                   ref.watch(clockProvider));
+    }};
+
+const StreamProvider<QList<taxes::TaxObligationOverview>> taxOverviewProvider{
+    QStringLiteral("taxOverviewProvider"), [](Ref &ref, StreamSink<QList<taxes::TaxObligationOverview>> sink) {
+        const auto repository = ref.watch(taxRepositoryProvider);
+        auto context = std::make_shared<QObject>();
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchOverview(
+            context.get(), [sink](QList<taxes::TaxObligationOverview> items) { sink.add(std::move(items)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+const StreamProvider<QList<taxes::UpcomingTaxDeadline>> upcomingTaxDeadlinesProvider{
+    QStringLiteral("upcomingTaxDeadlinesProvider"), [](Ref &ref, StreamSink<QList<taxes::UpcomingTaxDeadline>> sink) {
+        const auto repository = ref.watch(taxRepositoryProvider);
+        const auto ticker = ref.watch(localDayTickerProvider);
+        auto context = std::make_shared<QObject>();
+        // The list's "today" is the moment of this build; a new day builds it again.
+        QObject::connect(ticker.get(), &providers::LocalDayTicker::dayChanged, context.get(),
+                         [ref] { ref.invalidateSelf(); });
+        auto subscription = std::make_shared<database::WatchSubscription>(repository->watchUpcomingDeadlines(
+            context.get(), ref.watch(clockProvider)->now(),
+            [sink](QList<taxes::UpcomingTaxDeadline> items) { sink.add(std::move(items)); },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        ref.onDispose([context, subscription] { subscription->cancel(); });
+    }};
+
+namespace {
+
+QCoro::Task<> catchUpTaxPeriods(std::shared_ptr<taxes::TaxService> service, DateTime now)
+{
+    try {
+        co_await service->ensureGeneratedPeriods(now);
+    } catch (...) {
+        diagnostics::NavigationDiagnostics::instance().event(
+            QLatin1StringView("taxes.generate_failed"),
+            diagnostics::DiagnosticEventFields::failure(std::current_exception()));
+    }
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider{
+    QStringLiteral("taxPeriodCatchUpProvider"), [](Ref &ref) {
+        const auto service = ref.watch(taxServiceProvider);
+        const auto clock = ref.watch(clockProvider);
+        const auto ticker = ref.watch(localDayTickerProvider);
+        auto context = std::make_shared<QObject>();
+        QObject::connect(ticker.get(), &providers::LocalDayTicker::dayChanged, context.get(),
+                         [service, clock] { startTask(catchUpTaxPeriods(service, clock->now())); });
+        startTask(catchUpTaxPeriods(service, clock->now()));
+        return context;
+    }};
+
 void invalidateRestoredBusinessState(providers::ProviderContainer &container)
 {
     container.invalidate(invoiceSettingsProvider);
@@ -401,6 +473,8 @@ void invalidateRestoredBusinessState(providers::ProviderContainer &container)
     container.invalidate(bankAccountsProvider);
     container.invalidate(kpoYearsProvider);
     container.invalidate(kpoBookProvider);
+    container.invalidate(taxOverviewProvider);
+    container.invalidate(upcomingTaxDeadlinesProvider);
 }
 
 void invalidateAfterSettingsSave(providers::ProviderContainer &container)

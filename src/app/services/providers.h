@@ -76,6 +76,16 @@ namespace korvik::kpo {
 class KpoRepository;
 struct KpoBook;
 } // namespace korvik::kpo
+namespace korvik::taxes {
+class TaxRepository;
+class TaxService;
+struct TaxObligationOverview;
+struct UpcomingTaxDeadline;
+} // namespace korvik::taxes
+
+namespace korvik::app::providers {
+class LocalDayTicker;
+}
 
 namespace korvik::app {
 
@@ -204,6 +214,23 @@ extern const providers::Provider<background::PlatformNotificationDelivery *> pla
 // The workspace's cloud-backup coordinator, disposed with its provider. STAND-IN: it has no
 // backup service, settings or cloud providers yet, only the database.
 extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
+
+// The local day of the workspace's clock, ticking at each local midnight.
+extern const providers::Provider<std::shared_ptr<providers::LocalDayTicker>> localDayTickerProvider;
+
+// The read side of the tax tables, and their one writer (with a repository of its own over
+// the same database and the workspace clock).
+extern const providers::Provider<std::shared_ptr<taxes::TaxRepository>> taxRepositoryProvider;
+extern const providers::Provider<std::shared_ptr<taxes::TaxService>> taxServiceProvider;
+// The active obligations (TaxRepository::watchOverview); only invalidated after a restore.
+extern const providers::StreamProvider<QList<taxes::TaxObligationOverview>> taxOverviewProvider;
+// The upcoming and overdue tax deadlines as of the moment the provider was built; rebuilt at
+// each local midnight, so a deadline of yesterday turns overdue.
+extern const providers::StreamProvider<QList<taxes::UpcomingTaxDeadline>> upcomingTaxDeadlinesProvider;
+// The workspace's tax catch-up: reading it runs TaxService::ensureGeneratedPeriods once, and
+// again at each local midnight while it lives (the shell reads it when it opens a workspace).
+// A failure is the local diagnostics event "taxes.generate_failed", never a notice.
+extern const providers::Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
 // (the ones that exist so far, in the order of the object graph).

@@ -405,6 +405,13 @@ void AppShell::followActiveAgency()
     } catch (...) {
         // Outside a workspace there is no agency to follow; the button reads "Moja agencija".
     }
+    try {
+        // The workspace's tax periods exist before any screen that reads them opens: the
+        // dashboard's deadlines and the reminders read only stored periods.
+        providers::ProviderScope::require(this).read(taxPeriodCatchUpProvider);
+    } catch (...) {
+        // Outside a workspace there are no tax periods to catch up.
+    }
 }
 
 void AppShell::applyNavigationColor()
