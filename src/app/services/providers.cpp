@@ -12,7 +12,9 @@
 #include "core/files/pdf_output_gateway.h"
 #include "core/platform/clock.h"
 #include "core/platform/keychain_credential_store.h"
+#include "core/platform/known_folders.h"
 #include "features/account/application/account_providers.h"
+#include "features/backup/application/backup_service.h"
 #include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
 #include "features/invoices/application/exchange_rate_service.h"
@@ -338,6 +340,17 @@ const Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupC
         auto coordinator = std::make_shared<background::CloudBackupCoordinator>(ref.watch(appDatabaseProvider));
         ref.onDispose([coordinator] { coordinator->dispose(); });
         return coordinator;
+    }};
+
+const Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider{
+    QStringLiteral("backupServiceProvider"), [](Ref &ref) {
+        const std::shared_ptr<const platform::Clock> clock = ref.watch(clockProvider);
+        auto store =
+            std::make_shared<backup::PreRestoreBackupStore>(std::make_shared<platform::StandardKnownFolders>(), clock);
+        auto now = [clock] { return clock->now(); };
+        auto save = [store](const backup::BackupDocument &document) { return store->save(document); };
+        return std::make_shared<backup::BackupService>(ref.watch(appDatabaseProvider),
+                                                       QStringLiteral(KORVIK_APP_VERSION), now, save);
     }};
 
 void invalidateRestoredBusinessState(providers::ProviderContainer &container)

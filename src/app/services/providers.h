@@ -68,6 +68,10 @@ namespace korvik::dashboard {
 class DashboardRepository;
 }
 
+namespace korvik::backup {
+class BackupService;
+}
+
 namespace korvik::app {
 
 // The database of the open workspace. Its own body fails with the state error
@@ -174,6 +178,10 @@ extern const providers::Provider<background::PlatformNotificationDelivery *> pla
 // The workspace's cloud-backup coordinator, disposed with its provider. STAND-IN: it has no
 // backup service, settings or cloud providers yet, only the database.
 extern const providers::Provider<std::shared_ptr<background::CloudBackupCoordinator>> cloudBackupCoordinatorProvider;
+
+// The workspace's backup engine: its documents, the reading of backup files and the restore,
+// with safety copies below the application-support folder and the build's version text.
+extern const providers::Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
 // (the ones that exist so far, in the order of the object graph).

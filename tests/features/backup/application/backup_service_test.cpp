@@ -529,6 +529,18 @@ private slots:
         QCOMPARE(waitForFuture(h.db->run(integrity)), std::optional<QString>(QStringLiteral("ok")));
     }
 
+    // The workspace's service is built over its own database and writes the build's version.
+    void providerBuildsTheWorkspaceService()
+    {
+        AccountWorkspaceFixture fixture;
+        fill(*fixture.database(), fullDataset(QStringLiteral("A"), QStringLiteral("B")));
+        const auto service = fixture.container().read(app::backupServiceProvider);
+        const BackupDocument document = waitForTask(service->createDocument());
+        QCOMPARE(document.appVersion, QStringLiteral("1.0.0+1"));
+        QCOMPARE(document.workspaceOwnerUserId, std::optional<QString>(fixture.user()));
+        QCOMPARE(document.section(QStringLiteral("invoices"))->size(), std::size_t(2));
+    }
+
     void safetyCopiesInOneMicrosecondGetTheNextNumber()
     {
         QTemporaryDir root;
