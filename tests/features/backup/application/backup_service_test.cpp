@@ -469,6 +469,56 @@ private slots:
         QVERIFY(filesBelow(h.supportFolder()).isEmpty());
     }
 
+    // The backup must still hold every production SEF identity and ledger the workspace has
+    // now; demo ones are not compared.
+    void sefRefusals_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("text");
+        const QString identity = QStringLiteral("Backup ne sadrži postojeći identitet dokumenta na SEF-u. Vraćanje je "
+                                                "zaustavljeno da bi se sprečilo ponovno slanje dokumenta.");
+        const QString ledger = QStringLiteral("Backup ne sadrži aktuelnu SEF evidenciju i checkpoint. Vraćanje je "
+                                              "zaustavljeno; postojeći podaci nisu promenjeni.");
+        QTest::newRow("production invoice the backup lacks")
+            << QStringLiteral("UPDATE invoices SET sef_import_environment = 'production', sef_sales_invoice_id = 77 "
+                              "WHERE id = 1")
+            << identity;
+        QTest::newRow("production invoice with another sales id")
+            << QStringLiteral("UPDATE invoices SET sef_sales_invoice_id = 78 WHERE id = 2") << identity;
+        QTest::newRow("demo invoice the backup lacks")
+            << QStringLiteral(
+                   "UPDATE invoices SET sef_import_environment = 'demo', sef_sales_invoice_id = 1 WHERE id = 1")
+            << QString();
+        QTest::newRow("production ledger that moved on")
+            << QStringLiteral("UPDATE sef_sync_ledgers SET completed_through = completed_through + 86400 WHERE "
+                              "environment = 'production'")
+            << ledger;
+        QTest::newRow("demo ledger that moved on")
+            << QStringLiteral("UPDATE sef_sync_ledgers SET completed_through = completed_through + 86400 WHERE "
+                              "environment = 'demo'")
+            << QString();
+    }
+
+    void sefRefusals()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, text);
+        AccountWorkspaceFixture fixture;
+        Harness h(fixture.database());
+        BackupDataset d = fullDataset(QStringLiteral("A"), QStringLiteral("B"));
+        SefSyncLedger production = d.sefSyncLedgers[0];
+        production.environment = QStringLiteral("production");
+        d.sefSyncLedgers.append(production);
+        d.invoices[1].sefImportEnvironment = QStringLiteral("production");
+        d.invoices[1].sefSalesInvoiceId = 70;
+        fill(*h.db, d);
+        const ValidatedBackup backup =
+            h.service->parseAndValidateBytes(waitForTask(h.service->createDocument()).encodeUtf8());
+        execute(*h.db, change);
+        QCOMPARE(failureOf([&] { waitForTask(h.service->analyzeRestore(backup, false)); }), text);
+        QVERIFY(filesBelow(h.supportFolder()).isEmpty());
+    }
+
     void dataChangedAfterAnalysis()
     {
         AccountWorkspaceFixture fixture;
