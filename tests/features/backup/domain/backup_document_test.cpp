@@ -345,6 +345,135 @@ const QList<Case> &ruleCases()
     return cases;
 }
 
+// Reads every stored SEF document as the same one: invoice 1/2025 as the sound document's
+// first invoice holds it.
+class FixedSefReader final : public SefHistoricalReader
+{
+public:
+    SefHistoricalDocument parse(const QByteArray &) const override
+    {
+        SefHistoricalDocument d;
+        d.number = QStringLiteral("1/2025");
+        d.kind = QStringLiteral("invoice");
+        d.issueDate = DateTime::local(2025, 3, 1);
+        d.deliveryDate = DateTime::local(2025, 3, 1);
+        d.dueDate = DateTime::local(2025, 3, 16);
+        d.supplierTaxId = QStringLiteral("123456789");
+        d.customerTaxId = QStringLiteral("987654321");
+        d.taxInclusiveTotalMinor = 10000;
+        d.lines = {SefHistoricalLine{QStringLiteral("Usluga"), 1000, 1000000, 10000, 0}};
+        return d;
+    }
+};
+
+// The sound document with its first invoice imported from SEF, agreeing with FixedSefReader.
+Json importedDocument()
+{
+    Json doc = soundDocument();
+    Json &imported = doc["data"]["invoices"][0];
+    imported["source"] = "sef_import";
+    imported["sefOriginalXmlBase64"] = "PEludm9pY2UvPg==";
+    imported["sefImportEnvironment"] = "production";
+    imported["sefSalesInvoiceId"] = 5;
+    imported["sefInvoiceId"] = 6;
+    imported["sefStatus"] = "sent";
+    imported["isHistorical"] = true;
+    imported["isLocked"] = true;
+    imported["sefImportMetadataJson"] = "{}";
+    imported["displayNumber"] = "1/2025";
+    imported["clientTaxId"] = "987654321";
+    imported["issuerTaxId"] = "123456789";
+    doc["data"]["invoiceItems"][0]["unitPriceTenThousandths"] = 1000000;
+    return doc;
+}
+
+Json ledgerWith(const Json &register_)
+{
+    return Json{{"companyId", 1},
+                {"environment", "production"},
+                {"supplierTaxId", "123456789"},
+                {"documentsJson", json::toCompact(register_).toStdString()},
+                {"historyFrom", "2025-01-01T00:00:00.000"},
+                {"completedThrough", "2025-02-01T00:00:00.000"},
+                {"checkedAt", "2025-02-01T00:00:00.000"}};
+}
+
+Json registerEntry()
+{
+    return Json{{"salesId", 5},
+                {"invoiceId", 6},
+                {"environment", "production"},
+                {"supplierTaxId", "123456789"},
+                {"status", "Sent"},
+                {"xmlBase64", "PEludm9pY2UvPg=="},
+                {"number", "1/2025"}};
+}
+
+const QList<Case> &sefCases()
+{
+    const QString disagree = QStringLiteral("Originalni SEF dokument i lokalni podaci/veze nisu usaglašeni.");
+    static const QList<Case> cases{
+        {"imported invoice agreeing with its XML", [](Json &) {}, QString()},
+        {"total edited", [](Json &d) { row(d, "invoices")["totalAmountMinor"] = 10001; }, disagree},
+        {"request id present", [](Json &d) { row(d, "invoices")["sefRequestId"] = "r-1"; }, disagree},
+        {"status draft", [](Json &d) { row(d, "invoices")["status"] = "draft"; }, disagree},
+        {"not locked", [](Json &d) { row(d, "invoices")["isLocked"] = false; }, disagree},
+        {"another number", [](Json &d) { row(d, "invoices")["displayNumber"] = "2/2025"; }, disagree},
+        {"due date moved", [](Json &d) { row(d, "invoices")["dueDate"] = "2025-03-17T00:00:00.000"; }, disagree},
+        {"issue date as UTC", [](Json &d) { row(d, "invoices")["issueDate"] = "2025-02-28T23:00:00.000Z"; }, disagree},
+        {"client tax id differs", [](Json &d) { row(d, "invoices")["clientTaxId"] = "111111111"; }, disagree},
+        {"line price differs", [](Json &d) { row(d, "invoiceItems")["unitPriceTenThousandths"] = 999999; }, disagree},
+        {"an extra item",
+         [](Json &d) {
+             Json extra = row(d, "invoiceItems");
+             extra["id"] = 2;
+             extra["sortOrder"] = 1;
+             d["data"]["invoiceItems"].push_back(extra);
+         },
+         disagree},
+        {"invalid Base64", [](Json &d) { row(d, "invoices")["sefOriginalXmlBase64"] = "%%%"; }, disagree},
+        {"register agreeing with its XML",
+         [](Json &d) {
+             d["data"]["sefSyncLedgers"].push_back(ledgerWith(Json{{"5", registerEntry()}}));
+         },
+         QString()},
+        {"register key not the sales id",
+         [](Json &d) {
+             d["data"]["sefSyncLedgers"].push_back(ledgerWith(Json{{"6", registerEntry()}}));
+         },
+         QStringLiteral("Neispravan SEF identitet.")},
+        {"register entry of another environment",
+         [](Json &d) {
+             Json entry = registerEntry();
+             entry["environment"] = "demo";
+             d["data"]["sefSyncLedgers"].push_back(ledgerWith(Json{{"5", entry}}));
+         },
+         QStringLiteral("Neispravan SEF identitet.")},
+        {"register number not the original's",
+         [](Json &d) {
+             Json entry = registerEntry();
+             entry["number"] = "9/2025";
+             d["data"]["sefSyncLedgers"].push_back(ledgerWith(Json{{"5", entry}}));
+         },
+         QStringLiteral("SEF registar ne odgovara originalu.")},
+        {"register not JSON",
+         [](Json &d) {
+             Json ledger = ledgerWith(Json::object());
+             ledger["documentsJson"] = "{";
+             d["data"]["sefSyncLedgers"].push_back(ledger);
+         },
+         kValues},
+        {"ledger supplier not the company's",
+         [](Json &d) {
+             Json ledger = ledgerWith(Json::object());
+             ledger["supplierTaxId"] = "RS123456789";
+             d["data"]["sefSyncLedgers"].push_back(ledger);
+         },
+         QStringLiteral("Neispravna SEF sync evidencija.")},
+    };
+    return cases;
+}
+
 } // namespace
 
 class BackupDocumentTest : public QObject
@@ -406,6 +535,23 @@ private slots:
     void headerAndRows() { check(headerAndRowCases()); }
     void datasetRules_data() { cases(ruleCases()); }
     void datasetRules() { check(ruleCases()); }
+
+    // The SEF import and SEF ledger rules through a reader that accepts the stored document.
+    void sefRules_data() { cases(sefCases()); }
+    void sefRules()
+    {
+        QFETCH(int, index);
+        const Case &c = sefCases()[index];
+        Json doc = importedDocument();
+        c.mutate(doc);
+        QString verdict;
+        try {
+            parseAndValidateBytes(bytesOf(doc), FixedSefReader());
+        } catch (const BackupFormatException &error) {
+            verdict = error.message();
+        }
+        QCOMPARE(verdict, c.text);
+    }
 
     void damagedFiles_data()
     {
