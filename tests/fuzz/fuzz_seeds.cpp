@@ -16,6 +16,7 @@
 #include "core/json/json.h"
 #include "core/time/date_time.h"
 #include "features/account/domain/auth_session.h"
+#include "features/backup/domain/backup_dataset.h"
 #include "features/invoices/data/invoice_recovery_store.h"
 #include "features/invoices/domain/sef_attachment.h"
 #include "features/taxes/domain/tax_schedule.h"
@@ -404,6 +405,74 @@ void sefUblSeeds(const QString &root)
                amounts(2 | 4, 7));
 }
 
+// Backup files made by the document's own writer: golden rows in every section (the reader
+// refuses them on the dataset rules, so mutations reach those), a sound document of one
+// company, an older version-1 file of schema 30, and one member nested 100,000 levels deep.
+void backupDocumentSeeds(const QString &root)
+{
+    using namespace korvik::database::testdata;
+    Corpus corpus(root, "backup_document_fuzzer");
+    backup::BackupDocument document;
+    document.format = QString::fromLatin1(backup::kBackupFormatName);
+    document.backupVersion = backup::kCurrentBackupVersion;
+    document.createdAt = DateTime::local(2025, 3, 1, 0, 30);
+    document.appVersion = QStringLiteral("1.0.0+1");
+    document.databaseSchemaVersion = backup::kCurrentSchemaVersion;
+    document.workspaceOwnerUserId = QStringLiteral("u-1");
+    document.workspaceAuthority = QStringLiteral("ab12");
+    const std::pair<const char *, const char *> golden[] = {
+        {"sefSyncLedgers", goldenSefSyncLedger},
+        {"incomingInvoices", goldenIncomingInvoice},
+        {"advanceAllocations", goldenInvoiceAdvanceAllocation},
+        {"catalogItems", goldenCatalogItem},
+        {"companies", goldenCompany},
+        {"clients", goldenClient},
+        {"bankAccounts", goldenBankAccount},
+        {"invoices", goldenInvoice},
+        {"invoiceItems", goldenInvoiceItem},
+        {"kpoEntries", goldenKpoEntry},
+        {"payments", goldenPayment},
+        {"invoiceAuditEntries", goldenInvoiceAuditEntry},
+        {"taxObligations", goldenTaxObligation},
+        {"taxDecisions", goldenTaxDecision},
+        {"taxReferences", goldenTaxReference},
+        {"taxPeriods", goldenTaxPeriod},
+    };
+    for (const auto &[key, row] : golden)
+        document.data[key] = Json::array({json::parse(QByteArray(row))});
+    corpus.add(document.encodeUtf8());
+
+    backup::BackupDocument sound = document;
+    for (const auto &[key, row] : golden)
+        sound.data[key] = Json::array();
+    Json company = json::parse(QByteArray(goldenCompany));
+    company["defaultTurnoverKind"] = "service";
+    company["annualLimitBehavior"] = "block";
+    company["rollingLimitBehavior"] = "block";
+    sound.data["companies"] = Json::array({company});
+    // The round-trip property needs at least one seed the reader accepts.
+    try {
+        backup::parseAndValidateBytes(sound.encodeUtf8(), backup::RefusingSefHistoricalReader());
+    } catch (const Error &error) {
+        std::fprintf(stderr, "fuzz_seeds: the sound backup seed is refused: %s\n", qPrintable(error.message()));
+        std::exit(1);
+    }
+    corpus.add(sound.encodeUtf8());
+
+    backup::BackupDocument old = sound;
+    old.backupVersion = 1;
+    old.databaseSchemaVersion = 30;
+    old.workspaceOwnerUserId.reset();
+    old.workspaceAuthority.reset();
+    for (const char *key : {"advanceAllocations", "incomingInvoices", "sefSyncLedgers", "catalogItems"})
+        old.data.erase(key);
+    corpus.add(old.encodeUtf8());
+
+    QByteArray deep = document.encodeUtf8();
+    deep.replace(QByteArrayLiteral("\"format\": "), QByteArray("\"deep\": " + nested() + ",\n  \"format\": "));
+    corpus.add(deep);
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -426,5 +495,6 @@ int main(int argc, char *argv[])
     sefAnswersSeeds(root);
     jsonReaderSeeds(root);
     sefUblSeeds(root);
+    backupDocumentSeeds(root);
     return 0;
 }

@@ -15,7 +15,9 @@
 #include "core/files/pdf_output_gateway.h"
 #include "core/platform/clock.h"
 #include "core/platform/keychain_credential_store.h"
+#include "core/platform/known_folders.h"
 #include "features/account/application/account_providers.h"
+#include "features/backup/application/backup_service.h"
 #include "features/clients/data/client_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
 #include "features/invoices/application/exchange_rate_service.h"
@@ -451,7 +453,8 @@ QCoro::Task<> catchUpTaxPeriods(std::shared_ptr<taxes::TaxService> service, Date
 
 } // namespace
 
-const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider{
+const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider
+{
     QStringLiteral("taxPeriodCatchUpProvider"), [](Ref &ref) {
         const auto service = ref.watch(taxServiceProvider);
         const auto clock = ref.watch(clockProvider);
@@ -461,28 +464,36 @@ const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider{
                          [service, clock] { startTask(catchUpTaxPeriods(service, clock->now())); });
         startTask(catchUpTaxPeriods(service, clock->now()));
         return context;
-    }};
+        const Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider{
+            QStringLiteral("backupServiceProvider"), [](Ref &ref) {
+                const std::shared_ptr<const platform::Clock> clock = ref.watch(clockProvider);
+                auto store = std::make_shared<backup::PreRestoreBackupStore>(
+                    std::make_shared<platform::StandardKnownFolders>(), clock);
+                auto now = [clock] { return clock->now(); };
+                auto save = [store](const backup::BackupDocument &document) { return store->save(document); };
+                return std::make_shared<backup::BackupService>(ref.watch(appDatabaseProvider),
+                                                               QStringLiteral(KORVIK_APP_VERSION), now, save);
+            }};
 
-void invalidateRestoredBusinessState(providers::ProviderContainer &container)
-{
-    container.invalidate(invoiceSettingsProvider);
-    container.invalidate(activeAgencyProvider);
-    container.invalidate(invoicesProvider);
-    container.invalidate(clientsProvider);
-    container.invalidate(companySetupProvider);
-    container.invalidate(bankAccountsProvider);
-    container.invalidate(kpoYearsProvider);
-    container.invalidate(kpoBookProvider);
-    container.invalidate(taxOverviewProvider);
-    container.invalidate(upcomingTaxDeadlinesProvider);
-}
+        void invalidateRestoredBusinessState(providers::ProviderContainer & container)
+        {
+            container.invalidate(invoiceSettingsProvider);
+            container.invalidate(activeAgencyProvider);
+            container.invalidate(invoicesProvider);
+            container.invalidate(clientsProvider);
+            container.invalidate(companySetupProvider);
+            container.invalidate(bankAccountsProvider);
+            container.invalidate(kpoYearsProvider);
+            container.invalidate(kpoBookProvider);
+            container.invalidate(taxOverviewProvider);
+            container.invalidate(upcomingTaxDeadlinesProvider);
+        }
 
-void invalidateAfterSettingsSave(providers::ProviderContainer &container)
-{
-    container.invalidate(invoiceSettingsProvider);
-    container.invalidate(activeAgencyProvider);
-    container.invalidate(companySetupProvider);
-    container.invalidate(kpoBookProvider);
-}
-
-} // namespace korvik::app
+        void invalidateAfterSettingsSave(providers::ProviderContainer & container)
+        {
+            container.invalidate(invoiceSettingsProvider);
+            container.invalidate(activeAgencyProvider);
+            container.invalidate(companySetupProvider);
+            container.invalidate(kpoBookProvider);
+        }
+    } // namespace korvik::app

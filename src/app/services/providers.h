@@ -87,6 +87,10 @@ namespace korvik::app::providers {
 class LocalDayTicker;
 }
 
+namespace korvik::backup {
+class BackupService;
+}
+
 namespace korvik::app {
 
 // The database of the open workspace. Its own body fails with the state error
@@ -231,6 +235,9 @@ extern const providers::StreamProvider<QList<taxes::UpcomingTaxDeadline>> upcomi
 // again at each local midnight while it lives (the shell reads it when it opens a workspace).
 // A failure is the local diagnostics event "taxes.generate_failed", never a notice.
 extern const providers::Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider;
+// The workspace's backup engine: its documents, the reading of backup files and the restore,
+// with safety copies below the application-support folder and the build's version text.
+extern const providers::Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider;
 
 // Marks the business providers stale after a restore, so their next read recomputes them
 // (the ones that exist so far, in the order of the object graph).

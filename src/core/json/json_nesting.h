@@ -11,12 +11,18 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace korvik::json {
 
 inline constexpr int kMaxNesting = 64;
 
-enum class ParseFailure { none, notJson, tooDeep };
+enum class ParseFailure { none, notJson, tooDeep, duplicateKey };
+
+// nlohmann keeps one of two members with the same key without a word; a stored format whose
+// fields must never disagree with themselves asks for the refusal instead.
+enum class DuplicateKeys { keepOne, refuse };
 
 template <typename BasicJson> struct LimitedParse
 {
@@ -29,11 +35,16 @@ namespace detail {
 struct NestingTooDeep
 {
 };
+struct DuplicateKey
+{
+};
 } // namespace detail
 
 // Parses exactly one JSON text (nothing after it) whose arrays and objects nest at most
 // `maxNesting` levels; never throws for bad input.
-template <typename BasicJson> LimitedParse<BasicJson> parseLimited(std::string_view text, int maxNesting = kMaxNesting)
+template <typename BasicJson>
+LimitedParse<BasicJson> parseLimited(std::string_view text, int maxNesting = kMaxNesting,
+                                     DuplicateKeys duplicates = DuplicateKeys::keepOne)
 {
     LimitedParse<BasicJson> out;
     // nlohmann's lexer ends its input at a NUL byte, so "{}\0anything" would read as "{}".
@@ -46,9 +57,23 @@ template <typename BasicJson> LimitedParse<BasicJson> parseLimited(std::string_v
     }
     // The callback's depth is the number of containers already open around the new one.
     using Event = typename BasicJson::parse_event_t;
-    const typename BasicJson::parser_callback_t limit = [maxNesting](int depth, Event event, BasicJson &) {
+    // The keys seen so far in each open object, innermost last (arrays open no set).
+    std::vector<std::unordered_set<std::string>> openObjects;
+    const bool refuseDuplicates = duplicates == DuplicateKeys::refuse;
+    const typename BasicJson::parser_callback_t limit = [maxNesting, refuseDuplicates,
+                                                         &openObjects](int depth, Event event, BasicJson &parsed) {
         if ((event == Event::object_start || event == Event::array_start) && depth >= maxNesting)
             throw detail::NestingTooDeep{};
+        if (refuseDuplicates) {
+            if (event == Event::object_start) {
+                openObjects.emplace_back();
+            } else if (event == Event::object_end) {
+                openObjects.pop_back();
+            } else if (event == Event::key && !openObjects.empty()) {
+                if (!openObjects.back().insert(parsed.template get<std::string>()).second)
+                    throw detail::DuplicateKey{};
+            }
+        }
         return true;
     };
     try {
@@ -56,6 +81,9 @@ template <typename BasicJson> LimitedParse<BasicJson> parseLimited(std::string_v
     } catch (const detail::NestingTooDeep &) {
         out.value = BasicJson(BasicJson::value_t::discarded);
         out.failure = ParseFailure::tooDeep;
+    } catch (const detail::DuplicateKey &) {
+        out.value = BasicJson(BasicJson::value_t::discarded);
+        out.failure = ParseFailure::duplicateKey;
     } catch (const typename BasicJson::exception &e) {
         out.value = BasicJson(BasicJson::value_t::discarded);
         out.failure = ParseFailure::notJson;

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void refusesMalformedText();
     void readsNestingUpToTheLimit();
     void readsInt64Strictly();
+    void refusesRepeatedKeysWhenAsked();
 };
 
 void JsonTest::keepsMemberOrderAndNumberKinds()
@@ -89,6 +90,20 @@ void JsonTest::readsInt64Strictly()
     QCOMPARE(json::toInt64(json::parse(QByteArrayLiteral("9223372036854775808"))), std::optional<qint64>());
     QCOMPARE(json::toInt64(json::parse(QByteArrayLiteral("1.0"))), std::optional<qint64>());
     QCOMPARE(json::toInt64(json::parse(QByteArrayLiteral("\"1\""))), std::optional<qint64>());
+}
+
+// Repeated keys are refused at every level only when the caller asks; the default keeps one,
+// as the readers that do not ask have always read such a text.
+void JsonTest::refusesRepeatedKeysWhenAsked()
+{
+    const auto failure = [](std::string_view text, json::DuplicateKeys keys) {
+        return json::parseLimited<Json>(text, json::kMaxNesting, keys).failure;
+    };
+    const auto refuse = json::DuplicateKeys::refuse;
+    QCOMPARE(failure(R"({"a":1,"a":2})", refuse), json::ParseFailure::duplicateKey);
+    QCOMPARE(failure(R"({"x":[{"b":1},{"b":2,"c":{"d":1,"d":1}}]})", refuse), json::ParseFailure::duplicateKey);
+    QCOMPARE(failure(R"({"x":{"a":1},"y":{"a":1},"a":[{"a":1},{"a":2}]})", refuse), json::ParseFailure::none);
+    QCOMPARE(failure(R"({"a":1,"a":2})", json::DuplicateKeys::keepOne), json::ParseFailure::none);
 }
 
 KORVIK_TEST_GUILESS_MAIN(JsonTest)
