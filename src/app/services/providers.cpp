@@ -453,8 +453,7 @@ QCoro::Task<> catchUpTaxPeriods(std::shared_ptr<taxes::TaxService> service, Date
 
 } // namespace
 
-const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider
-{
+const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider{
     QStringLiteral("taxPeriodCatchUpProvider"), [](Ref &ref) {
         const auto service = ref.watch(taxServiceProvider);
         const auto clock = ref.watch(clockProvider);
@@ -464,36 +463,39 @@ const Provider<std::shared_ptr<QObject>> taxPeriodCatchUpProvider
                          [service, clock] { startTask(catchUpTaxPeriods(service, clock->now())); });
         startTask(catchUpTaxPeriods(service, clock->now()));
         return context;
-        const Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider{
-            QStringLiteral("backupServiceProvider"), [](Ref &ref) {
-                const std::shared_ptr<const platform::Clock> clock = ref.watch(clockProvider);
-                auto store = std::make_shared<backup::PreRestoreBackupStore>(
-                    std::make_shared<platform::StandardKnownFolders>(), clock);
-                auto now = [clock] { return clock->now(); };
-                auto save = [store](const backup::BackupDocument &document) { return store->save(document); };
-                return std::make_shared<backup::BackupService>(ref.watch(appDatabaseProvider),
-                                                               QStringLiteral(KORVIK_APP_VERSION), now, save);
-            }};
+    }};
 
-        void invalidateRestoredBusinessState(providers::ProviderContainer & container)
-        {
-            container.invalidate(invoiceSettingsProvider);
-            container.invalidate(activeAgencyProvider);
-            container.invalidate(invoicesProvider);
-            container.invalidate(clientsProvider);
-            container.invalidate(companySetupProvider);
-            container.invalidate(bankAccountsProvider);
-            container.invalidate(kpoYearsProvider);
-            container.invalidate(kpoBookProvider);
-            container.invalidate(taxOverviewProvider);
-            container.invalidate(upcomingTaxDeadlinesProvider);
-        }
+const Provider<std::shared_ptr<backup::BackupService>> backupServiceProvider{
+    QStringLiteral("backupServiceProvider"), [](Ref &ref) {
+        const std::shared_ptr<const platform::Clock> clock = ref.watch(clockProvider);
+        auto store =
+            std::make_shared<backup::PreRestoreBackupStore>(std::make_shared<platform::StandardKnownFolders>(), clock);
+        auto now = [clock] { return clock->now(); };
+        auto save = [store](const backup::BackupDocument &document) { return store->save(document); };
+        return std::make_shared<backup::BackupService>(ref.watch(appDatabaseProvider),
+                                                       QStringLiteral(KORVIK_APP_VERSION), now, save);
+    }};
 
-        void invalidateAfterSettingsSave(providers::ProviderContainer & container)
-        {
-            container.invalidate(invoiceSettingsProvider);
-            container.invalidate(activeAgencyProvider);
-            container.invalidate(companySetupProvider);
-            container.invalidate(kpoBookProvider);
-        }
-    } // namespace korvik::app
+void invalidateRestoredBusinessState(providers::ProviderContainer &container)
+{
+    container.invalidate(invoiceSettingsProvider);
+    container.invalidate(activeAgencyProvider);
+    container.invalidate(invoicesProvider);
+    container.invalidate(clientsProvider);
+    container.invalidate(companySetupProvider);
+    container.invalidate(bankAccountsProvider);
+    container.invalidate(kpoYearsProvider);
+    container.invalidate(kpoBookProvider);
+    container.invalidate(taxOverviewProvider);
+    container.invalidate(upcomingTaxDeadlinesProvider);
+}
+
+void invalidateAfterSettingsSave(providers::ProviderContainer &container)
+{
+    container.invalidate(invoiceSettingsProvider);
+    container.invalidate(activeAgencyProvider);
+    container.invalidate(companySetupProvider);
+    container.invalidate(kpoBookProvider);
+}
+
+} // namespace korvik::app
