@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 namespace korvik::taxes {
@@ -35,13 +36,21 @@ QString periodLabelOf(const TaxObligation &obligation, int year, int month)
     return taxPeriodLabel(year, month);
 }
 
-bool periodExists(Session &session, qint64 obligationId, int year, int month)
+// The (year, month) keys of an obligation's periods, read in one statement: a catch-up asks
+// for every month since the obligation began, nearly all of them already there.
+QSet<QPair<int, int>> existingPeriodKeys(Session &session, qint64 obligationId)
 {
-    return !session
-                .rawSelect(QStringLiteral("SELECT id FROM tax_periods WHERE obligation_id = ? AND obligation_year = ? "
-                                          "AND obligation_month = ?"),
-                           {SqlValue(obligationId), SqlValue(qint64(year)), SqlValue(qint64(month))})
-                .isEmpty();
+    QSet<QPair<int, int>> keys;
+    session.rawSelectEach(
+        QStringLiteral("SELECT obligation_year, obligation_month FROM tax_periods WHERE obligation_id = ?"),
+        {SqlValue(obligationId)}, [&keys](const SqlRow &row) {
+            // A NULL month equals no month in SQL, so it is no key here either.
+            const std::optional<qint64> year = database::readInteger(row.valueAt(0));
+            const std::optional<qint64> month = database::readInteger(row.valueAt(1));
+            if (year && month)
+                keys.insert({static_cast<int>(*year), static_cast<int>(*month)});
+        });
+    return keys;
 }
 
 void updatePeriod(Session &session, qint64 periodId, const TaxPeriodsCompanion &values)
@@ -60,10 +69,12 @@ struct Candidate
     QDate validFrom;
     QDate today;
     bool quarterly;
+    // The periods the obligation already has; generation adds each row it inserts.
+    QSet<QPair<int, int>> existing;
 };
 
-int generatePeriod(Session &session, const QDate &due, int month, const DateTime &now, const Candidate &candidate,
-                   int year, const std::optional<QString> &payerText)
+int generatePeriod(Session &session, const QDate &due, int month, const DateTime &now, Candidate &candidate, int year,
+                   const std::optional<QString> &payerText)
 {
     const TaxObligation &obligation = candidate.obligation;
     const TaxSchedule &schedule = candidate.schedule;
@@ -72,7 +83,7 @@ int generatePeriod(Session &session, const QDate &due, int month, const DateTime
     const int firstMonth = month == 0 ? 1 : (candidate.quarterly ? month - 2 : month);
     if (schedule.endDate && QDate(year, std::max(firstMonth, 1), 1) > *schedule.endDate)
         return 0;
-    if (periodExists(session, obligation.id, year, month))
+    if (candidate.existing.contains({year, month}))
         return 0;
     const std::optional<TaxConfiguration> configuration = resolveWithSchedule(session, obligation.id, year, schedule);
     if (!configuration)
@@ -92,6 +103,7 @@ int generatePeriod(Session &session, const QDate &due, int month, const DateTime
         decision.amountMinor, decision.recipient, decision.recipientAccount, decision.paymentCode, decision.model,
         purpose, std::move(options));
     session.insert(QStringLiteral("tax_periods"), row.toColumns(), row.toString());
+    candidate.existing.insert({year, month});
     return 1;
 }
 
@@ -233,7 +245,12 @@ int TaxService::ensureGeneratedPeriods(Session &session, const DateTime &now)
                 continue;
             const QDate validFrom = obligation.validFrom.toLocal().date();
             const TaxSchedule schedule = TaxSchedule::decode(obligation.scheduleJson);
-            const Candidate candidate{obligation, schedule, validFrom, today, steps::isQuarterly(obligation)};
+            Candidate candidate{obligation,
+                                schedule,
+                                validFrom,
+                                today,
+                                steps::isQuarterly(obligation),
+                                existingPeriodKeys(s, obligation.id)};
             switch (taxRecurrenceFromDatabase(obligation.recurrenceType)) {
             case TaxRecurrence::monthly:
                 for (QDate month(validFrom.year(), validFrom.month(), 1); month <= lastMonth;
@@ -289,8 +306,12 @@ int TaxService::generateDecisionYear(Session &session, qint64 obligationId, int 
             months = {0};
         const QDate validFrom = obligation->validFrom.toLocal().date();
         const TaxSchedule schedule = TaxSchedule::decode(obligation->scheduleJson);
-        const Candidate candidate{*obligation, schedule, validFrom, now.toLocal().date(),
-                                  steps::isQuarterly(*obligation)};
+        Candidate candidate{*obligation,
+                            schedule,
+                            validFrom,
+                            now.toLocal().date(),
+                            steps::isQuarterly(*obligation),
+                            existingPeriodKeys(s, obligationId)};
         const std::optional<QString> payerText = payer(s);
         int inserted = 0;
         for (const int month : months) {
