@@ -18,6 +18,18 @@ const QStringList &monthNames()
     return names;
 }
 
+// Every catch-up expands the purpose of each unpaid period: the lower-case names are made once.
+const QStringList &lowerMonthNames()
+{
+    static const QStringList names = [] {
+        QStringList lower;
+        for (const QString &name : monthNames())
+            lower.append(name.toLower());
+        return lower;
+    }();
+    return names;
+}
+
 QString romanQuarter(int month)
 {
     static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),
@@ -31,7 +43,7 @@ QString periodText(int month, bool quarterly, int year)
     if (quarterly)
         return romanQuarter(month) + QStringLiteral(" kvartal ") + yearText;
     if (month >= 1 && month <= 12)
-        return monthNames().at(month - 1).toLower() + QLatin1Char(' ') + yearText;
+        return lowerMonthNames().at(month - 1) + QLatin1Char(' ') + yearText;
     return yearText;
 }
 
@@ -68,7 +80,10 @@ QString taxDueLabel(const DateTime &due, const DateTime &today)
 QString expandTaxPurpose(const QString &purposeTemplate, int month, bool quarterly, int year)
 {
     const QString period = periodText(month, quarterly, year);
-    const QString withYear = QString(purposeTemplate).replace(QStringLiteral("{year}"), QString::number(year));
+    const QString yearPlaceholder = QStringLiteral("{year}");
+    const QString withYear = purposeTemplate.contains(yearPlaceholder)
+                                 ? QString(purposeTemplate).replace(yearPlaceholder, QString::number(year))
+                                 : purposeTemplate;
     const QString placeholder = QStringLiteral("{period}");
 
     QString expanded = withYear;
