@@ -398,6 +398,16 @@ void KpoPageTest::newBookUpdatesInPlaceAndOnlyWindowRowsHaveWidgets()
     QScrollBar *bar = f.find<QScrollArea>(QStringLiteral("kpoBookScroll"))->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     QTRY_VERIFY(f.rows()->shownRows().size() > 0 && f.rows()->shownRows().first()->row().ordinal > 20);
+    // Lines measured as they came into view change the range, which lays the view out once
+    // more (a slow build sees it late): the position counts once it rests.
+    int resting = -1;
+    QTRY_VERIFY([&] {
+        QTest::qWait(100);
+        const int now = bar->value() * 100000 + bar->maximum();
+        const bool rests = now == resting;
+        resting = now;
+        return rests;
+    }());
     const int value = bar->value();
     const int firstShown = f.rows()->shownRows().first()->row().ordinal;
     QVERIFY(f.rows()->widgetCount() < 80);
